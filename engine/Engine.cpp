@@ -1,0 +1,373 @@
+#include "engine/Engine.h"
+
+#include <cmath>
+#include <cstring>
+
+#include "engine/FastMath.h"
+#include "engine/SampleOps.h"
+
+namespace korvane {
+
+namespace {
+
+// Waveform knob position -> wave code.
+constexpr int32_t kOscWaves[5] = {1, 2, 5, 4, 0};  // square, sawtooth, pulse, triangle, sine
+constexpr int32_t kLfoWaves[5] = {0, 4, 2, 1, 5};  // sine, triangle, sawtooth, square, random
+
+constexpr uint32_t kPhaseMask = 0x3FFFFFFF;
+
+// An envelope time knob's stage time in milliseconds, 10^(position / 1000).
+float32 stageTime(int32_t position) {
+    return static_cast<float32>(std::pow(10.0L, static_cast<extended>(position) / 1000.0L));
+}
+
+// Level units per sample that cover n in the knob's stage time.
+float32 envelopeRate(extended n, int32_t position) {
+    return static_cast<float32>(n / (static_cast<extended>(stageTime(position)) * 44.1L));
+}
+
+}  // namespace
+
+Engine::Engine(PanelPositions& p) : panel(p) {}
+
+void Engine::InitVoice() {
+    Osc1DetuneHz = 0.0f;
+    Osc2DetuneHz = 0.0f;
+    Osc1SemitoneMul = 0.0f;
+    Osc2SemitoneMul = 0.0f;
+    Osc1Phase = Osc2Phase = 0;
+    LFO1Phase = LFO2Phase = 0;
+    ModSelOsc1FM = 0;
+    ModSelOsc2FM = 0;
+    ModSelOsc1PWM = 0;
+    ModSelOsc2PWM = 0;
+    Osc1Freq = Osc2Freq = PrevOsc1Freq = PrevOsc2Freq = 5.0L;
+    StretchActive = false;
+    StretchFirstNote = true;
+    filter.FilterStage1 = 0.0f;
+    filter.FilterStage2 = 0.0f;
+    ModSelMixer = 0;
+    ModSource[kModNone] = 0;
+    Osc1Wave = 1;
+    Osc2Wave = 1;
+}
+
+void Engine::applyPanel() {
+    for (int n = 1; n <= 9; ++n) applyKnob(n);
+    for (int n = 11; n <= 39; ++n) applyKnob(n);
+    applyKnob(41);
+    for (int c = 1; c <= 6; ++c) setSelector(c, 0);
+    setSelector(8, 0);
+}
+
+void Engine::InitGlobal() {
+    InitVoice();
+    applyPanel();
+}
+
+void Engine::applyKnob(int wheel) {
+    const int32_t pos = panel.wheel(wheel);
+    switch (wheel) {
+        case 1: Osc1OctaveMul = std::ldexp(1.0f, pos); break;
+        case 4: Osc2OctaveMul = std::ldexp(1.0f, pos); break;
+        case 2: Osc1SemitoneMul = static_cast<float32>(std::exp2(static_cast<extended>(pos) / 12.0L)); break;
+        case 5: Osc2SemitoneMul = static_cast<float32>(std::exp2(static_cast<extended>(pos) / 12.0L)); break;
+        case 3: Osc1DetuneHz = static_cast<float32>(static_cast<extended>(pos) * 0.1L); break;
+        case 6: Osc2DetuneHz = static_cast<float32>(static_cast<extended>(pos) * 0.1L); break;
+        case 11: VolAttackRate = envelopeRate(32768.0L, pos); break;
+        case 12: VolDecayRate = envelopeRate(32768.0L - VolSustain.load(), pos); break;
+        case 13:
+            VolSustain = pos;
+            applyKnob(12);
+            applyKnob(14);
+            break;
+        case 14: VolReleaseRate = envelopeRate(VolSustain.load(), pos); break;
+        case 15: FiltAttackRate = envelopeRate(32768.0L, pos); break;
+        case 16: FiltDecayRate = envelopeRate(32768.0L - FiltSustain.load(), pos); break;
+        case 17:
+            FiltSustain = pos;
+            applyKnob(16);
+            applyKnob(18);
+            break;
+        case 18: FiltReleaseRate = envelopeRate(FiltSustain.load(), pos); break;
+        case 23: LFO1Rate = static_cast<float32>(0.1L * std::pow(10.0L, static_cast<extended>(pos) / 1000.0L)); break;
+        case 24: LFO2Rate = static_cast<float32>(0.1L * std::pow(10.0L, static_cast<extended>(pos) / 1000.0L)); break;
+        case 29: Osc1Wave = kOscWaves[pos]; break;
+        case 30: Osc2Wave = kOscWaves[pos]; break;
+        case 32: FilterType = pos; break;
+        case 33: LFO1Wave = kLfoWaves[pos]; break;
+        case 34: LFO2Wave = kLfoWaves[pos]; break;
+        case 41: GlideTime = pos; break;
+        default: break;  // live knobs: the render loop reads the position itself
+    }
+}
+
+void Engine::setSelector(int combo, int itemIndex) {
+    if (combo == 8) {
+        if (itemIndex >= 0 && itemIndex < 6) RingModSource = kRingSources[itemIndex];
+        return;
+    }
+    const int32_t source = (itemIndex >= 0 && itemIndex < kModCount) ? itemIndex : 0;
+    switch (combo) {
+        case 1: ModSelOsc1FM = source; break;
+        case 2: ModSelOsc1PWM = source; break;
+        case 3: ModSelOsc2FM = source; break;
+        case 4: ModSelOsc2PWM = source; break;
+        case 5: ModSelMixer = source; break;
+        case 6: ModSelCutoff = source; break;
+        default: break;
+    }
+}
+
+void Engine::PlayNote(extended Freq1, extended Freq2) {
+    GlideUp = false;
+    GlideDown = false;
+    PrevOsc1Freq = Osc1Freq;
+    PrevOsc2Freq = Osc2Freq;
+    Osc1Freq = Freq1;
+    Osc2Freq = Freq2;
+    if (AudioRunning) {
+        const extended time = GlideTime.load();
+        if (Osc2Freq > PrevOsc2Freq) {
+            GlideUp = true;
+            GlideStep2 = (Osc2Freq - PrevOsc2Freq) / time;
+            GlideStep1 = (Osc1Freq - PrevOsc1Freq) / time;
+            GlideTarget2 = Osc2Freq;
+            GlideTarget1 = Osc1Freq;
+            Osc2Freq = PrevOsc2Freq;
+            Osc1Freq = PrevOsc1Freq;
+        }
+        if (Osc2Freq < PrevOsc2Freq) {
+            GlideDown = true;
+            GlideStep2 = (PrevOsc2Freq - Osc2Freq) / time;
+            GlideStep1 = (PrevOsc1Freq - Osc1Freq) / time;
+            GlideTarget2 = Osc2Freq;
+            GlideTarget1 = Osc1Freq;
+            Osc2Freq = PrevOsc2Freq;
+            Osc1Freq = PrevOsc1Freq;
+        }
+    }
+    if (VolEnvLevel == 0.0f) {
+        Osc1Phase = 0;
+        Osc2Phase = 0;
+    }
+    if (!StretchActive) {
+        VolEnvStage = FiltEnvStage = kAttack;
+    } else if (StretchFirstNote) {
+        VolEnvStage = FiltEnvStage = kAttack;
+        StretchFirstNote = false;
+    } else {
+        VolEnvStage = FiltEnvStage = kSustain;
+    }
+    if (panel.LEDButton17) LFO1Phase = 0;
+    if (panel.LEDButton23) LFO2Phase = 0;
+}
+
+void Engine::ReleaseNote() {
+    VolEnvStage = kRelease;
+    FiltEnvStage = kRelease;
+}
+
+void Engine::uiPlayNote(extended Freq1, extended Freq2) {
+    EngineCommand c;
+    c.kind = EngineCommand::kPlayNote;
+    c.freq1 = Freq1;
+    c.freq2 = Freq2;
+    if (!streamRunning_ || !commands_.push(c)) apply(c);
+}
+
+void Engine::uiReleaseNote() {
+    EngineCommand c;
+    c.kind = EngineCommand::kReleaseNote;
+    if (!streamRunning_ || !commands_.push(c)) apply(c);
+}
+
+void Engine::uiRun(void (*fn)(void*), void* context) {
+    EngineCommand c;
+    c.kind = EngineCommand::kRun;
+    c.run = fn;
+    c.context = context;
+    if (!streamRunning_ || !commands_.push(c)) apply(c);
+}
+
+void Engine::setStreamRunning(bool running) {
+    streamRunning_ = running;
+    if (!running) drainCommands();
+}
+
+void Engine::apply(const EngineCommand& c) {
+    switch (c.kind) {
+        case EngineCommand::kPlayNote: PlayNote(c.freq1, c.freq2); break;
+        case EngineCommand::kReleaseNote: ReleaseNote(); break;
+        case EngineCommand::kRun: c.run(c.context); break;
+    }
+}
+
+void Engine::drainCommands() {
+    EngineCommand c;
+    while (commands_.pop(c)) apply(c);
+}
+
+void Engine::NewEnvelope() {
+    VolEnvOut = stepEnvelope(VolEnvStage, VolEnvLevel,
+                             {VolAttackRate.load(), VolDecayRate.load(), VolReleaseRate.load(), VolSustain.load()});
+    FiltEnvOut = stepEnvelope(FiltEnvStage, FiltEnvLevel,
+                              {FiltAttackRate.load(), FiltDecayRate.load(), FiltReleaseRate.load(), FiltSustain.load()});
+    ModSource[kModVolEnv] = VolEnvOut - VolSustain;
+    ModSource[kModVolEnvNeg] = -ModSource[kModVolEnv];
+    ModSource[kModFiltEnv] = FiltEnvOut - FiltSustain;
+    ModSource[kModFiltEnvNeg] = -ModSource[kModFiltEnv];
+}
+
+int32_t Engine::increment(IncrementCache& c, extended f) {
+    if (f != c.freq) {
+        c.freq = f;
+        c.inc = static_cast<int32_t>(roundEven(f * 1073741824.0L / 44100.0L));
+    }
+    return c.inc;
+}
+
+int32_t Engine::increment(RateCache& c, float32 rate) {
+    if (rate != c.rate) {
+        c.rate = rate;
+        c.inc = static_cast<int32_t>(roundEven(1073741824.0L * rate / 44100.0L));
+    }
+    return c.inc;
+}
+
+int32_t Engine::oscillator(int32_t wave, uint32_t phase, int32_t pwSource, int32_t pwAmount, int32_t pwKnob,
+                           int32_t pwFloor) const {
+    const uint32_t index = phase >> 15;
+    if (wave != 5) return waveTables.entry(wave, index);
+    int64_t pw = roundDiv(static_cast<int64_t>(pwSource) * pwAmount, 2048) + pwKnob;
+    if (pw > 29491) pw = 29491;
+    if (pw < pwFloor) pw = pwFloor;
+    return pw >= static_cast<int64_t>(index) ? 32767 : -32767;
+}
+
+int32_t Engine::renderSample() {
+    const PanelPositions& p = panel;
+
+    // Glide toward the targets; a frequency that reached its target stays there.
+    if (GlideUp) {
+        Osc2Freq += GlideStep2;
+        Osc1Freq += GlideStep1;
+        if (Osc2Freq >= GlideTarget2) Osc2Freq = GlideTarget2;
+        if (Osc1Freq >= GlideTarget1) Osc1Freq = GlideTarget1;
+    }
+    if (GlideDown) {
+        Osc2Freq -= GlideStep2;
+        Osc1Freq -= GlideStep1;
+        if (Osc2Freq <= GlideTarget2) Osc2Freq = GlideTarget2;
+        if (Osc1Freq <= GlideTarget1) Osc1Freq = GlideTarget1;
+    }
+
+    // Final frequencies and increments; FM sees last sample's sources.
+    const float32 fm1 = fmFactor(ModSource[ModSelOsc1FM], p.wheel(35));
+    const float32 fm2 = fmFactor(ModSource[ModSelOsc2FM], p.wheel(37));
+    extended f1 = Osc1Freq * Osc1OctaveMul.load() * Osc1SemitoneMul.load() * fm1;
+    if (f1 > 20000.0L) f1 = 20000.0L;
+    if (!(f1 >= 5.0L)) f1 = 5.0L;
+    extended f2 = Osc2Freq * Osc2OctaveMul.load() * Osc2SemitoneMul.load() * fm2;
+    if (f2 > 20000.0L) f2 = 20000.0L;
+    if (!(f2 >= 5.0L)) f2 = 5.0L;
+    const int32_t inc1 = increment(inc1_, f1);
+    const int32_t inc2 = increment(inc2_, f2);
+    const int32_t lfoInc1 = increment(lfoInc1_, LFO1Rate.load());
+    const int32_t lfoInc2 = increment(lfoInc2_, LFO2Rate.load());
+
+    // Oscillators and noise.
+    const int32_t s1 = oscillator(Osc1Wave, Osc1Phase, ModSource[ModSelOsc1PWM], p.wheel(36), p.wheel(7), 3277);
+    ModSource[kModOsc1] = s1;
+    const int32_t s2 = oscillator(Osc2Wave, Osc2Phase, ModSource[ModSelOsc2PWM], p.wheel(38), p.wheel(8), 327);
+    ModSource[kModOsc2] = s2;
+    const int32_t noise = static_cast<int32_t>(random(65535)) - 32768;
+    ModSource[kModNoise] = noise;
+
+    // Mixer, ring modulator, noise level.
+    int64_t amount = roundDiv(static_cast<int64_t>(ModSource[ModSelMixer]) * p.wheel(39), 128) + p.wheel(9);
+    if (amount < 0) amount = 0;
+    if (amount > 32767) amount = 32767;
+    int32_t v = mix(s1, s2, static_cast<int32_t>(amount));
+    v = Ringmod(v, ModSource[RingModSource], p.wheel(10));
+    v = mix(v, noise, p.wheel(31));
+
+    // LFOs.
+    const int32_t lfo1 = LFO1Wave == 5 ? LFO1Random : waveTables.entry(LFO1Wave, static_cast<uint32_t>(LFO1Phase) >> 15);
+    ModSource[kModLfo1] = lfo1;
+    ModSource[kModLfo1Neg] = -lfo1;
+    const int32_t lfo2 = LFO2Wave == 5 ? LFO2Random : waveTables.entry(LFO2Wave, static_cast<uint32_t>(LFO2Phase) >> 15);
+    ModSource[kModLfo2] = lfo2;
+    ModSource[kModLfo2Neg] = -lfo2;
+
+    // Filter.
+    const FilterInputs fin{p.wheel(19), p.wheel(20), p.wheel(21), p.wheel(22), p.wheel(40),
+                           ModSource[ModSelCutoff], FiltEnvOut, Osc1Freq, FilterType};
+    v = filter.process(v, fin);
+
+    // Step clock: the gate is tested before the tick.
+    const int32_t count = StepSampleCount.load() + 1;
+    StepSampleCount = count;
+    if (count >= GateSamples && p.GateSlider1 < kGateMax && !StretchActive && p.RadioButton1) ReleaseNote();
+    if (count >= StepSamples && clock_ != nullptr) clock_->MMHiTimer1Timer();
+
+    NewEnvelope();
+
+    // Amplifier and distortion.
+    v = saturate32(roundDiv(static_cast<int64_t>(v) * VolEnvOut, 32767));
+    const int32_t dist = p.wheel(42);
+    if (v != 0 && dist != 0) {
+        const float32 gain = distortionGain(v, dist);
+        v = static_cast<int32_t>(roundEven(static_cast<extended>(v) * gain));
+    }
+
+    // Delay.
+    const int32_t delayed = delay.ReadFromReverb(p.wheel(26));
+    const int32_t dry = v;
+    v = Reverb(v, delayed, p.wheel(27));
+    delay.AddToReverb(mix(v, dry, p.wheel(28)));
+
+    // Volume and limit.
+    int64_t out = static_cast<int64_t>(p.wheel(25)) * v / 32768;
+    if (out > 32767) out = 32767;
+    if (out < -32767) out = -32767;
+
+    // Advance the phases, sync, wrap.
+    Osc1Phase += static_cast<uint32_t>(inc1);
+    Osc2Phase += static_cast<uint32_t>(inc2);
+    LFO1Phase += lfoInc1;
+    LFO2Phase += lfoInc2;
+    if (p.LEDButton2 && Osc1Phase >= kPhaseMask) {
+        Osc1Phase = 0;
+        Osc2Phase = 0;
+    }
+    Osc1Phase &= kPhaseMask;
+    Osc2Phase &= kPhaseMask;
+    if (LFO1Phase > static_cast<int32_t>(kPhaseMask)) LFO1Random = static_cast<int32_t>(random(65534)) - 32767;
+    LFO1Phase &= static_cast<int32_t>(kPhaseMask);
+    if (LFO2Phase > static_cast<int32_t>(kPhaseMask)) LFO2Random = static_cast<int32_t>(random(65534)) - 32767;
+    LFO2Phase &= static_cast<int32_t>(kPhaseMask);
+
+    return static_cast<int32_t>(out);
+}
+
+void Engine::render(int16_t* out, int n) {
+    drainCommands();
+    AudioRunning = true;
+    for (int i = 0; i < n; ++i) out[i] = static_cast<int16_t>(renderSample());
+}
+
+void Engine::MMWaveOut1BufferLoad(WaveHdr& lpWaveHdr, bool& MoreBuffers) {
+    drainCommands();
+    AudioRunning = true;
+    const uint32_t samples = lpWaveHdr.dwBufferLength / 2;
+    for (uint32_t i = 0; i < samples; ++i) {
+        const uint16_t s = static_cast<uint16_t>(static_cast<int16_t>(renderSample()));
+        lpWaveHdr.lpData[2 * i] = static_cast<uint8_t>(s & 0xFF);
+        lpWaveHdr.lpData[2 * i + 1] = static_cast<uint8_t>(s >> 8);
+    }
+    lpWaveHdr.dwBytesRecorded = lpWaveHdr.dwBufferLength;
+    MoreBuffers = KeepPlaying;
+}
+
+}  // namespace korvane

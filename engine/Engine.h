@@ -1,0 +1,167 @@
+// The voice: its state, note control, envelopes, modulation and the render loop.
+#pragma once
+
+#include <cstdint>
+
+#include "engine/DelayLine.h"
+#include "engine/EngineRandom.h"
+#include "engine/Envelope.h"
+#include "engine/Filter.h"
+#include "engine/Numeric.h"
+#include "engine/PanelPositions.h"
+#include "engine/SpscQueue.h"
+#include "engine/WaveTables.h"
+
+namespace korvane {
+
+inline constexpr int kSampleRate = 44100;
+inline constexpr int kBufferSamples = 441;
+
+// One output buffer as the stream hands it over: 16-bit little-endian mono samples.
+struct WaveHdr {
+    uint8_t* lpData = nullptr;
+    uint32_t dwBufferLength = 0;  // bytes, a whole number of samples
+    uint32_t dwBytesRecorded = 0;
+};
+
+// The step tick the render loop calls when a step is due.
+class SequencerClock {
+public:
+    virtual ~SequencerClock() = default;
+    virtual void MMHiTimer1Timer() = 0;
+};
+
+// A change the user-interface thread hands to the render loop as one piece.
+struct EngineCommand {
+    enum Kind : uint8_t { kPlayNote, kReleaseNote, kRun } kind = kPlayNote;
+    extended freq1 = 0, freq2 = 0;
+    void (*run)(void*) = nullptr;
+    void* context = nullptr;
+};
+
+// ModSource indexes.
+enum ModIndex : int {
+    kModNone = 0, kModLfo1 = 1, kModLfo1Neg = 2, kModLfo2 = 3, kModLfo2Neg = 4,
+    kModVolEnv = 5, kModVolEnvNeg = 6, kModFiltEnv = 7, kModFiltEnvNeg = 8,
+    kModNoise = 9, kModOsc1 = 10, kModOsc2 = 11, kModCount = 12
+};
+
+// Selector item index of ComboBox8 -> ModSource index of the ring carrier.
+inline constexpr int32_t kRingSources[6] = {0, 1, 3, 10, 11, 9};
+
+class Engine {
+public:
+    explicit Engine(PanelPositions& panel);
+    Engine(const Engine&) = delete;
+    Engine& operator=(const Engine&) = delete;
+
+    // ---- start-up ----
+    // The voice's start values (everything InitGlobal sets apart from the panel's parts).
+    void InitVoice();
+    // Every computed parameter from the panel's current positions and the selectors at "None",
+    // in the order DisplayInit runs the handlers.
+    void applyPanel();
+    // InitVoice, then applyPanel: an engine that runs without any window.
+    void InitGlobal();
+    void do_sine_table() { waveTables.do_sine_table(random); }
+
+    // ---- parameters from the panel (user-interface thread) ----
+    // Computes the parameter a knob drives from its position; knobs the render loop reads
+    // itself have nothing to compute. A sustain knob recomputes its decay and release rates.
+    void applyKnob(int wheel);
+    // Stores a selector's choice: rows 1..6 (ComboBox1..6) and 8 (ComboBox8). A row without a
+    // selection (-1, or an index outside its list) stores "None"; the ring row keeps its value.
+    void setSelector(int combo, int itemIndex);
+
+    // ---- notes ----
+    // Direct forms: the audio thread, or any thread while no stream runs.
+    void PlayNote(extended Freq1, extended Freq2);
+    void ReleaseNote();
+    // From the user-interface thread: applied at the next buffer while a stream runs
+    // (never half applied), directly otherwise.
+    void uiPlayNote(extended Freq1, extended Freq2);
+    void uiReleaseNote();
+    // Runs fn(context) on the render thread before the next buffer (directly when stopped).
+    void uiRun(void (*fn)(void*), void* context);
+    // Told by the thread that starts and stops the stream. Stopping applies what is pending.
+    void setStreamRunning(bool running);
+    bool streamRunning() const { return streamRunning_; }
+
+    // ---- rendering ----
+    void MMWaveOut1BufferLoad(WaveHdr& lpWaveHdr, bool& MoreBuffers);
+    // Renders n samples into out (host byte order); the buffer form above uses this.
+    void render(int16_t* out, int n);
+    void setClock(SequencerClock* clock) { clock_ = clock; }
+
+    // Clears the delay memory; only while no stream runs.
+    void clearDelay() { delay.clear(); }
+
+    void NewEnvelope();
+
+    // ---- state ----
+    PanelPositions& panel;
+    EngineRandom random;
+    WaveTables waveTables;
+    DelayLine delay;
+    LowPassFilter filter;
+    int32_t ModSource[kModCount] = {};
+
+    // Computed parameters: written by the panel handlers, read by the render loop.
+    Relaxed<int32_t> Osc1Wave{0}, Osc2Wave{0};
+    Relaxed<float32> Osc1OctaveMul{0}, Osc2OctaveMul{0};
+    Relaxed<float32> Osc1SemitoneMul{0}, Osc2SemitoneMul{0};
+    Relaxed<float32> Osc1DetuneHz{0}, Osc2DetuneHz{0};
+    Relaxed<int32_t> LFO1Wave{0}, LFO2Wave{0};
+    Relaxed<float32> LFO1Rate{0}, LFO2Rate{0};
+    Relaxed<int32_t> ModSelOsc1FM{0}, ModSelOsc2FM{0}, ModSelOsc1PWM{0}, ModSelOsc2PWM{0};
+    Relaxed<int32_t> ModSelMixer{0}, ModSelCutoff{0}, RingModSource{0};
+    Relaxed<int32_t> FilterType{0};
+    Relaxed<int32_t> GlideTime{0};
+    Relaxed<float32> VolAttackRate{0}, VolDecayRate{0}, VolReleaseRate{0};
+    Relaxed<float32> FiltAttackRate{0}, FiltDecayRate{0}, FiltReleaseRate{0};
+    Relaxed<int32_t> VolSustain{0}, FiltSustain{0};
+
+    // Note and glide state: owned by the render thread while a stream runs.
+    extended Osc1Freq = 0, Osc2Freq = 0, PrevOsc1Freq = 0, PrevOsc2Freq = 0;
+    bool GlideUp = false, GlideDown = false;
+    extended GlideStep1 = 0, GlideStep2 = 0, GlideTarget1 = 0, GlideTarget2 = 0;
+    uint32_t Osc1Phase = 0, Osc2Phase = 0;
+    int32_t LFO1Phase = 0, LFO2Phase = 0;
+    int32_t LFO1Random = 0, LFO2Random = 0;
+    uint8_t VolEnvStage = kAttack, FiltEnvStage = kAttack;
+    float32 VolEnvLevel = 0, FiltEnvLevel = 0;
+    int32_t VolEnvOut = 0, FiltEnvOut = 0;
+    bool StretchActive = false, StretchFirstNote = false;
+    Relaxed<bool> AudioRunning{false};
+    bool KeepPlaying = true;
+
+    // Step clock: lengths from the sequencer, the count kept by the render loop.
+    Relaxed<int32_t> StepSamples{0}, GateSamples{0}, StepSampleCount{0};
+
+private:
+    int32_t renderSample();
+    void drainCommands();
+    void apply(const EngineCommand& c);
+    int32_t oscillator(int32_t wave, uint32_t phase, int32_t pwSource, int32_t pwAmount, int32_t pwKnob,
+                       int32_t pwFloor) const;
+
+    // Phase increments change only with their frequency: keep the last one.
+    struct IncrementCache {
+        extended freq = -1;
+        int32_t inc = 0;
+    };
+    struct RateCache {
+        float32 rate = -1;
+        int32_t inc = 0;
+    };
+    static int32_t increment(IncrementCache& c, extended f);
+    static int32_t increment(RateCache& c, float32 rate);
+    IncrementCache inc1_, inc2_;
+    RateCache lfoInc1_, lfoInc2_;
+
+    SequencerClock* clock_ = nullptr;
+    SpscQueue<EngineCommand, 1024> commands_;
+    Relaxed<bool> streamRunning_{false};
+};
+
+}  // namespace korvane

@@ -1,0 +1,64 @@
+// Number types and rounding rules the voice is defined in.
+#pragma once
+
+#include <atomic>
+#include <cmath>
+#include <cstdint>
+
+namespace korvane {
+
+// The engine's wide real: 80-bit x87 extended on x86-64.
+using extended = long double;
+// Single precision, rounded at every store.
+using float32 = float;
+
+inline constexpr extended kPi = 3.141592653589793238462643383279502884L;
+
+// Round half to even (the processor's default rounding mode).
+inline int64_t roundEven(extended x) { return std::llrint(x); }
+
+// Round(n / d) with ties to even, for an exact integer quotient.
+inline int64_t roundDiv(int64_t n, int64_t d) {
+    int64_t q = n / d;
+    int64_t r = n % d;
+    if (r != 0) {
+        // |r| compared with d/2 without losing the tie case.
+        int64_t twice = 2 * (r < 0 ? -r : r);
+        int64_t ad = d < 0 ? -d : d;
+        bool neg = (r < 0) != (d < 0);
+        if (twice > ad || (twice == ad && (q & 1) != 0)) q += neg ? -1 : 1;
+    }
+    return q;
+}
+
+inline int32_t saturate32(int64_t v) {
+    if (v > INT32_MAX) return INT32_MAX;
+    if (v < INT32_MIN) return INT32_MIN;
+    return static_cast<int32_t>(v);
+}
+
+// A single value shared between the user-interface thread and the audio thread:
+// written whole by one store, read whole by one load, never waited for.
+template <class T>
+class Relaxed {
+public:
+    constexpr Relaxed(T v = T{}) noexcept : v_(v) {}
+    Relaxed(const Relaxed& o) noexcept : v_(o.load()) {}
+    Relaxed& operator=(const Relaxed& o) noexcept {
+        store(o.load());
+        return *this;
+    }
+    Relaxed& operator=(T v) noexcept {
+        store(v);
+        return *this;
+    }
+    operator T() const noexcept { return load(); }
+    T load() const noexcept { return v_.load(std::memory_order_relaxed); }
+    void store(T v) noexcept { v_.store(v, std::memory_order_relaxed); }
+
+private:
+    std::atomic<T> v_;
+    static_assert(std::atomic<T>::is_always_lock_free);
+};
+
+}  // namespace korvane

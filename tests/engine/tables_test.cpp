@@ -1,0 +1,7 @@
+#include <gtest/gtest.h>
+
+#include "engine/Engine.h"
+
+using namespace korvane;
+
+TEST(Smoke, Builds) { SUCCEED(); }
