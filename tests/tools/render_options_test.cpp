@@ -1,0 +1,113 @@
+#include <gtest/gtest.h>
+
+#include <sstream>
+
+#include "tools/EventsFile.h"
+#include "tools/RenderOptions.h"
+
+using namespace korvane;
+
+namespace {
+
+std::string parse(std::vector<const char*> args, RenderOptions& opt) {
+    args.insert(args.begin(), "korvane-render");
+    return parseRenderOptions(static_cast<int>(args.size()), args.data(), opt);
+}
+
+}  // namespace
+
+TEST(RenderOptions, FullCommandLine) {
+    RenderOptions o;
+    EXPECT_EQ(parse({"--state", "a.kvb", "--patch", "b.kvp", "--seq", "c.kvs", "--external", "--events", "e.txt",
+                     "--samples", "1000", "--out", "o.wav"},
+                    o),
+              "");
+    EXPECT_EQ(*o.state, "a.kvb");
+    EXPECT_EQ(*o.patch, "b.kvp");
+    EXPECT_EQ(*o.seq, "c.kvs");
+    EXPECT_EQ(*o.events, "e.txt");
+    EXPECT_TRUE(o.external);
+    EXPECT_EQ(o.samples, 1000);
+    EXPECT_EQ(o.out, "o.wav");
+}
+
+TEST(RenderOptions, SecondsBecomeRoundedSamples) {
+    struct Case {
+        const char* seconds;
+        int64_t samples;
+    } cases[] = {{"10", 441000}, {"0.5", 22050}, {"0", 0}, {"0.0001", 4}, {"0.00003", 1}};
+    for (const auto& c : cases) {
+        RenderOptions o;
+        EXPECT_EQ(parse({"--seconds", c.seconds, "--out", "x.wav"}, o), "") << c.seconds;
+        EXPECT_EQ(o.samples, c.samples) << c.seconds;
+    }
+}
+
+TEST(RenderOptions, ErrorsNameTheProblem) {
+    struct Case {
+        std::vector<const char*> args;
+        const char* error;
+    } cases[] = {
+        {{"--out", "x.wav"}, "missing --samples N or --seconds S"},
+        {{"--samples", "10"}, "missing --out FILE.wav"},
+        {{"--samples", "-5", "--out", "x.wav"}, "bad number for --samples: -5"},
+        {{"--samples", "1e3", "--out", "x.wav"}, "bad number for --samples: 1e3"},
+        {{"--seconds", "abc", "--out", "x.wav"}, "bad number for --seconds: abc"},
+        {{"--samples", "1", "--seconds", "1", "--out", "x.wav"}, "give one of --samples and --seconds, once"},
+        {{"--samples", "3000000000", "--out", "x.wav"}, "too long for one WAV file: at most 2000000000 samples"},
+        {{"--frobnicate"}, "unknown argument: --frobnicate"},
+        {{"--samples", "1", "--out"}, "--out needs a file name"},
+        {{"--patch", "a", "--patch", "b", "--samples", "1", "--out", "x"}, "--patch given twice"},
+    };
+    for (auto& c : cases) {
+        RenderOptions o;
+        EXPECT_EQ(parse(c.args, o), c.error);
+    }
+    RenderOptions o;
+    EXPECT_EQ(parse({"--help"}, o), "");
+    EXPECT_TRUE(o.help);
+}
+
+TEST(EventsFile, ParsesEveryKindInFileOrder) {
+    std::istringstream in(
+        "# a comment\n"
+        "22050 90 3C 64\n"
+        "\n"
+        "100 knob 19 500\r\n"
+        "0 switch 17\n"
+        "5 select 8 5\n"
+        "7 phrase 16\n"
+        "9 knob 3 -50\n");
+    const auto r = parseEvents(in);
+    ASSERT_EQ(r.error, "");
+    ASSERT_EQ(r.events.size(), 6u);
+    const auto& m = r.events[0];
+    EXPECT_EQ(m.kind, RenderEvent::kMidi);
+    EXPECT_EQ(m.sample, 22050);
+    EXPECT_EQ(m.a, 0x90);
+    EXPECT_EQ(m.b, 0x3C);
+    EXPECT_EQ(m.c, 0x64);
+    EXPECT_EQ(m.line, 2);
+    EXPECT_EQ(r.events[1].kind, RenderEvent::kKnob);
+    EXPECT_EQ(r.events[1].a, 19);
+    EXPECT_EQ(r.events[1].b, 500);
+    EXPECT_EQ(r.events[2].kind, RenderEvent::kSwitch);
+    EXPECT_EQ(r.events[3].kind, RenderEvent::kSelect);
+    EXPECT_EQ(r.events[3].b, 5);
+    EXPECT_EQ(r.events[4].kind, RenderEvent::kPhrase);
+    EXPECT_EQ(r.events[5].b, -50);
+}
+
+TEST(EventsFile, MalformedLineNamesItsNumber) {
+    const char* bad[] = {
+        "x 90 3C 64",        "10 90 3C",       "10 90 3C 1FF", "10 0x9 3C 64", "10 knob 43 1",
+        "10 knob 1",         "10 switch 3",    "10 select 7 0", "10 select 8 6", "10 select 1 12",
+        "10 phrase 0",       "10 phrase 17",   "-1 90 3C 64",   "10 knob 1 1.5", "10 play",
+    };
+    for (const char* line : bad) {
+        std::istringstream in(std::string("# header\n0 knob 1 0\n") + line + "\n");
+        const auto r = parseEvents(in);
+        EXPECT_EQ(r.error.rfind("line 3: ", 0), 0u) << line << " -> " << r.error;
+        EXPECT_TRUE(r.events.empty());
+    }
+}
