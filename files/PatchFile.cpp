@@ -23,9 +23,12 @@ int32_t get32(const PatchRecord::Bytes& b, size_t at) {
 // Switch bytes 1..3 and selector slots 1..7, in record order.
 LedSwitch& patchSwitch(TForm1& form, int byte) {
     switch (byte) {
-        case 1: return form.LEDButton17;
-        case 2: return form.LEDButton23;
-        default: return form.LEDButton2;
+        case 1:
+            return form.LEDButton17;
+        case 2:
+            return form.LEDButton23;
+        default:
+            return form.LEDButton2;
     }
 }
 constexpr int kPatchSwitches = 3;
@@ -39,7 +42,8 @@ PatchRecord::Bytes PatchRecord::encode() const {
     put32(b, 4, Reserved);
     for (int i = 0; i < kKnobSlots; ++i) put32(b, kKnobsOffset + 4 * static_cast<size_t>(i), Knobs[i]);
     for (int i = 0; i < kSwitchBytes; ++i) b[kSwitchesOffset + static_cast<size_t>(i)] = Switches[i];
-    for (int i = 0; i < kSelectorSlots; ++i) put32(b, kSelectorsOffset + 4 * static_cast<size_t>(i), Selectors[i]);
+    for (int i = 0; i < kSelectorSlots; ++i)
+        put32(b, kSelectorsOffset + 4 * static_cast<size_t>(i), Selectors[i]);
     return b;
 }
 
@@ -49,7 +53,8 @@ PatchRecord PatchRecord::decode(const Bytes& b) {
     r.Reserved = get32(b, 4);
     for (int i = 0; i < kKnobSlots; ++i) r.Knobs[i] = get32(b, kKnobsOffset + 4 * static_cast<size_t>(i));
     for (int i = 0; i < kSwitchBytes; ++i) r.Switches[i] = b[kSwitchesOffset + static_cast<size_t>(i)];
-    for (int i = 0; i < kSelectorSlots; ++i) r.Selectors[i] = get32(b, kSelectorsOffset + 4 * static_cast<size_t>(i));
+    for (int i = 0; i < kSelectorSlots; ++i)
+        r.Selectors[i] = get32(b, kSelectorsOffset + 4 * static_cast<size_t>(i));
     return r;
 }
 
@@ -60,7 +65,8 @@ void PatchFile::GetCurPatch() {
     CurPatch.Version = PatchRecord::kVersion;
     CurPatch.Reserved = 0;
     for (int n = 1; n <= kWheelCount; ++n) CurPatch.Knobs[n - 1] = form_.MMWheel(n).Value();
-    for (int s = 1; s <= kPatchSwitches; ++s) CurPatch.Switches[s - 1] = patchSwitch(form_, s).StateOn() ? 1 : 0;
+    for (int s = 1; s <= kPatchSwitches; ++s)
+        CurPatch.Switches[s - 1] = patchSwitch(form_, s).StateOn() ? 1 : 0;
     for (int s = 1; s <= kPatchSelectors; ++s)
         CurPatch.Selectors[s - 1] = form_.comboBox(kSelectorRows[s - 1].combo).ItemIndex();
 }
@@ -81,14 +87,15 @@ SaveResult PatchFile::SavePatch() {
     return writeRecordFile(*path, bytes.data(), bytes.size()) ? SaveResult::kSaved : SaveResult::kFailed;
 }
 
-void PatchFile::LoadPatch() {
+std::optional<size_t> PatchFile::LoadPatch() {
     const std::optional<std::string> path = dialogs_.runOpen(dialog_, patchLoadSetup());
-    if (!path) return;
+    if (!path) return std::nullopt;
     PatchRecord::Bytes bytes = CurPatch.encode();
-    readRecordFile(*path, bytes.data(), bytes.size());
+    const size_t got = readRecordFile(*path, bytes.data(), bytes.size());
     CurPatch = PatchRecord::decode(bytes);
     RestorePatch();
     form_.show("LOAD PATCH : " + upperFileName(*path));
+    return got;
 }
 
 }  // namespace korvane

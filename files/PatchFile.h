@@ -4,6 +4,7 @@
 #include <array>
 #include <cstddef>
 #include <cstdint>
+#include <optional>
 
 #include "files/FileDialog.h"
 #include "files/SharedDialogs.h"
@@ -30,9 +31,9 @@ struct PatchRecord {
 
     int32_t Version = 0;
     int32_t Reserved = 0;
-    int32_t Knobs[kKnobSlots] = {};         // Knobs[n - 1] is slot n
-    uint8_t Switches[kSwitchBytes] = {};    // Switches[n - 1] is byte n
-    int32_t Selectors[kSelectorSlots] = {}; // Selectors[n - 1] is slot n
+    int32_t Knobs[kKnobSlots] = {};          // Knobs[n - 1] is slot n
+    uint8_t Switches[kSwitchBytes] = {};     // Switches[n - 1] is byte n
+    int32_t Selectors[kSelectorSlots] = {};  // Selectors[n - 1] is slot n
 
     Bytes encode() const;
     static PatchRecord decode(const Bytes& bytes);
@@ -47,7 +48,7 @@ DialogSetup patchLoadSetup();
 // The patch operations. CurPatch is the program-wide patch image, zero-filled at start; the
 // state file operations use it and these operations too.
 class PatchFile {
-public:
+  public:
     PatchFile(SharedDialogs& dialogs, TForm1& form, FileDialog& dialog)
         : dialogs_(dialogs), form_(form), dialog_(dialog) {}
 
@@ -63,10 +64,11 @@ public:
     // be written is left as it was and nothing is written.
     SaveResult SavePatch();
     // The open dialog, then as many of the file's first 260 bytes as it has over CurPatch (none
-    // when it cannot be opened), RestorePatch and "LOAD PATCH : " with the file's name.
-    void LoadPatch();
+    // when it cannot be opened), RestorePatch and "LOAD PATCH : " with the file's name. Returns
+    // how many bytes the file gave, so a caller can tell a missing or short file; nothing on cancel.
+    std::optional<size_t> LoadPatch();
 
-private:
+  private:
     SharedDialogs& dialogs_;
     TForm1& form_;
     FileDialog& dialog_;

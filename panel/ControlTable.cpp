@@ -83,6 +83,7 @@ std::string rounded(extended v) { return std::to_string(roundEven(v)); }
 
 // The cut-off percentage is documented as Round(position / 999 * 100); position * 100 / 999 is
 // the same integer for every position, since neither quotient ever lies near a half.
+// clang-format off
 const KnobRow kKnobRows[kWheelCount + 1] = {
     {0, nullptr, nullptr, "", nullptr, none(), {}},
     {1, "MMWheel1Change", "Label2", "Octave", "Label2Click", signedCount("OSC1 TUNING : ", " OCTAVE", " OCTAVES"), {}},
@@ -130,18 +131,24 @@ const KnobRow kKnobRows[kWheelCount + 1] = {
     // "Distort" is bound to the volume caption's handler, so it shows the volume message.
     {42, "MMWheel42Change", "Label38", "Distort", "Label51Click", percent("DISTORTION  :", 0.2L, 1.0L), {}},
 };
+// clang-format on
 
 float32 envelopeStageTime(int32_t position) {
     return static_cast<float32>(std::pow(10.0L, static_cast<extended>(position) / 1000.0L));
 }
 
 std::string knobMessage(int wheel, int32_t position, const Engine& engine) {
+    if (wheel < 1 || wheel > kWheelCount) return {};
     const KnobMessage& m = kKnobRows[wheel].message;
+    const WheelRange& range = kWheelRanges[wheel];
+    if (position < range.min) position = range.min;
+    if (position > range.max) position = range.max;
     std::string text = m.prefix;
     switch (m.kind) {
-        case KnobMessage::kNone: return {};
+        case KnobMessage::kNone:
+            return {};
         case KnobMessage::kNamed:
-            text += m.names[position - kWheelRanges[wheel].min];
+            text += m.names[position - range.min];
             break;
         case KnobMessage::kSigned:
             if (position >= 0) text += '+';

@@ -25,17 +25,17 @@ inline constexpr Rgb kPanelGrey = 0x626262;  // RGB(98, 98, 98)
 // Every control starts "loading": while its window is being built, setting it runs no handler.
 // The window calls Loaded() once the build is complete.
 class Control {
-public:
+  public:
     void Loaded() { loading_ = false; }
     bool Loading() const { return loading_; }
 
-private:
+  private:
     bool loading_ = true;
 };
 
 // A rotary knob. Its Value is the shared position the render loop reads (one copy, no mirror).
 class Knob : public Control {
-public:
+  public:
     Knob(Relaxed<int32_t>& value, int32_t minValue, int32_t maxValue)
         : value_(&value), min_(minValue), max_(maxValue) {}
 
@@ -49,7 +49,7 @@ public:
 
     std::function<void()> OnChange;
 
-private:
+  private:
     Relaxed<int32_t>* value_;
     int32_t min_, max_;
 };
@@ -57,7 +57,7 @@ private:
 // An LED push switch. A click runs OnClick first, which sees the state from before the click,
 // then toggles. Setting StateOn from code runs no handler.
 class LedSwitch : public Control {
-public:
+  public:
     // A switch whose state the engine reads lives where the engine can read it.
     explicit LedSwitch(Relaxed<bool>& state, Rgb colorOn = kFuchsia) : ColorOn(colorOn), state_(&state) {}
     explicit LedSwitch(Rgb colorOn = kFuchsia) : ColorOn(colorOn), state_(&own_) {}
@@ -71,14 +71,14 @@ public:
     std::function<void()> OnClick;
     const Rgb ColorOn;
 
-private:
+  private:
     Relaxed<bool> own_{false};
     Relaxed<bool>* state_;
 };
 
 // A caption; a click runs OnClick when it has one.
 class Label : public Control {
-public:
+  public:
     Label(std::string name, std::string caption) : Name(std::move(name)), Caption(std::move(caption)) {}
     void click() {
         if (OnClick) OnClick();
@@ -91,7 +91,7 @@ public:
 
 // A drop-down list that accepts no free text: the user can only choose one of its items.
 class ComboBox : public Control {
-public:
+  public:
     std::vector<std::string> Items;
 
     int ItemIndex() const { return index_; }
@@ -114,7 +114,7 @@ public:
     Rgb FontColor = kAqua;
     std::function<void()> OnChange, OnEnter, OnExit;
 
-private:
+  private:
     int index_ = -1;
 };
 

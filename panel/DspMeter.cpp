@@ -5,10 +5,14 @@
 
 namespace korvane {
 
+static_assert(std::atomic<uint64_t>::is_always_lock_free && std::atomic<uint32_t>::is_always_lock_free &&
+                  std::atomic<bool>::is_always_lock_free,
+              "the audio thread must never wait on the meter");
+
 namespace {
 
 class SteadyClock final : public DspMeter::Clock {
-public:
+  public:
     int64_t nowNs() const override {
         return std::chrono::duration_cast<std::chrono::nanoseconds>(
                    std::chrono::steady_clock::now().time_since_epoch())

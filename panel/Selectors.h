@@ -5,18 +5,18 @@ namespace korvane {
 
 // ComboBox1's design-time items; the item index is the ModSource index. InitGlobal copies the
 // list into ComboBox2..6. The spacing is the list's own ("LFO1 + " ends in a space, "FILT ENV+").
-inline constexpr const char* kModSourceItems[] = {"None",      "LFO1 + ",   "LFO1 -",     "LFO2 +",
-                                                  "LFO2 -",    "VOL ENV +", "VOL ENV -",  "FILT ENV+",
-                                                  "FILT ENV -", "NOISE",    "OSC1",       "OSC2"};
+inline constexpr const char* kModSourceItems[] = {"None",       "LFO1 + ",   "LFO1 -",    "LFO2 +",
+                                                  "LFO2 -",     "VOL ENV +", "VOL ENV -", "FILT ENV+",
+                                                  "FILT ENV -", "NOISE",     "OSC1",      "OSC2"};
 // ComboBox8's items; Engine's kRingSources maps them to ModSource indexes.
 inline constexpr const char* kRingSourceItems[] = {"None", "LFO1", "LFO2", "OSC1", "OSC2", "Noise"};
 
 struct SelectorRow {
-    int combo;              // ComboBox<combo>
-    const char* change;     // its handlers
+    int combo;           // ComboBox<combo>
+    const char* change;  // its handlers
     const char* enter;
     const char* exit;
-    int amountWheel;        // the row's amount knob, 0 for the ring row (its level is MMWheel10)
+    int amountWheel;  // the row's amount knob, 0 for the ring row (its level is MMWheel10)
     const char* destination;
 };
 

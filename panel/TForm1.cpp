@@ -23,7 +23,8 @@ TForm1::TForm1(Engine& e, const DspMeter::Clock& clock)
         const KnobRow& row = kKnobRows[n];
         captions_.emplace_back(row.label ? row.label : "", row.caption);
     }
-    for (LedSwitch* s : {&LEDButton2, &LEDButton17, &LEDButton23, &LEDButton3, &LEDButton4}) s->setStateOn(false);
+    for (LedSwitch* s : {&LEDButton2, &LEDButton17, &LEDButton23, &LEDButton3, &LEDButton4})
+        s->setStateOn(false);
     comboBox(1).Items.assign(std::begin(kModSourceItems), std::end(kModSourceItems));
     comboBox(8).Items.assign(std::begin(kRingSourceItems), std::end(kRingSourceItems));
 

@@ -20,7 +20,7 @@ namespace korvane {
 inline constexpr const char* kStartCaption = "KORVANE V3.0";
 
 class TForm1 {
-public:
+  public:
     // Builds the window: every control takes its start value and no handler runs. The knob
     // positions and the three sound switches live in engine.panel.
     explicit TForm1(Engine& engine, const DspMeter::Clock& clock = DspMeter::steadyClock());
@@ -64,6 +64,7 @@ public:
     void comboEnter(int n) { comboBox(n).Color = kGray128; }
     void comboExit(int n) { comboBox(n).Color = kBlack; }
     void dspTimer1Timer();
+    static constexpr int kDspTimerIntervalMs = 250;
 
     // Runs a documented handler by name ("MMWheel19Change", "Label2Click", "ComboBox8Enter",
     // "LEDButton2Click", "dspTimer1Timer"); false when the panel has no handler of that name.
@@ -78,7 +79,7 @@ public:
 
     void show(std::string message) { MMLEDLABEL1.setCaption(std::move(message)); }
 
-private:
+  private:
     void addHandler(std::string name, std::function<void()> fn);
     const std::function<void()>* handler(std::string_view name) const;
 

@@ -19,7 +19,7 @@ using Bytes = std::vector<uint8_t>;
 
 // Answers every dialog with the next scripted path (nothing = cancel) and keeps what it was shown.
 class ScriptedDialog final : public FileDialog {
-public:
+  public:
     std::optional<std::string> run(const DialogSetup& setup) override {
         seen.push_back(setup);
         return next;
@@ -40,9 +40,9 @@ struct Rig {
         dialog.next = path;
         return patch.SavePatch();
     }
-    void load(const std::optional<std::string>& path) {
+    std::optional<size_t> load(const std::optional<std::string>& path) {
         dialog.next = path;
-        patch.LoadPatch();
+        return patch.LoadPatch();
     }
 };
 
@@ -62,9 +62,19 @@ void writeAll(const std::string& path, const Bytes& b) {
 
 // The start-up patch as the record layout describes it, built byte by byte.
 Bytes startUpPatch() {
-    const int32_t starts[42] = {0,   0,     0,     0, 0, 0,    16384, 16384, 16384, 0,   500, 500, 32768, 500,
-                                500, 1000,  32768, 500, 999, 1, 0,   0,     1,     1,     16384, 0, 0, 0,
-                                1,   1,     0,     1, 0,   0,  0,    0,     0,     0,     0,     0,   1,   0};
+    // clang-format off
+    const int32_t starts[42] = {
+        0, 0, 0, 0, 0, 0,                          //  1.. 6 octaves, semitones, detunes
+        16384, 16384, 16384, 0,                    //  7..10 pulse widths, mix, ring mod
+        500, 500, 32768, 500,                      // 11..14 volume envelope
+        500, 1000, 32768, 500,                     // 15..18 filter envelope
+        999, 1, 0, 0,                              // 19..22 cut-off, resonance, env-mod, track
+        1, 1, 16384, 0, 0, 0,                      // 23..28 LFO rates, volume, delay
+        1, 1, 0, 1, 0, 0,                          // 29..34 waveforms, noise, filter type, LFO waves
+        0, 0, 0, 0, 0, 0,                          // 35..40 matrix amounts
+        1, 0,                                      // 41..42 glide, distortion
+    };
+    // clang-format on
     Bytes b(260, 0);
     put32(b, 0, 3);
     for (int n = 1; n <= 42; ++n) put32(b, 8 + 4 * (n - 1), starts[n - 1]);
@@ -72,7 +82,7 @@ Bytes startUpPatch() {
 }
 
 class PatchFileTest : public ::testing::Test {
-protected:
+  protected:
     void SetUp() override {
         char tmpl[] = "/tmp/korvane-patch-XXXXXX";
         ASSERT_NE(::mkdtemp(tmpl), nullptr);
@@ -99,17 +109,17 @@ TEST_F(PatchFileTest, TheStartUpPatchIsExactlyTheDocumentedBytes) {
 
 TEST_F(PatchFileTest, SaveWritesTheWholePanelAndReservedBytesSurvive) {
     Bytes file = startUpPatch();
-    put32(file, 0, -12345);                            // any version is accepted
-    put32(file, 4, 0x7EADBEEF);                        // Reserved: written back as 0
+    put32(file, 0, -12345);      // any version is accepted
+    put32(file, 4, 0x7EADBEEF);  // Reserved: written back as 0
     for (int slot = 43; slot <= 50; ++slot) put32(file, 8 + 4 * (slot - 1), -slot * 1000);
     for (int byte = 4; byte <= 12; ++byte) file[208 + byte - 1] = static_cast<uint8_t>(0xA0 + byte);
     for (int slot = 8; slot <= 10; ++slot) put32(file, 220 + 4 * (slot - 1), 0x01020304 * slot);
-    put32(file, 8 + 4 * 2, -37);                       // MMWheel3: negative, in range
-    put32(file, 8 + 4 * 28, 2);                        // MMWheel29: PULSE
-    file[208] = 7;                                     // LEDButton17: non-zero is on
-    file[210] = 1;                                     // LEDButton2
-    put32(file, 220 + 4 * 0, 10);                      // ComboBox1: OSC1
-    put32(file, 220 + 4 * 6, 5);                       // ComboBox8: Noise
+    put32(file, 8 + 4 * 2, -37);   // MMWheel3: negative, in range
+    put32(file, 8 + 4 * 28, 2);    // MMWheel29: PULSE
+    file[208] = 7;                 // LEDButton17: non-zero is on
+    file[210] = 1;                 // LEDButton2
+    put32(file, 220 + 4 * 0, 10);  // ComboBox1: OSC1
+    put32(file, 220 + 4 * 6, 5);   // ComboBox8: Noise
     writeAll(path("in.kvp"), file);
 
     Rig rig;
@@ -133,14 +143,14 @@ TEST_F(PatchFileTest, SaveWritesTheWholePanelAndReservedBytesSurvive) {
 
 TEST_F(PatchFileTest, OutOfRangeValuesAreClampedOrUnselected) {
     Bytes file = startUpPatch();
-    put32(file, 8 + 4 * 18, 5000);        // MMWheel19 1..999
-    put32(file, 8 + 4 * 0, -100);         // MMWheel1 -3..3
-    put32(file, 8 + 4 * 12, 0);           // MMWheel13 1..32768
-    put32(file, 8 + 4 * 28, 99);          // MMWheel29 0..4
-    put32(file, 8 + 4 * 40, INT32_MIN);   // MMWheel41 1..4400
-    put32(file, 220 + 4 * 0, 12);         // ComboBox1: past its twelve items
-    put32(file, 220 + 4 * 5, -1);         // ComboBox6
-    put32(file, 220 + 4 * 6, 6);          // ComboBox8: past its six items
+    put32(file, 8 + 4 * 18, 5000);       // MMWheel19 1..999
+    put32(file, 8 + 4 * 0, -100);        // MMWheel1 -3..3
+    put32(file, 8 + 4 * 12, 0);          // MMWheel13 1..32768
+    put32(file, 8 + 4 * 28, 99);         // MMWheel29 0..4
+    put32(file, 8 + 4 * 40, INT32_MIN);  // MMWheel41 1..4400
+    put32(file, 220 + 4 * 0, 12);        // ComboBox1: past its twelve items
+    put32(file, 220 + 4 * 5, -1);        // ComboBox6
+    put32(file, 220 + 4 * 6, 6);         // ComboBox8: past its six items
     writeAll(path("wild.kvp"), file);
 
     Rig rig;
@@ -187,11 +197,11 @@ TEST_F(PatchFileTest, ShortLongAndMissingFiles) {
     // A 100-byte file: Version, Reserved and knob slots 1..23; the rest of the image stays.
     Bytes head(100, 0);
     put32(head, 0, 7);
-    put32(head, 8, 2);               // MMWheel1
-    put32(head, 8 + 4 * 22, 50);     // MMWheel23
+    put32(head, 8, 2);            // MMWheel1
+    put32(head, 8 + 4 * 22, 50);  // MMWheel23
     writeAll(path("short.kvp"), head);
     rig.panel->turn(24, 1999);
-    rig.load(path("short.kvp"));
+    EXPECT_EQ(rig.load(path("short.kvp")), 100u);
     EXPECT_EQ(rig.patch.CurPatch.Version, 7);
     EXPECT_EQ(rig.form().MMWheel(1).Value(), 2);
     EXPECT_EQ(rig.form().MMWheel(23).Value(), 50);
@@ -204,7 +214,7 @@ TEST_F(PatchFileTest, ShortLongAndMissingFiles) {
     put32(longer, 8 + 4 * 18, 123);
     longer.resize(300, 0xFF);
     writeAll(path("long.kvp"), longer);
-    rig.load(path("long.kvp"));
+    EXPECT_EQ(rig.load(path("long.kvp")), 260u);
     EXPECT_EQ(rig.form().MMWheel(19).Value(), 123);
     EXPECT_EQ(rig.patch.CurPatch.Switches[11], 0);
     ASSERT_EQ(rig.save(path("long.kvp")), SaveResult::kSaved);
@@ -213,7 +223,7 @@ TEST_F(PatchFileTest, ShortLongAndMissingFiles) {
     // A file that cannot be opened: the image stays and is applied all the same.
     rig.panel->turn(19, 400);
     rig.panel->turn(25, 3);
-    rig.load(path("missing.kvp"));
+    EXPECT_EQ(rig.load(path("missing.kvp")), 0u);
     EXPECT_EQ(rig.form().MMWheel(19).Value(), 123);
     EXPECT_EQ(rig.form().MMWheel(25).Value(), 16384);
     EXPECT_EQ(rig.panel->last(), "LOAD PATCH : MISSING.KVP");
@@ -225,7 +235,7 @@ TEST_F(PatchFileTest, ShortLongAndMissingFiles) {
 
     // Cancelling the load does nothing at all.
     rig.panel->shown.clear();
-    rig.load(std::nullopt);
+    EXPECT_EQ(rig.load(std::nullopt), std::nullopt);
     EXPECT_TRUE(rig.panel->shown.empty());
     EXPECT_EQ(rig.form().MMWheel(19).Value(), 123);
 }
@@ -272,12 +282,12 @@ TEST_F(PatchFileTest, AnUnwritableFileIsLeftAsItWas) {
 
 TEST_F(PatchFileTest, AfterALoadTheEngineSoundsLikeAPanelTurnedByHand) {
     const std::pair<int, int32_t> knobs[] = {
-        {29, 2},    {30, 3},    {1, -1},    {2, 5},     {3, 7},     {5, -3},   {6, -20},  {7, 9000},
-        {8, 20000}, {9, 20000}, {10, 8000}, {11, 800},  {12, 1500}, {13, 20000}, {14, 1200}, {15, 600},
-        {16, 1800}, {17, 9000}, {18, 1400}, {19, 600},  {20, 700},  {21, 40},  {22, 64},   {23, 1500},
-        {24, 900},  {25, 30000}, {26, 3000}, {27, 9000}, {28, 5000}, {31, 2000}, {32, 0},  {33, 1},
-        {34, 4},    {35, 200},  {36, 80},   {37, 100},  {38, 60},   {39, 50},  {40, 100},  {41, 300},
-        {42, 200},
+        {29, 2},    {30, 3},    {1, -1},    {2, 5},     {3, 7},      {5, -3},    {6, -20},
+        {7, 9000},  {8, 20000}, {9, 20000}, {10, 8000}, {11, 800},   {12, 1500}, {13, 20000},
+        {14, 1200}, {15, 600},  {16, 1800}, {17, 9000}, {18, 1400},  {19, 600},  {20, 700},
+        {21, 40},   {22, 64},   {23, 1500}, {24, 900},  {25, 30000}, {26, 3000}, {27, 9000},
+        {28, 5000}, {31, 2000}, {32, 0},    {33, 1},    {34, 4},     {35, 200},  {36, 80},
+        {37, 100},  {38, 60},   {39, 50},   {40, 100},  {41, 300},   {42, 200},
     };
     const std::pair<int, int> selectors[] = {{1, 1}, {2, 3}, {3, 9}, {4, 5}, {5, 7}, {6, 2}, {8, 4}};
 
@@ -301,16 +311,16 @@ TEST_F(PatchFileTest, AfterALoadTheEngineSoundsLikeAPanelTurnedByHand) {
     for (int n = 1; n <= kWheelCount; ++n) EXPECT_EQ(a.panel.wheel(n), b.panel.wheel(n)) << n;
     EXPECT_EQ(a.panel.LEDButton23.load(), b.panel.LEDButton23.load());
     const Relaxed<float32> Engine::*floats[] = {
-        &Engine::Osc1OctaveMul, &Engine::Osc2OctaveMul, &Engine::Osc1SemitoneMul, &Engine::Osc2SemitoneMul,
-        &Engine::Osc1DetuneHz,  &Engine::Osc2DetuneHz,  &Engine::LFO1Rate,        &Engine::LFO2Rate,
-        &Engine::VolAttackRate, &Engine::VolDecayRate,  &Engine::VolReleaseRate,  &Engine::FiltAttackRate,
+        &Engine::Osc1OctaveMul, &Engine::Osc2OctaveMul,  &Engine::Osc1SemitoneMul, &Engine::Osc2SemitoneMul,
+        &Engine::Osc1DetuneHz,  &Engine::Osc2DetuneHz,   &Engine::LFO1Rate,        &Engine::LFO2Rate,
+        &Engine::VolAttackRate, &Engine::VolDecayRate,   &Engine::VolReleaseRate,  &Engine::FiltAttackRate,
         &Engine::FiltDecayRate, &Engine::FiltReleaseRate};
     for (auto f : floats) EXPECT_EQ((a.*f).load(), (b.*f).load());
     const Relaxed<int32_t> Engine::*ints[] = {
-        &Engine::Osc1Wave,      &Engine::Osc2Wave,     &Engine::LFO1Wave,      &Engine::LFO2Wave,
-        &Engine::ModSelOsc1FM,  &Engine::ModSelOsc2FM, &Engine::ModSelOsc1PWM, &Engine::ModSelOsc2PWM,
-        &Engine::ModSelMixer,   &Engine::ModSelCutoff, &Engine::RingModSource, &Engine::FilterType,
-        &Engine::GlideTime,     &Engine::VolSustain,   &Engine::FiltSustain};
+        &Engine::Osc1Wave,     &Engine::Osc2Wave,     &Engine::LFO1Wave,      &Engine::LFO2Wave,
+        &Engine::ModSelOsc1FM, &Engine::ModSelOsc2FM, &Engine::ModSelOsc1PWM, &Engine::ModSelOsc2PWM,
+        &Engine::ModSelMixer,  &Engine::ModSelCutoff, &Engine::RingModSource, &Engine::FilterType,
+        &Engine::GlideTime,    &Engine::VolSustain,   &Engine::FiltSustain};
     for (auto i : ints) EXPECT_EQ((a.*i).load(), (b.*i).load());
 
     // And the sound, sample for sample: a note that sounds, glides and is released.
@@ -328,6 +338,7 @@ TEST_F(PatchFileTest, AfterALoadTheEngineSoundsLikeAPanelTurnedByHand) {
     };
     const std::vector<int16_t> expected = perform(a);
     const std::vector<int16_t> got = perform(b);
-    EXPECT_TRUE(std::any_of(expected.begin(), expected.end(), [](int16_t s) { return s > 1000; })) << "a sounding note";
+    EXPECT_TRUE(std::any_of(expected.begin(), expected.end(), [](int16_t s) { return s > 1000; }))
+        << "a sounding note";
     EXPECT_EQ(got, expected);
 }

@@ -11,7 +11,7 @@ using namespace korvane;
 namespace {
 
 class ScriptedDialog final : public FileDialog {
-public:
+  public:
     std::optional<std::string> run(const DialogSetup& setup) override {
         seen.push_back(setup);
         return next;

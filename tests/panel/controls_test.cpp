@@ -1,6 +1,7 @@
+#include "panel/Controls.h"
+
 #include <gtest/gtest.h>
 
-#include "panel/Controls.h"
 #include "panel/LedLabel.h"
 
 using namespace korvane;
@@ -17,12 +18,10 @@ TEST(Knob, ClampsAndRunsItsHandlerOnlyOnARealChange) {
         int32_t value;
         bool runs;
     } steps[] = {
-        {0, 0, false},    // unchanged
-        {2, 2, true},
-        {99, 3, true},    // clamped to MaxValue
-        {4, 3, false},    // clamps onto the value it already has
-        {-3, -3, true},
-        {INT32_MIN, -3, false},
+        {0, 0, false},                  // unchanged
+        {2, 2, true},   {99, 3, true},  // clamped to MaxValue
+        {4, 3, false},                  // clamps onto the value it already has
+        {-3, -3, true}, {INT32_MIN, -3, false},
     };
     size_t runs = 0;
     for (const auto& s : steps) {
@@ -81,7 +80,8 @@ TEST(ComboBox, CodeSelectsWithoutHandlerAndOutsideTheListSelectsNothing) {
     box.OnChange = [&] { ++runs; };
 
     EXPECT_EQ(box.ItemIndex(), -1);
-    for (const auto& [set, index] : std::vector<std::pair<int, int>>{{1, 1}, {3, -1}, {2, 2}, {-7, -1}, {0, 0}}) {
+    for (const auto& [set, index] :
+         std::vector<std::pair<int, int>>{{1, 1}, {3, -1}, {2, 2}, {-7, -1}, {0, 0}}) {
         box.setItemIndex(set);
         EXPECT_EQ(box.ItemIndex(), index) << set;
     }
@@ -115,7 +115,9 @@ TEST(LedLabel, ShowsTheFirst26CharactersWithBlankCellsForCharactersWithoutGlyph)
     for (const auto& c : cases) EXPECT_EQ(shown(c.text), c.cells) << c.text;
 
     // A file name of 26 characters, one of them multi-byte, still shows its last character.
-    EXPECT_EQ(shown("LOAD PATCH : \xE2\x82\xAC" "23456789ABCZ"), "LOAD PATCH :  23456789ABCZ");
+    EXPECT_EQ(shown("LOAD PATCH : \xE2\x82\xAC"
+                    "23456789ABCZ"),
+              "LOAD PATCH :  23456789ABCZ");
 }
 
 TEST(LedLabel, ReportsEveryCaptionWrite) {

@@ -11,7 +11,9 @@ namespace {
 
 // The documented formulas, written out here on their own.
 float32 stageTime(int32_t p) { return static_cast<float32>(std::pow(10.0L, p / 1000.0L)); }
-float32 rate(extended n, int32_t p) { return static_cast<float32>(n / (static_cast<extended>(stageTime(p)) * 44.1L)); }
+float32 rate(extended n, int32_t p) {
+    return static_cast<float32>(n / (static_cast<extended>(stageTime(p)) * 44.1L));
+}
 
 }  // namespace
 
@@ -162,10 +164,11 @@ TEST(FrontPanel, KnobParameters) {
         const Relaxed<int32_t>* param;
         int32_t expected;
     } ints[] = {
-        {29, 0, &e.Osc1Wave, 1}, {29, 1, &e.Osc1Wave, 2}, {29, 2, &e.Osc1Wave, 5}, {29, 3, &e.Osc1Wave, 4},
-        {29, 4, &e.Osc1Wave, 0}, {30, 2, &e.Osc2Wave, 5}, {33, 0, &e.LFO1Wave, 0}, {33, 1, &e.LFO1Wave, 4},
-        {33, 2, &e.LFO1Wave, 2}, {33, 3, &e.LFO1Wave, 1}, {33, 4, &e.LFO1Wave, 5}, {34, 4, &e.LFO2Wave, 5},
-        {32, 0, &e.FilterType, 0}, {32, 1, &e.FilterType, 1}, {41, 4400, &e.GlideTime, 4400},
+        {29, 0, &e.Osc1Wave, 1},           {29, 1, &e.Osc1Wave, 2},    {29, 2, &e.Osc1Wave, 5},
+        {29, 3, &e.Osc1Wave, 4},           {29, 4, &e.Osc1Wave, 0},    {30, 2, &e.Osc2Wave, 5},
+        {33, 0, &e.LFO1Wave, 0},           {33, 1, &e.LFO1Wave, 4},    {33, 2, &e.LFO1Wave, 2},
+        {33, 3, &e.LFO1Wave, 1},           {33, 4, &e.LFO1Wave, 5},    {34, 4, &e.LFO2Wave, 5},
+        {32, 0, &e.FilterType, 0},         {32, 1, &e.FilterType, 1},  {41, 4400, &e.GlideTime, 4400},
         {13, 20000, &e.VolSustain, 20000}, {17, 0, &e.FiltSustain, 0},
     };
     for (const auto& c : ints) {
@@ -186,7 +189,8 @@ TEST(FrontPanel, SustainRerunsDecayAndReleaseAndEndsOnItsOwnMessage) {
     EXPECT_EQ(e.VolSustain.load(), 16384);
     EXPECT_EQ(e.VolDecayRate.load(), rate(32768 - 16384, 2000));
     EXPECT_EQ(e.VolReleaseRate.load(), rate(16384, 1500));
-    EXPECT_EQ(p->shown, (std::vector<std::string>{"VOL ENV DECAY : 100 MS", "VOL ENV RELEASE: 32 MS", "VOL ENV SUSTAIN : 50%"}));
+    EXPECT_EQ(p->shown, (std::vector<std::string>{"VOL ENV DECAY : 100 MS", "VOL ENV RELEASE: 32 MS",
+                                                  "VOL ENV SUSTAIN : 50%"}));
     EXPECT_EQ(p->form.MMWheel(12).Value(), 2000);
     EXPECT_EQ(p->form.MMWheel(14).Value(), 1500);
 
@@ -194,7 +198,8 @@ TEST(FrontPanel, SustainRerunsDecayAndReleaseAndEndsOnItsOwnMessage) {
     p->form.MMWheel(17).setValue(0);
     EXPECT_EQ(e.FiltReleaseRate.load(), 0.0f);
     EXPECT_EQ(e.FiltDecayRate.load(), rate(32768, 1000));
-    EXPECT_EQ(p->shown, (std::vector<std::string>{"FILT ENV DECAY : 10 MS", "FILT ENV RELEASE: 3 MS", "FILT ENV SUSTAIN : 0%"}));
+    EXPECT_EQ(p->shown, (std::vector<std::string>{"FILT ENV DECAY : 10 MS", "FILT ENV RELEASE: 3 MS",
+                                                  "FILT ENV SUSTAIN : 0%"}));
 }
 
 TEST(FrontPanel, UnchangedValuesAndKnobsWithoutHandlerShowNothing) {
@@ -233,7 +238,8 @@ TEST(FrontPanel, CaptionClicksShowTheirKnobsMessageAgain) {
         if (n == 10) {
             EXPECT_TRUE(p->shown.empty()) << "Label6Click does nothing";
         } else {
-            EXPECT_EQ(p->last(), knobMessage(target, p->form.MMWheel(target).Value(), p->engine)) << row.label;
+            EXPECT_EQ(p->last(), knobMessage(target, p->form.MMWheel(target).Value(), p->engine))
+                << row.label;
         }
     }
     p->shown.clear();

@@ -7,10 +7,12 @@ using korvane::testing::makePanel;
 
 TEST(Selectors, ItemListsAreExact) {
     auto p = makePanel();
-    const std::vector<std::string> sources = {"None",      "LFO1 + ",    "LFO1 -", "LFO2 +", "LFO2 -", "VOL ENV +",
-                                              "VOL ENV -", "FILT ENV+", "FILT ENV -", "NOISE", "OSC1", "OSC2"};
+    const std::vector<std::string> sources = {"None",       "LFO1 + ",   "LFO1 -",    "LFO2 +",
+                                              "LFO2 -",     "VOL ENV +", "VOL ENV -", "FILT ENV+",
+                                              "FILT ENV -", "NOISE",     "OSC1",      "OSC2"};
     for (int c = 1; c <= 6; ++c) EXPECT_EQ(p->form.comboBox(c).Items, sources) << c;
-    EXPECT_EQ(p->form.comboBox(8).Items, (std::vector<std::string>{"None", "LFO1", "LFO2", "OSC1", "OSC2", "Noise"}));
+    EXPECT_EQ(p->form.comboBox(8).Items,
+              (std::vector<std::string>{"None", "LFO1", "LFO2", "OSC1", "OSC2", "Noise"}));
     EXPECT_THROW(p->form.comboBox(7), std::out_of_range);
 }
 
@@ -22,10 +24,10 @@ TEST(Selectors, AChoiceStoresItsSourceAndLeavesTheDisplay) {
         const Relaxed<int32_t>* param;
         int32_t stored;
     } cases[] = {
-        {1, 11, &e.ModSelOsc1FM, 11},  {2, 1, &e.ModSelOsc1PWM, 1},   {3, 9, &e.ModSelOsc2FM, 9},
-        {4, 4, &e.ModSelOsc2PWM, 4},   {5, 5, &e.ModSelMixer, 5},     {6, 7, &e.ModSelCutoff, 7},
-        {8, 4, &e.RingModSource, 11},  {8, 5, &e.RingModSource, 9},   {8, 2, &e.RingModSource, 3},
-        {8, 1, &e.RingModSource, 1},   {8, 3, &e.RingModSource, 10},  {8, 0, &e.RingModSource, 0},
+        {1, 11, &e.ModSelOsc1FM, 11}, {2, 1, &e.ModSelOsc1PWM, 1},  {3, 9, &e.ModSelOsc2FM, 9},
+        {4, 4, &e.ModSelOsc2PWM, 4},  {5, 5, &e.ModSelMixer, 5},    {6, 7, &e.ModSelCutoff, 7},
+        {8, 4, &e.RingModSource, 11}, {8, 5, &e.RingModSource, 9},  {8, 2, &e.RingModSource, 3},
+        {8, 1, &e.RingModSource, 1},  {8, 3, &e.RingModSource, 10}, {8, 0, &e.RingModSource, 0},
     };
     for (const auto& c : cases) {
         p->form.comboBox(c.combo).choose(c.item);
