@@ -81,7 +81,7 @@ std::string rounded(extended v) { return std::to_string(roundEven(v)); }
 
 }  // namespace
 
-// The cut-off percentage is documented as Round(position / 999 * 100); position * 100 / 999 is
+// The cut-off percentage is Round(position / 999 * 100); Round(position * 100 / 999) is
 // the same integer for every position, since neither quotient ever lies near a half.
 // clang-format off
 const KnobRow kKnobRows[kWheelCount + 1] = {

@@ -28,7 +28,7 @@ TForm1::TForm1(Engine& e, const DspMeter::Clock& clock)
     comboBox(1).Items.assign(std::begin(kModSourceItems), std::end(kModSourceItems));
     comboBox(8).Items.assign(std::begin(kRingSourceItems), std::end(kRingSourceItems));
 
-    // Handlers, by their documented names.
+    // Handlers, by their names.
     for (int n = 1; n <= kWheelCount; ++n) {
         const KnobRow& row = kKnobRows[n];
         if (row.change) {

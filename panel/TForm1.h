@@ -66,7 +66,7 @@ class TForm1 {
     void dspTimer1Timer();
     static constexpr int kDspTimerIntervalMs = 250;
 
-    // Runs a documented handler by name ("MMWheel19Change", "Label2Click", "ComboBox8Enter",
+    // Runs a handler by its name ("MMWheel19Change", "Label2Click", "ComboBox8Enter",
     // "LEDButton2Click", "dspTimer1Timer"); false when the panel has no handler of that name.
     bool run(std::string_view handler);
 

@@ -100,7 +100,7 @@ class PatchFileTest : public ::testing::Test {
 
 }  // namespace
 
-TEST_F(PatchFileTest, TheStartUpPatchIsExactlyTheDocumentedBytes) {
+TEST_F(PatchFileTest, TheStartUpPatchIsExactlyTheRecordLayout) {
     Rig rig;
     EXPECT_EQ(rig.patch.CurPatch, PatchRecord{}) << "zero-filled before the first capture";
     ASSERT_EQ(rig.save(path("start.kvp")), SaveResult::kSaved);

@@ -9,7 +9,7 @@ using korvane::testing::makePanel;
 
 namespace {
 
-// The documented formulas, written out here on their own.
+// The formulas, written out here on their own.
 float32 stageTime(int32_t p) { return static_cast<float32>(std::pow(10.0L, p / 1000.0L)); }
 float32 rate(extended n, int32_t p) {
     return static_cast<float32>(n / (static_cast<extended>(stageTime(p)) * 44.1L));
@@ -354,4 +354,12 @@ TEST(FrontPanel, DisplayInitRunsTheHandlersInItsOrder) {
     EXPECT_EQ(p->shown.back(), "GLIDE TIME : 0 MS");
     EXPECT_EQ(p->engine.GlideTime.load(), 1);
     EXPECT_EQ(p->engine.ModSelOsc1FM.load(), 3);
+}
+
+TEST(FrontPanel, CutoffPercentFollowsItsFormulaAtEveryPosition) {
+    auto p = makePanel();
+    for (int32_t v = 1; v <= 999; ++v) {
+        const int64_t percent = std::llrint(static_cast<extended>(v) / 999.0L * 100.0L);
+        ASSERT_EQ(knobMessage(19, v, p->engine), "FILTER CUTOFF : " + std::to_string(percent) + "%") << v;
+    }
 }
