@@ -1,0 +1,101 @@
+#include "files/PatchFile.h"
+
+#include "files/RecordFile.h"
+#include "panel/TForm1.h"
+
+namespace korvane {
+
+namespace {
+
+constexpr const char* kPatchFilter = "Korvane Patch  (*.kvp)|*.kvp|All files (*.*)|*.*";
+
+void put32(PatchRecord::Bytes& b, size_t at, int32_t v) {
+    const auto u = static_cast<uint32_t>(v);
+    for (size_t i = 0; i < 4; ++i) b[at + i] = static_cast<uint8_t>(u >> (8 * i));
+}
+
+int32_t get32(const PatchRecord::Bytes& b, size_t at) {
+    uint32_t u = 0;
+    for (size_t i = 0; i < 4; ++i) u |= static_cast<uint32_t>(b[at + i]) << (8 * i);
+    return static_cast<int32_t>(u);
+}
+
+// Switch bytes 1..3 and selector slots 1..7, in record order.
+LedSwitch& patchSwitch(TForm1& form, int byte) {
+    switch (byte) {
+        case 1:
+            return form.LEDButton17;
+        case 2:
+            return form.LEDButton23;
+        default:
+            return form.LEDButton2;
+    }
+}
+constexpr int kPatchSwitches = 3;
+constexpr int kPatchSelectors = kSelectorCount;
+
+}  // namespace
+
+PatchRecord::Bytes PatchRecord::encode() const {
+    Bytes b{};
+    put32(b, 0, Version);
+    put32(b, 4, Reserved);
+    for (int i = 0; i < kKnobSlots; ++i) put32(b, kKnobsOffset + 4 * static_cast<size_t>(i), Knobs[i]);
+    for (int i = 0; i < kSwitchBytes; ++i) b[kSwitchesOffset + static_cast<size_t>(i)] = Switches[i];
+    for (int i = 0; i < kSelectorSlots; ++i)
+        put32(b, kSelectorsOffset + 4 * static_cast<size_t>(i), Selectors[i]);
+    return b;
+}
+
+PatchRecord PatchRecord::decode(const Bytes& b) {
+    PatchRecord r;
+    r.Version = get32(b, 0);
+    r.Reserved = get32(b, 4);
+    for (int i = 0; i < kKnobSlots; ++i) r.Knobs[i] = get32(b, kKnobsOffset + 4 * static_cast<size_t>(i));
+    for (int i = 0; i < kSwitchBytes; ++i) r.Switches[i] = b[kSwitchesOffset + static_cast<size_t>(i)];
+    for (int i = 0; i < kSelectorSlots; ++i)
+        r.Selectors[i] = get32(b, kSelectorsOffset + 4 * static_cast<size_t>(i));
+    return r;
+}
+
+DialogSetup patchSaveSetup() { return {"Korvane - save patch", "KVP", kPatchFilter}; }
+DialogSetup patchLoadSetup() { return {"Korvane - load patch", "KVP", kPatchFilter}; }
+
+void PatchFile::GetCurPatch() {
+    CurPatch.Version = PatchRecord::kVersion;
+    CurPatch.Reserved = 0;
+    for (int n = 1; n <= kWheelCount; ++n) CurPatch.Knobs[n - 1] = form_.MMWheel(n).Value();
+    for (int s = 1; s <= kPatchSwitches; ++s)
+        CurPatch.Switches[s - 1] = patchSwitch(form_, s).StateOn() ? 1 : 0;
+    for (int s = 1; s <= kPatchSelectors; ++s)
+        CurPatch.Selectors[s - 1] = form_.comboBox(kSelectorRows[s - 1].combo).ItemIndex();
+}
+
+void PatchFile::RestorePatch() {
+    for (int n = 1; n <= kWheelCount; ++n) form_.MMWheel(n).setValue(CurPatch.Knobs[n - 1]);
+    for (int s = 1; s <= kPatchSwitches; ++s) patchSwitch(form_, s).setStateOn(CurPatch.Switches[s - 1] != 0);
+    for (int s = 1; s <= kPatchSelectors; ++s)
+        form_.comboBox(kSelectorRows[s - 1].combo).setItemIndex(CurPatch.Selectors[s - 1]);
+    form_.DisplayInit();
+}
+
+SaveResult PatchFile::SavePatch() {
+    GetCurPatch();
+    const std::optional<std::string> path = dialogs_.runSave(dialog_, patchSaveSetup());
+    if (!path) return SaveResult::kCancelled;
+    const PatchRecord::Bytes bytes = CurPatch.encode();
+    return writeRecordFile(*path, bytes.data(), bytes.size()) ? SaveResult::kSaved : SaveResult::kFailed;
+}
+
+std::optional<size_t> PatchFile::LoadPatch() {
+    const std::optional<std::string> path = dialogs_.runOpen(dialog_, patchLoadSetup());
+    if (!path) return std::nullopt;
+    PatchRecord::Bytes bytes = CurPatch.encode();
+    const size_t got = readRecordFile(*path, bytes.data(), bytes.size());
+    CurPatch = PatchRecord::decode(bytes);
+    RestorePatch();
+    form_.show("LOAD PATCH : " + upperFileName(*path));
+    return got;
+}
+
+}  // namespace korvane

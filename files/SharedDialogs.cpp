@@ -1,0 +1,58 @@
+#include "files/SharedDialogs.h"
+
+#include <unistd.h>
+
+#include <climits>
+
+namespace korvane {
+
+std::string executableFolder() {
+    char path[PATH_MAX];
+    const ssize_t n = ::readlink("/proc/self/exe", path, sizeof path - 1);
+    if (n <= 0) return {};
+    const std::string exe(path, static_cast<size_t>(n));
+    const size_t slash = exe.find_last_of('/');
+    if (slash == std::string::npos) return {};
+    return slash == 0 ? std::string("/") : exe.substr(0, slash);
+}
+
+SharedDialogs::SharedDialogs(std::string startFolder) {
+    save_.folder = startFolder;
+    save_.fileName = kFirstSaveName;
+    open_.folder = std::move(startFolder);
+}
+
+std::optional<std::string> SharedDialogs::runSave(FileDialog& dialog, const DialogSetup& command) {
+    return runShared(dialog, command, true, save_);
+}
+
+std::optional<std::string> SharedDialogs::runOpen(FileDialog& dialog, const DialogSetup& command) {
+    return runShared(dialog, command, false, open_);
+}
+
+std::optional<std::string> SharedDialogs::runShared(FileDialog& dialog, const DialogSetup& command, bool save,
+                                                    Memory& memory) {
+    DialogSetup setup = command;
+    setup.save = save;
+    setup.overwritePrompt = save;
+    setup.mustExist = false;
+    setup.folder = memory.folder;
+    setup.fileName = memory.fileName;
+    std::optional<std::string> chosen = dialog.run(setup);
+    if (!chosen || chosen->empty()) return std::nullopt;
+    std::string path = *chosen;
+    if (path.front() != '/' && !memory.folder.empty()) {
+        path = memory.folder + (memory.folder.back() == '/' ? "" : "/") + path;
+    }
+    path = withDefaultExtension(path, command.defaultExt);
+    const size_t slash = path.find_last_of('/');
+    if (slash == std::string::npos) {
+        memory.fileName = path;
+    } else {
+        memory.folder = slash == 0 ? std::string("/") : path.substr(0, slash);
+        memory.fileName = path.substr(slash + 1);
+    }
+    return path;
+}
+
+}  // namespace korvane
