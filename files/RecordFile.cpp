@@ -40,8 +40,18 @@ std::string folderOf(const std::string& path) {
 
 }  // namespace
 
-bool writeRecordFile(const std::string& path, const uint8_t* image, size_t size) {
-    if (path.empty()) return false;
+bool writeRecordFile(const std::string& requested, const uint8_t* image, size_t size) {
+    if (requested.empty()) return false;
+    // Saving over a symbolic link saves into the file it points to and keeps the link.
+    std::string path = requested;
+    struct stat lst {};
+    if (::lstat(requested.c_str(), &lst) == 0 && S_ISLNK(lst.st_mode)) {
+        char* real = ::realpath(requested.c_str(), nullptr);
+        if (real != nullptr) {
+            path = real;
+            std::free(real);
+        }
+    }
     std::string tmpl = folderOf(path) + "/.korvane-save-XXXXXX";
     std::vector<char> name(tmpl.begin(), tmpl.end());
     name.push_back('\0');
