@@ -44,7 +44,9 @@ std::optional<std::string> SharedDialogs::runShared(FileDialog& dialog, const Di
     if (path.front() != '/' && !memory.folder.empty()) {
         path = memory.folder + (memory.folder.back() == '/' ? "" : "/") + path;
     }
-    path = withDefaultExtension(path, command.defaultExt);
+    // A name typed without extension gets the default one; an existing file chosen to open is
+    // taken as it is, even when its name has no extension.
+    if (save || ::access(path.c_str(), F_OK) != 0) path = withDefaultExtension(path, command.defaultExt);
     const size_t slash = path.find_last_of('/');
     if (slash == std::string::npos) {
         memory.fileName = path;

@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include <filesystem>
+#include <fstream>
 
 #include "files/PatchFile.h"
 #include "files/SharedDialogs.h"
@@ -95,6 +96,22 @@ TEST(SharedDialogs, DefaultExtensionRule) {
     };
     for (const auto& c : cases) EXPECT_EQ(withDefaultExtension(c.path, c.ext), c.result) << c.path;
     EXPECT_EQ(overwriteQuestion("/a/bass.kvp"), "bass.kvp already exists.\nDo you want to replace it?");
+}
+
+TEST(SharedDialogs, AnExistingFileWithoutExtensionOpensAsItIs) {
+    const auto dir = std::filesystem::temp_directory_path() / "korvane-dialog-ext";
+    std::filesystem::create_directories(dir);
+    const std::string existing = (dir / "mypatch").string();
+    { std::ofstream(existing) << "x"; }
+    SharedDialogs dialogs(dir.string());
+    ScriptedDialog dialog;
+    dialog.next = existing;
+    EXPECT_EQ(dialogs.runOpen(dialog, patchLoadSetup()), existing);
+    dialog.next = (dir / "typed").string();
+    EXPECT_EQ(dialogs.runOpen(dialog, patchLoadSetup()), (dir / "typed.KVP").string());
+    dialog.next = existing;  // saving still adds the extension to a typed name
+    EXPECT_EQ(dialogs.runSave(dialog, patchSaveSetup()), existing + ".KVP");
+    std::filesystem::remove_all(dir);
 }
 
 TEST(SharedDialogs, StartInTheExecutablesFolder) {
