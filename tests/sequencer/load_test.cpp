@@ -84,7 +84,7 @@ namespace {
 // Notes what every tick played, on the render thread, into memory set aside beforehand.
 class RecordingClock : public SequencerClock {
 public:
-    RecordingClock(SeqClock& inner, Engine& engine) : inner_(inner), engine_(engine), played_(4096) {}
+    RecordingClock(SeqClock& inner, Engine& engine) : inner_(inner), engine_(engine), played_(4000) {}
     void MMHiTimer1Timer() override {
         inner_.MMHiTimer1Timer();
         const int n = count_.load(std::memory_order_relaxed);
@@ -114,6 +114,9 @@ TEST(SequenceLoad, LoadsRacingTheRenderThreadNeverMixTwoSequences) {
     RecordingClock recorder(rig.clock, rig.engine);
     rig.engine.setClock(&recorder);
     rig.window.LEDButton20.click();
+    // Far shorter steps than any tempo gives: many ticks during every load. Nothing here sets
+    // the step length again, as the loaded tempo is the one shown.
+    rig.engine.StepSamples = 64;
 
     std::atomic<bool> stop{false};
     std::thread audio([&] {
@@ -121,7 +124,7 @@ TEST(SequenceLoad, LoadsRacingTheRenderThreadNeverMixTwoSequences) {
         while (!stop.load()) rig.engine.render(buffer, kBufferSamples);
     });
     int loads = 0;
-    while (recorder.count() < 600 || loads < 600) {
+    while (recorder.count() < 4000 || loads < 2000) {
         file.CurSeq = loads % 2 == 0 ? a : b;
         file.RestoreSeq();
         rig.window.poll();
