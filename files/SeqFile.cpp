@@ -97,11 +97,13 @@ SeqFile::SeqFile(SeqStore& store, TForm3& window, std::function<void(const std::
     : store_(store), window_(window), showMessage_(std::move(showMessage)) {}
 
 DialogSetup SeqFile::saveDialogSetup() {
-    return {"Korvane - save sequencer data", "KVS", "Korvane Sequence file  (*.kvs)|*.kvs|All files (*.*)|*.*"};
+    return {"Korvane - save sequencer data", "KVS",
+            "Korvane Sequence file  (*.kvs)|*.kvs|All files (*.*)|*.*"};
 }
 
 DialogSetup SeqFile::loadDialogSetup() {
-    return {"Korvane - load sequencer data", "KVS", "Korvane Sequencer data  (*.kvs)|*.kvs|All files (*.*)|*.*"};
+    return {"Korvane - load sequencer data", "KVS",
+            "Korvane Sequencer data  (*.kvs)|*.kvs|All files (*.*)|*.*"};
 }
 
 void SeqFile::GetCurSeq() {

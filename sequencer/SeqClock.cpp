@@ -32,7 +32,8 @@ void SeqClock::MMHiTimer1Timer() {
 
     const int32_t note = limited(d.SeqNote[pi][s - 1], kNoteMin, kNoteMax);
     const int32_t octave = limited(d.SeqOctave[pi][s - 1], kOctaveMin, kOctaveMax);
-    const NoteFreqs f = notes_.Note2Freq(note + 12 * (octave - 3) + 61, engine_.Osc1DetuneHz, engine_.Osc2DetuneHz);
+    const int index = note + 12 * (octave - 3) + 61;
+    const NoteFreqs f = notes_.Note2Freq(index, engine_.Osc1DetuneHz, engine_.Osc2DetuneHz);
     engine_.StepSampleCount = 0;
 
     // "External (MIDI)": the notes come from the keyboard and the step stands still.

@@ -76,7 +76,9 @@ void put32(Bytes& b, size_t at, int32_t v) {
 }
 
 int32_t get32(const Bytes& b, size_t at) {
-    return static_cast<int32_t>(b[at] | b[at + 1] << 8 | b[at + 2] << 16 | static_cast<uint32_t>(b[at + 3]) << 24);
+    uint32_t u = 0;
+    for (int i = 0; i < 4; ++i) u |= static_cast<uint32_t>(b[at + i]) << (8 * i);
+    return static_cast<int32_t>(u);
 }
 
 }  // namespace
@@ -130,8 +132,10 @@ TEST(SeqFile, EachFieldLiesAtItsOffset) {
         Bytes bytes;
     };
     const Case cases[] = {
-        {"SeqNote[3][5]", [](SeqData& d) { d.SeqNote[2][4] = 0x11223344; }, 8 + 128 + 16, {0x44, 0x33, 0x22, 0x11}},
-        {"SeqSpare1[16][16]", [](SeqData& d) { d.SeqSpare1[15][15] = -2; }, 1032 + 960 + 60, {0xFE, 0xFF, 0xFF, 0xFF}},
+        {"SeqNote[3][5]", [](SeqData& d) { d.SeqNote[2][4] = 0x11223344; }, 8 + 128 + 16,
+         {0x44, 0x33, 0x22, 0x11}},
+        {"SeqSpare1[16][16]", [](SeqData& d) { d.SeqSpare1[15][15] = -2; }, 1032 + 960 + 60,
+         {0xFE, 0xFF, 0xFF, 0xFF}},
         {"SeqSpare2[1][2]", [](SeqData& d) { d.SeqSpare2[0][1] = 258; }, 2056 + 4, {0x02, 0x01, 0x00, 0x00}},
         {"SeqOctave[2][1]", [](SeqData& d) { d.SeqOctave[1][0] = 5; }, 3080 + 64, {5, 0, 0, 0}},
         {"SeqPlay[16][16]", [](SeqData& d) { d.SeqPlay[15][15] = 0; }, 4104 + 255, {0}},

@@ -18,8 +18,9 @@ TEST(StepTiming, TempoAndGateRoundOnceHalvesToEven) {
     struct GateCase {
         int32_t gate, stepSamples, gateSamples;
     };
-    for (const GateCase c : {GateCase{16384, 5512, 2756}, {1, 5512, 0}, {32768, 5512, 5512}, {16384, 11025, 5512},
-                             {32768, 661500, 661500}, {16384, 661500, 330750}, {32767, 661500, 661480}})
+    for (const GateCase c : {GateCase{16384, 5512, 2756}, {1, 5512, 0}, {32768, 5512, 5512},
+                             {16384, 11025, 5512}, {32768, 661500, 661500}, {16384, 661500, 330750},
+                             {32767, 661500, 661480}})
         EXPECT_EQ(gateSamplesFor(c.gate, c.stepSamples), c.gateSamples) << c.gate << " of " << c.stepSamples;
 }
 
@@ -133,4 +134,43 @@ TEST(StepTick, ExternalModeRelightsTheSameStepAndPlaysNothing) {
     EXPECT_EQ(rig.engine.VolEnvStage, kRelease);
     EXPECT_EQ(rig.window.column(5).MMLED.Color, seqctl::LedColor::Lime);
     EXPECT_EQ(rig.window.column(1).MMLED.Color, seqctl::LedColor::Red);
+}
+
+TEST(StepTick, AfterStopTheFirstTickPlaysStepOneWithTheDirectionStateAsItWas) {
+    struct Case {
+        const char* name;
+        Direction direction;
+        int ticksBeforeStop;
+        const char* before;
+        const char* after;
+    };
+    const Case cases[] = {
+        {"forward", Direction::Forward, 3, "1 2 3", "1 2 3"},
+        {"reverse", Direction::Reverse, 3, "1 | 16 15", "1 | 16 15"},
+        // Stop leaves AltRising set: step 1 goes on rising and ends no pass.
+        {"alternate", Direction::Alternate, 3, "1 | 1 2", "1 2 3"},
+    };
+    for (const Case& c : cases) {
+        SeqRig rig;
+        rig.window.pressDirection(c.direction);
+        rig.window.LEDButton20.click();
+        EXPECT_EQ(rig.play(c.ticksBeforeStop), c.before) << c.name;
+        rig.window.LEDButton20.click();
+        EXPECT_EQ(rig.store.CurStep, 1) << c.name;
+        rig.window.LEDButton20.click();
+        EXPECT_EQ(rig.play(3), c.after) << c.name;
+    }
+
+    // Random keeps its count: a pass of L + 1 steps spans the Stop.
+    SeqRig rig;
+    rig.window.pressDirection(Direction::Random);
+    rig.window.MMledspin2.setValue(4);
+    rig.window.LEDButton20.click();
+    for (int i = 0; i < 3; ++i) rig.clock.MMHiTimer1Timer();
+    rig.window.LEDButton20.click();
+    rig.window.LEDButton20.click();
+    rig.clock.MMHiTimer1Timer();
+    EXPECT_FALSE(rig.store.PassEnded);
+    rig.clock.MMHiTimer1Timer();
+    EXPECT_TRUE(rig.store.PassEnded);
 }

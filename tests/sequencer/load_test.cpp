@@ -145,7 +145,8 @@ TEST(SequenceLoad, LoadsRacingTheRenderThreadNeverMixTwoSequences) {
         for (int k = NoteTable::kFirst; k <= NoteTable::kLast; ++k)
             if (rig.notes.entry(k) == recorder.played(i)) index = k;
         if (index != 74) loaded = true;
-        ASSERT_TRUE(index == 86 || index == 67 || (index == 74 && !loaded)) << "tick " << i << " index " << index;
+        ASSERT_TRUE(index == 86 || index == 67 || (index == 74 && !loaded))
+            << "tick " << i << " index " << index;
         seen.insert(index);
     }
     EXPECT_TRUE(seen.count(86) == 1 && seen.count(67) == 1);

@@ -20,7 +20,8 @@ std::string windowState(TForm3& w) {
         s += b.StateOn() ? kColors[static_cast<int>(b.Color())] : '-';
     }
     s += " shown " + std::to_string(w.shownPhrase()) + " steps " + std::to_string(w.MMledspin2.Value());
-    s += " gate " + std::to_string(w.GateSlider1.Value()) + " note1 " + std::to_string(w.column(1).MMSlider.Value());
+    s += " gate " + std::to_string(w.GateSlider1.Value());
+    s += " note1 " + std::to_string(w.column(1).MMSlider.Value());
     return s;
 }
 

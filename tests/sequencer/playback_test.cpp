@@ -33,6 +33,17 @@ TEST(Playback, AStepEvery5512SamplesReleased2756AfterEachTick) {
     EXPECT_EQ(rig.window.column(5).MMLED.Color, seqctl::LedColor::Lime);
 }
 
+TEST(Playback, StartGoesOnCountingWhereStopLeftTheCount) {
+    SeqRig rig;
+    rig.window.LEDButton20.click();
+    rig.render(7000);  // a tick on sample 5511, then 1488 more
+    rig.window.LEDButton20.click();
+    rig.window.LEDButton20.click();
+    // The next tick comes where it would have come without the Stop.
+    const Trace t = rig.render(5512);
+    EXPECT_EQ(t.ticks, every(5511 + 5512, 5512, 1));
+}
+
 TEST(Playback, ATempoChangeEndsTheRunningStepAtTheNewLength) {
     SeqRig rig;
     rig.window.LEDButton20.click();
