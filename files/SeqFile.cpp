@@ -1,0 +1,178 @@
+#include "files/SeqFile.h"
+
+#include "files/RecordFile.h"
+#include "sequencer/SequencerWindow.h"
+
+namespace korvane {
+
+namespace {
+
+// Where each part of the record lies.
+constexpr size_t kVersionAt = 0;
+constexpr size_t kReservedAt = 4;
+constexpr size_t kNoteAt = 8;
+constexpr size_t kSpare1At = 1032;
+constexpr size_t kSpare2At = 2056;
+constexpr size_t kOctaveAt = 3080;
+constexpr size_t kPlayAt = 4104;
+constexpr size_t kStretchAt = 4360;
+constexpr size_t kSpareFlagAt = 4616;
+constexpr size_t kStepsAt = 4872;
+constexpr size_t kGateAt = 4936;
+constexpr size_t kTempoAt = 5000;
+constexpr size_t kForwardAt = 5004;
+constexpr size_t kReverseAt = 5020;
+constexpr size_t kRandomAt = 5036;
+constexpr size_t kAlternateAt = 5052;
+static_assert(kAlternateAt + kPhrases == SeqRecord::kSize);
+
+void put32(uint8_t* out, size_t at, int32_t v) {
+    const auto u = static_cast<uint32_t>(v);
+    for (int i = 0; i < 4; ++i) out[at + i] = static_cast<uint8_t>(u >> (8 * i));
+}
+
+int32_t get32(const uint8_t* in, size_t at) {
+    uint32_t u = 0;
+    for (int i = 0; i < 4; ++i) u |= static_cast<uint32_t>(in[at + i]) << (8 * i);
+    return static_cast<int32_t>(u);
+}
+
+// A [16][16] or [16] array as consecutive elements, phrase-major.
+void put32s(uint8_t* out, size_t at, const int32_t* v, size_t n) {
+    for (size_t i = 0; i < n; ++i) put32(out, at + 4 * i, v[i]);
+}
+void get32s(const uint8_t* in, size_t at, int32_t* v, size_t n) {
+    for (size_t i = 0; i < n; ++i) v[i] = get32(in, at + 4 * i);
+}
+void putBytes(uint8_t* out, size_t at, const uint8_t* v, size_t n) {
+    for (size_t i = 0; i < n; ++i) out[at + i] = v[i];
+}
+void getBytes(const uint8_t* in, size_t at, uint8_t* v, size_t n) {
+    for (size_t i = 0; i < n; ++i) v[i] = in[at + i];
+}
+
+constexpr size_t kCells = kPhrases * kSteps;
+
+}  // namespace
+
+void SeqRecord::encode(uint8_t* out) const {
+    put32(out, kVersionAt, Version);
+    put32(out, kReservedAt, Reserved);
+    put32s(out, kNoteAt, &SeqNote[0][0], kCells);
+    put32s(out, kSpare1At, &SeqSpare1[0][0], kCells);
+    put32s(out, kSpare2At, &SeqSpare2[0][0], kCells);
+    put32s(out, kOctaveAt, &SeqOctave[0][0], kCells);
+    putBytes(out, kPlayAt, &SeqPlay[0][0], kCells);
+    putBytes(out, kStretchAt, &SeqStretch[0][0], kCells);
+    putBytes(out, kSpareFlagAt, &SeqSpareFlag[0][0], kCells);
+    put32s(out, kStepsAt, PhraseSteps, kPhrases);
+    put32s(out, kGateAt, PhraseGate, kPhrases);
+    put32(out, kTempoAt, SeqTempo);
+    putBytes(out, kForwardAt, PhraseForward, kPhrases);
+    putBytes(out, kReverseAt, PhraseReverse, kPhrases);
+    putBytes(out, kRandomAt, PhraseRandom, kPhrases);
+    putBytes(out, kAlternateAt, PhraseAlternate, kPhrases);
+}
+
+void SeqRecord::decode(const uint8_t* in) {
+    Version = get32(in, kVersionAt);
+    Reserved = get32(in, kReservedAt);
+    get32s(in, kNoteAt, &SeqNote[0][0], kCells);
+    get32s(in, kSpare1At, &SeqSpare1[0][0], kCells);
+    get32s(in, kSpare2At, &SeqSpare2[0][0], kCells);
+    get32s(in, kOctaveAt, &SeqOctave[0][0], kCells);
+    getBytes(in, kPlayAt, &SeqPlay[0][0], kCells);
+    getBytes(in, kStretchAt, &SeqStretch[0][0], kCells);
+    getBytes(in, kSpareFlagAt, &SeqSpareFlag[0][0], kCells);
+    get32s(in, kStepsAt, PhraseSteps, kPhrases);
+    get32s(in, kGateAt, PhraseGate, kPhrases);
+    SeqTempo = get32(in, kTempoAt);
+    getBytes(in, kForwardAt, PhraseForward, kPhrases);
+    getBytes(in, kReverseAt, PhraseReverse, kPhrases);
+    getBytes(in, kRandomAt, PhraseRandom, kPhrases);
+    getBytes(in, kAlternateAt, PhraseAlternate, kPhrases);
+}
+
+SeqFile::SeqFile(SeqStore& store, TForm3& window, std::function<void(const std::string&)> showMessage)
+    : store_(store), window_(window), showMessage_(std::move(showMessage)) {}
+
+DialogSetup SeqFile::saveDialogSetup() {
+    return {"Korvane - save sequencer data", "KVS",
+            "Korvane Sequence file  (*.kvs)|*.kvs|All files (*.*)|*.*"};
+}
+
+DialogSetup SeqFile::loadDialogSetup() {
+    return {"Korvane - load sequencer data", "KVS",
+            "Korvane Sequencer data  (*.kvs)|*.kvs|All files (*.*)|*.*"};
+}
+
+void SeqFile::GetCurSeq() {
+    const SeqData& d = store_.ui();
+    CurSeq.Version = 3;
+    CurSeq.Reserved = 0;
+    CurSeq.SeqTempo = d.SeqTempo;
+    for (int p = 0; p < kPhrases; ++p) {
+        for (int s = 0; s < kSteps; ++s) {
+            CurSeq.SeqNote[p][s] = d.SeqNote[p][s];
+            CurSeq.SeqSpare1[p][s] = d.SeqSpare1[p][s];
+            CurSeq.SeqSpare2[p][s] = d.SeqSpare2[p][s];
+            CurSeq.SeqOctave[p][s] = d.SeqOctave[p][s];
+            CurSeq.SeqPlay[p][s] = d.SeqPlay[p][s];
+            CurSeq.SeqStretch[p][s] = d.SeqStretch[p][s];
+            CurSeq.SeqSpareFlag[p][s] = d.SeqSpareFlag[p][s];
+        }
+        CurSeq.PhraseSteps[p] = d.PhraseSteps[p];
+        CurSeq.PhraseGate[p] = d.PhraseGate[p];
+        CurSeq.PhraseForward[p] = d.PhraseForward[p];
+        CurSeq.PhraseReverse[p] = d.PhraseReverse[p];
+        CurSeq.PhraseRandom[p] = d.PhraseRandom[p];
+        CurSeq.PhraseAlternate[p] = d.PhraseAlternate[p];
+    }
+}
+
+void SeqFile::RestoreSeq() {
+    // Written where the tick does not read, shown and limited, then handed over whole.
+    SeqData& d = store_.beginReplace();
+    d.SeqTempo = CurSeq.SeqTempo;
+    for (int p = 0; p < kPhrases; ++p) {
+        for (int s = 0; s < kSteps; ++s) {
+            d.SeqNote[p][s] = CurSeq.SeqNote[p][s];
+            d.SeqSpare1[p][s] = CurSeq.SeqSpare1[p][s];
+            d.SeqSpare2[p][s] = CurSeq.SeqSpare2[p][s];
+            d.SeqOctave[p][s] = CurSeq.SeqOctave[p][s];
+            d.SeqPlay[p][s] = CurSeq.SeqPlay[p][s];
+            d.SeqStretch[p][s] = CurSeq.SeqStretch[p][s];
+            d.SeqSpareFlag[p][s] = CurSeq.SeqSpareFlag[p][s];
+        }
+        d.PhraseSteps[p] = CurSeq.PhraseSteps[p];
+        d.PhraseGate[p] = CurSeq.PhraseGate[p];
+        d.PhraseForward[p] = CurSeq.PhraseForward[p];
+        d.PhraseReverse[p] = CurSeq.PhraseReverse[p];
+        d.PhraseRandom[p] = CurSeq.PhraseRandom[p];
+        d.PhraseAlternate[p] = CurSeq.PhraseAlternate[p];
+    }
+    window_.SeqInit();
+    store_.commitReplace();
+}
+
+bool SeqFile::SaveSeq(FileDialog& dialog) {
+    GetCurSeq();
+    const auto path = dialog.run(saveDialogSetup());
+    if (!path) return false;
+    const SeqRecord::Bytes image = CurSeq.bytes();
+    return writeRecordFile(*path, image.data(), image.size());
+}
+
+bool SeqFile::LoadSeq(FileDialog& dialog) {
+    const auto path = dialog.run(loadDialogSetup());
+    if (!path) return false;
+    // A short file replaces only the front of the image; bytes it lacks keep their content.
+    SeqRecord::Bytes image = CurSeq.bytes();
+    if (readRecordFile(*path, image.data(), image.size()) == 0) return false;
+    CurSeq.decode(image.data());
+    RestoreSeq();
+    if (showMessage_) showMessage_("LOAD SEQ : " + upperFileName(*path));
+    return true;
+}
+
+}  // namespace korvane

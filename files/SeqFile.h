@@ -1,0 +1,77 @@
+// The sequence file: one 5068-byte SeqRecord, little-endian, no header. The same record is the
+// second part of the state file.
+#pragma once
+
+#include <array>
+#include <cstddef>
+#include <cstdint>
+#include <functional>
+#include <string>
+
+#include "files/FileDialog.h"
+#include "sequencer/SeqStore.h"
+
+namespace korvane {
+
+class TForm3;
+
+struct SeqRecord {
+    static constexpr size_t kSize = 5068;
+    using Bytes = std::array<uint8_t, kSize>;
+
+    int32_t Version = 0;
+    int32_t Reserved = 0;
+    int32_t SeqNote[kPhrases][kSteps] = {};
+    int32_t SeqSpare1[kPhrases][kSteps] = {};
+    int32_t SeqSpare2[kPhrases][kSteps] = {};
+    int32_t SeqOctave[kPhrases][kSteps] = {};
+    uint8_t SeqPlay[kPhrases][kSteps] = {};
+    uint8_t SeqStretch[kPhrases][kSteps] = {};
+    uint8_t SeqSpareFlag[kPhrases][kSteps] = {};
+    int32_t PhraseSteps[kPhrases] = {};
+    int32_t PhraseGate[kPhrases] = {};
+    int32_t SeqTempo = 0;
+    uint8_t PhraseForward[kPhrases] = {};
+    uint8_t PhraseReverse[kPhrases] = {};
+    uint8_t PhraseRandom[kPhrases] = {};
+    uint8_t PhraseAlternate[kPhrases] = {};
+
+    // The file image, byte for byte; every byte pattern decodes and encodes back unchanged.
+    void encode(uint8_t* out) const;
+    void decode(const uint8_t* in);
+    Bytes bytes() const {
+        Bytes b;
+        encode(b.data());
+        return b;
+    }
+};
+
+// The sequence operations of the file window. User-interface thread only.
+class SeqFile {
+public:
+    SeqFile(SeqStore& store, TForm3& window, std::function<void(const std::string&)> showMessage);
+
+    // The program's one image of the record, zero-filled at start.
+    SeqRecord CurSeq;
+
+    // Fills CurSeq from the sequencer.
+    void GetCurSeq();
+    // Puts CurSeq into the sequencer as one change and shows phrase 1 of it.
+    void RestoreSeq();
+    // Captures the sequence, asks for a file and writes the record. False when cancelled or
+    // when the file could not be written (an existing file is then left as it was).
+    bool SaveSeq(FileDialog& dialog);
+    // Asks for a file and loads it. False when cancelled or when the file has no bytes to give
+    // (missing, unreadable, empty): the sequence is then left as it was.
+    bool LoadSeq(FileDialog& dialog);
+
+    static DialogSetup saveDialogSetup();
+    static DialogSetup loadDialogSetup();
+
+private:
+    SeqStore& store_;
+    TForm3& window_;
+    std::function<void(const std::string&)> showMessage_;
+};
+
+}  // namespace korvane

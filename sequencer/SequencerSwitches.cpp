@@ -1,0 +1,22 @@
+#include "sequencer/SequencerSwitches.h"
+
+#include "sequencer/SequencerWindow.h"
+
+namespace korvane {
+
+SequencerSwitches::SequencerSwitches(TForm3& window) : window_(window) {
+    LEDButton3.OnClick = [this] { LEDButton3Click(); };
+    LEDButton4.OnClick = [this] { LEDButton4Click(); };
+    window_.attachMainWindowSwitches(&LEDButton4, &LEDButton3);
+}
+
+SequencerSwitches::~SequencerSwitches() { window_.attachMainWindowSwitches(nullptr, nullptr); }
+
+void SequencerSwitches::LEDButton3Click() {
+    if (LEDButton3.StateOn()) window_.Hide();
+    else window_.Show();
+}
+
+void SequencerSwitches::LEDButton4Click() { window_.playSwitchClick(LEDButton4, &window_.LEDButton20); }
+
+}  // namespace korvane

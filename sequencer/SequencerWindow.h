@@ -1,0 +1,156 @@
+// The sequencer window's behaviour: its controls, their handlers, phrase selection, Copy and
+// Paste, Play and Stop. The Qt window draws this state and forwards the user's input to it.
+#pragma once
+
+#include <array>
+#include <cstdint>
+#include <functional>
+#include <string>
+#include <string_view>
+
+#include "sequencer/Controls.h"
+#include "sequencer/SeqStore.h"
+
+namespace korvane {
+
+class Engine;
+class OutputControl;
+class SeqClock;
+
+// The names the controls of one step column carry in the window's layout.
+struct StepColumnNames {
+    const char* slider;
+    const char* noteDisplay;
+    const char* wheel;
+    const char* octaveDisplay;
+    const char* play;
+    const char* stretch;
+    const char* led;
+};
+extern const StepColumnNames kStepColumnNames[kSteps];
+extern const char* const kPhraseButtonNames[kPhrases];
+
+// The directions in the order the tick applies them; HemisphereButton1 .. 4 in the same order.
+enum class Direction : uint8_t { Forward, Alternate, Reverse, Random };
+
+// One phrase's steps, as Copy takes them and Paste gives them back.
+struct PhraseClip {
+    int32_t SeqNote[kSteps];
+    int32_t SeqSpare1[kSteps];
+    int32_t SeqSpare2[kSteps];
+    int32_t SeqOctave[kSteps];
+    uint8_t SeqPlay[kSteps];
+    uint8_t SeqStretch[kSteps];
+    uint8_t SeqSpareFlag[kSteps];
+};
+
+class TForm3 {
+public:
+    // Builds the window hidden and runs FormCreate. The clock must already be the engine's.
+    TForm3(Engine& engine, SeqStore& store, SeqClock& clock, OutputControl& output);
+    TForm3(const TForm3&) = delete;
+    TForm3& operator=(const TForm3&) = delete;
+
+    struct StepColumn {
+        seqctl::RangeControl MMSlider{kNoteMin, kNoteMax, 19};
+        std::string NoteDisplay;
+        seqctl::RangeControl MMWheel{kOctaveMin, kOctaveMax, 3};
+        std::string OctaveDisplay;
+        seqctl::LedButton Play{true, seqctl::LedColor::Red, true};
+        seqctl::LedButton Stretch{true, seqctl::LedColor::Red, false};
+        seqctl::Led MMLED;
+    };
+    // Steps and phrases are numbered from 1.
+    StepColumn& column(int n) { return columns_[n - 1]; }
+    seqctl::LedButton& phraseButton(int p) { return phraseButtons_[p - 1]; }
+    seqctl::RoundButton& directionButton(Direction d) { return *directionGroup_[static_cast<size_t>(d)]; }
+    // A user's press on a direction button: the group releases the others, then the handler runs.
+    void pressDirection(Direction d) { seqctl::pressRoundButton(directionGroup_, static_cast<size_t>(d)); }
+
+    seqctl::LedButton LEDButton20{true, seqctl::LedColor::Lime};  // "Play"
+    seqctl::SpinEdit MMledspin2{kStepsMin, kStepsMax, 1};         // "Steps"
+    seqctl::SpinEdit MMLedspin1{kTempoMin, kTempoMax, 60};        // "Tempo"
+    seqctl::RangeControl GateSlider1{kGateMin, kGateMax, 16384};   // "Gate"
+    seqctl::RoundButton HemisphereButton1;                        // "Forward"
+    seqctl::RoundButton HemisphereButton2;                        // "Alternate"
+    seqctl::RoundButton HemisphereButton3;                        // "Reverse"
+    seqctl::RoundButton HemisphereButton4;                        // "Random"
+
+    std::array<std::string_view, kNoteMax> NoteNames{};
+    // The controls these name: phrase buttons by phrase, the lit LED by step.
+    int32_t CurPhraseButton = 1;
+    int32_t NextPhraseButton = 1;
+    int32_t LitStepLed = 1;
+    PhraseClip Clip{};
+
+    bool Visible = false;
+    std::function<void(bool visible)> OnVisibleChange;
+    void Show();
+    void Hide();
+
+    // The main window's Sequencer "Play" and "Show" switches, which Play and Close switch.
+    void attachMainWindowSwitches(seqctl::LedButton* play, seqctl::LedButton* show);
+
+    // ---- start-up, reload ----
+    void FormCreate();
+    void SeqInit();
+    void UpdateTracks();
+    void UpdateStuff();
+    // The phrase the window shows, which its edits write; CurPhrase once every change has been
+    // polled.
+    int32_t shownPhrase() const { return shownPhrase_; }
+
+    // ---- step columns ----
+    void MMSliderChange(int n);
+    void TrackChange(int n, int32_t position);
+    void MMWheelChange(int n);
+    void PlayClick(int n);
+    void StretchClick(int n);
+    std::string ShowChange(int32_t number) const;
+    static std::string sintTOstr(int32_t n);
+
+    // ---- phrases ----
+    void PhraseChange(int phrase);
+    void Copy1Click();
+    void Paste1Click();
+
+    // ---- right-hand controls ----
+    void LEDButton20Click();
+    void MMLEDSpin2Change();
+    void MMLEDSpin1Change();
+    void GateSlider1Change();
+    void HemisphereButtonClick(Direction d);
+
+    // ---- playback ----
+    // Either Play button: stops when it shows on, starts otherwise; the other one follows.
+    void playSwitchClick(seqctl::LedButton& pressed, seqctl::LedButton* other);
+    // Stop, the click of the window's hidden stop button.
+    void MMSpeedButton2Click();
+    void FormClose();
+
+    // User-interface thread, from a timer and after every offline buffer: applies the window
+    // changes the tick has made since the last call.
+    void poll();
+
+private:
+    // UpdateTracks for phrase p.
+    void reload(int p);
+    void tempoConversion();
+    void gateConversion();
+    void lightStep(int32_t step);
+    void showPhraseCurrent(int32_t phrase);
+    void showDirection(int p);
+
+    Engine& engine_;
+    SeqStore& store_;
+    SeqClock& clock_;
+    OutputControl& output_;
+    std::array<StepColumn, kSteps> columns_;
+    std::array<seqctl::LedButton, kPhrases> phraseButtons_;
+    std::array<seqctl::RoundButton*, 4> directionGroup_;
+    seqctl::LedButton* mainPlay_ = nullptr;
+    seqctl::LedButton* mainShow_ = nullptr;
+    int32_t shownPhrase_ = 1;
+};
+
+}  // namespace korvane
