@@ -192,7 +192,11 @@ std::string TForm3::ShowChange(int32_t number) const {
     return std::string(NoteNames[number - 1]);
 }
 
-std::string TForm3::sintTOstr(int32_t n) { return n < 0 ? std::to_string(n) : "+" + std::to_string(n); }
+std::string TForm3::sintTOstr(int32_t n) {
+    std::string text = std::to_string(n);
+    if (n >= 0) text.insert(text.begin(), '+');
+    return text;
+}
 
 // ---- phrases ----
 
