@@ -92,6 +92,9 @@ std::optional<size_t> PatchFile::LoadPatch() {
     if (!path) return std::nullopt;
     PatchRecord::Bytes bytes = CurPatch.encode();
     const size_t got = readRecordFile(*path, bytes.data(), bytes.size());
+    // A file that gives nothing (missing, unreadable, empty) changes nothing: restoring the old
+    // image would throw away the panel's setting and report a load that did not happen.
+    if (got == 0) return got;
     CurPatch = PatchRecord::decode(bytes);
     RestorePatch();
     form_.show("LOAD PATCH : " + upperFileName(*path));

@@ -63,9 +63,9 @@ class PatchFile {
     // GetCurPatch, then the save dialog; writes the 260 bytes as the whole file. A file that cannot
     // be written is left as it was and nothing is written.
     SaveResult SavePatch();
-    // The open dialog, then as many of the file's first 260 bytes as it has over CurPatch (none
-    // when it cannot be opened), RestorePatch and "LOAD PATCH : " with the file's name. Returns
-    // how many bytes the file gave, so a caller can tell a missing or short file; nothing on cancel.
+    // The open dialog, then as many of the file's first 260 bytes as it has over CurPatch,
+    // RestorePatch and "LOAD PATCH : " with the file's name. Returns how many bytes the file gave;
+    // 0 (a file that cannot be opened or is empty) changes nothing. Nothing on cancel.
     std::optional<size_t> LoadPatch();
 
   private:

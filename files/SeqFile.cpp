@@ -93,8 +93,9 @@ void SeqRecord::decode(const uint8_t* in) {
     getBytes(in, kAlternateAt, PhraseAlternate, kPhrases);
 }
 
-SeqFile::SeqFile(SeqStore& store, TForm3& window, std::function<void(const std::string&)> showMessage)
-    : store_(store), window_(window), showMessage_(std::move(showMessage)) {}
+SeqFile::SeqFile(SharedDialogs& dialogs, SeqStore& store, TForm3& window, FileDialog& dialog,
+                 std::function<void(const std::string&)> showMessage)
+    : dialogs_(dialogs), dialog_(dialog), store_(store), window_(window), showMessage_(std::move(showMessage)) {}
 
 DialogSetup SeqFile::saveDialogSetup() {
     return {"Korvane - save sequencer data", "KVS",
@@ -155,24 +156,25 @@ void SeqFile::RestoreSeq() {
     store_.commitReplace();
 }
 
-bool SeqFile::SaveSeq(FileDialog& dialog) {
+SaveResult SeqFile::SaveSeq() {
     GetCurSeq();
-    const auto path = dialog.run(saveDialogSetup());
-    if (!path) return false;
+    const auto path = dialogs_.runSave(dialog_, saveDialogSetup());
+    if (!path) return SaveResult::kCancelled;
     const SeqRecord::Bytes image = CurSeq.bytes();
-    return writeRecordFile(*path, image.data(), image.size());
+    return writeRecordFile(*path, image.data(), image.size()) ? SaveResult::kSaved : SaveResult::kFailed;
 }
 
-bool SeqFile::LoadSeq(FileDialog& dialog) {
-    const auto path = dialog.run(loadDialogSetup());
-    if (!path) return false;
+std::optional<size_t> SeqFile::LoadSeq() {
+    const auto path = dialogs_.runOpen(dialog_, loadDialogSetup());
+    if (!path) return std::nullopt;
     // A short file replaces only the front of the image; bytes it lacks keep their content.
     SeqRecord::Bytes image = CurSeq.bytes();
-    if (readRecordFile(*path, image.data(), image.size()) == 0) return false;
+    const size_t got = readRecordFile(*path, image.data(), image.size());
+    if (got == 0) return got;
     CurSeq.decode(image.data());
     RestoreSeq();
     if (showMessage_) showMessage_("LOAD SEQ : " + upperFileName(*path));
-    return true;
+    return got;
 }
 
 }  // namespace korvane

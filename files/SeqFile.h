@@ -6,9 +6,11 @@
 #include <cstddef>
 #include <cstdint>
 #include <functional>
+#include <optional>
 #include <string>
 
 #include "files/FileDialog.h"
+#include "files/SharedDialogs.h"
 #include "sequencer/SeqStore.h"
 
 namespace korvane {
@@ -49,7 +51,8 @@ struct SeqRecord {
 // The sequence operations of the file window. User-interface thread only.
 class SeqFile {
 public:
-    SeqFile(SeqStore& store, TForm3& window, std::function<void(const std::string&)> showMessage);
+    SeqFile(SharedDialogs& dialogs, SeqStore& store, TForm3& window, FileDialog& dialog,
+            std::function<void(const std::string&)> showMessage);
 
     // The program's one image of the record, zero-filled at start.
     SeqRecord CurSeq;
@@ -58,17 +61,20 @@ public:
     void GetCurSeq();
     // Puts CurSeq into the sequencer as one change and shows phrase 1 of it.
     void RestoreSeq();
-    // Captures the sequence, asks for a file and writes the record. False when cancelled or
-    // when the file could not be written (an existing file is then left as it was).
-    bool SaveSeq(FileDialog& dialog);
-    // Asks for a file and loads it. False when cancelled or when the file has no bytes to give
-    // (missing, unreadable, empty): the sequence is then left as it was.
-    bool LoadSeq(FileDialog& dialog);
+    // Captures the sequence, asks for a file and writes the record. A file that cannot be
+    // written is left as it was.
+    SaveResult SaveSeq();
+    // Asks for a file and loads as many of its first 5068 bytes as it has over CurSeq, then
+    // RestoreSeq and "LOAD SEQ : " with the file's name. Returns how many bytes the file gave;
+    // 0 (missing, unreadable, empty) changes nothing. Nothing on cancel.
+    std::optional<size_t> LoadSeq();
 
     static DialogSetup saveDialogSetup();
     static DialogSetup loadDialogSetup();
 
 private:
+    SharedDialogs& dialogs_;
+    FileDialog& dialog_;
     SeqStore& store_;
     TForm3& window_;
     std::function<void(const std::string&)> showMessage_;

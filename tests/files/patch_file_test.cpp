@@ -7,6 +7,7 @@
 #include <fstream>
 
 #include "files/PatchFile.h"
+#include "tests/files/ScriptedDialog.h"
 #include "tests/panel/PanelFixture.h"
 
 using namespace korvane;
@@ -17,16 +18,7 @@ namespace {
 
 using Bytes = std::vector<uint8_t>;
 
-// Answers every dialog with the next scripted path (nothing = cancel) and keeps what it was shown.
-class ScriptedDialog final : public FileDialog {
-  public:
-    std::optional<std::string> run(const DialogSetup& setup) override {
-        seen.push_back(setup);
-        return next;
-    }
-    std::optional<std::string> next;
-    std::vector<DialogSetup> seen;
-};
+using korvane::testing::ScriptedDialog;
 
 // A panel with its patch operations.
 struct Rig {
@@ -220,24 +212,25 @@ TEST_F(PatchFileTest, ShortLongAndMissingFiles) {
     ASSERT_EQ(rig.save(path("long.kvp")), SaveResult::kSaved);
     EXPECT_EQ(readAll(path("long.kvp")).size(), 260u);
 
-    // A file that cannot be opened: the image stays and is applied all the same.
+    // A file that cannot be opened, an empty one and a folder change nothing and report no load.
     rig.panel->turn(19, 400);
     rig.panel->turn(25, 3);
-    EXPECT_EQ(rig.load(path("missing.kvp")), 0u);
-    EXPECT_EQ(rig.form().MMWheel(19).Value(), 123);
-    EXPECT_EQ(rig.form().MMWheel(25).Value(), 16384);
-    EXPECT_EQ(rig.panel->last(), "LOAD PATCH : MISSING.KVP");
-
-    // A folder is not a patch either.
-    rig.panel->turn(19, 400);
-    rig.load(dir);
-    EXPECT_EQ(rig.form().MMWheel(19).Value(), 123);
+    const PatchRecord before = rig.patch.CurPatch;
+    writeAll(path("empty.kvp"), {});
+    for (const std::string& bad : {path("missing.kvp"), path("empty.kvp"), dir}) {
+        rig.panel->shown.clear();
+        EXPECT_EQ(rig.load(bad), 0u) << bad;
+        EXPECT_TRUE(rig.panel->shown.empty()) << bad;
+        EXPECT_EQ(rig.form().MMWheel(19).Value(), 400) << bad;
+        EXPECT_EQ(rig.form().MMWheel(25).Value(), 3) << bad;
+        EXPECT_EQ(rig.patch.CurPatch, before) << bad;
+    }
 
     // Cancelling the load does nothing at all.
     rig.panel->shown.clear();
     EXPECT_EQ(rig.load(std::nullopt), std::nullopt);
     EXPECT_TRUE(rig.panel->shown.empty());
-    EXPECT_EQ(rig.form().MMWheel(19).Value(), 123);
+    EXPECT_EQ(rig.form().MMWheel(19).Value(), 400);
 }
 
 TEST_F(PatchFileTest, LoadingAPatchIdenticalToThePanelStillRefreshesTheEngine) {

@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "files/SeqFile.h"
+#include "tests/files/ScriptedDialog.h"
 #include "sequencer/StepTiming.h"
 #include "tests/sequencer/SeqRig.h"
 
@@ -22,20 +23,13 @@ namespace {
 
 using Bytes = std::vector<uint8_t>;
 
-class ScriptedDialog : public FileDialog {
-public:
-    std::optional<std::string> answer;
-    std::vector<DialogSetup> asked;
-    std::optional<std::string> run(const DialogSetup& setup) override {
-        asked.push_back(setup);
-        return answer;
-    }
-};
+using korvane::testing::ScriptedDialog;
 
 struct FileRig : SeqRig {
     std::vector<std::string> messages;
-    SeqFile file{store, window, [this](const std::string& m) { messages.push_back(m); }};
+    SharedDialogs dialogs{"/start"};
     ScriptedDialog dialog;
+    SeqFile file{dialogs, store, window, dialog, [this](const std::string& m) { messages.push_back(m); }};
     std::string dir;
 
     FileRig() {
@@ -46,12 +40,12 @@ struct FileRig : SeqRig {
 
     std::string path(const std::string& name) const { return dir + "/" + name; }
     bool save(const std::string& p) {
-        dialog.answer = p;
-        return file.SaveSeq(dialog);
+        dialog.next = p;
+        return file.SaveSeq() == SaveResult::kSaved;
     }
     bool load(const std::string& p) {
-        dialog.answer = p;
-        return file.LoadSeq(dialog);
+        dialog.next = p;
+        return file.LoadSeq().value_or(0) > 0;
     }
     // The store as a file would hold it.
     Bytes captured() {
@@ -85,15 +79,15 @@ int32_t get32(const Bytes& b, size_t at) {
 
 TEST(SeqFile, SaveAndLoadAskWithTheirOwnDialogTexts) {
     FileRig rig;
-    rig.dialog.answer.reset();
-    EXPECT_FALSE(rig.file.SaveSeq(rig.dialog));
-    EXPECT_FALSE(rig.file.LoadSeq(rig.dialog));
-    ASSERT_EQ(rig.dialog.asked.size(), 2u);
-    const DialogSetup& save = rig.dialog.asked[0];
+    rig.dialog.next.reset();
+    EXPECT_EQ(rig.file.SaveSeq(), SaveResult::kCancelled);
+    EXPECT_EQ(rig.file.LoadSeq(), std::nullopt);
+    ASSERT_EQ(rig.dialog.seen.size(), 2u);
+    const DialogSetup& save = rig.dialog.seen[0];
     EXPECT_EQ(save.title, "Korvane - save sequencer data");
     EXPECT_EQ(save.defaultExt, "KVS");
     EXPECT_EQ(save.filter, "Korvane Sequence file  (*.kvs)|*.kvs|All files (*.*)|*.*");
-    const DialogSetup& load = rig.dialog.asked[1];
+    const DialogSetup& load = rig.dialog.seen[1];
     EXPECT_EQ(load.title, "Korvane - load sequencer data");
     EXPECT_EQ(load.defaultExt, "KVS");
     EXPECT_EQ(load.filter, "Korvane Sequencer data  (*.kvs)|*.kvs|All files (*.*)|*.*");

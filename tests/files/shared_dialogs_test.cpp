@@ -5,21 +5,14 @@
 
 #include "files/PatchFile.h"
 #include "files/SharedDialogs.h"
+#include "tests/files/ScriptedDialog.h"
 #include "tests/panel/PanelFixture.h"
 
 using namespace korvane;
 
 namespace {
 
-class ScriptedDialog final : public FileDialog {
-  public:
-    std::optional<std::string> run(const DialogSetup& setup) override {
-        seen.push_back(setup);
-        return next;
-    }
-    std::optional<std::string> next;
-    std::vector<DialogSetup> seen;
-};
+using korvane::testing::ScriptedDialog;
 
 }  // namespace
 

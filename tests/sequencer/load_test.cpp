@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "files/SeqFile.h"
+#include "tests/files/ScriptedDialog.h"
 #include "tests/sequencer/SeqRig.h"
 
 using namespace korvane;
@@ -37,7 +38,9 @@ extended renderToNextNote(SeqRig& rig) {
 
 TEST(SequenceLoad, WhilePlayingTheTickKeepsTheOldContentUntilTheRenderLoopTakesTheNew) {
     SeqRig rig;
-    SeqFile file(rig.store, rig.window, nullptr);
+    SharedDialogs dialogs;
+    korvane::testing::ScriptedDialog dialog;
+    SeqFile file(dialogs, rig.store, rig.window, dialog, nullptr);
     const SeqRecord first = uniform(file, 37, 1);
     const SeqRecord second = uniform(file, 1, 5);
     rig.window.LEDButton20.click();
@@ -67,7 +70,9 @@ TEST(SequenceLoad, WhilePlayingTheTickKeepsTheOldContentUntilTheRenderLoopTakesT
 
 TEST(SequenceLoad, ShowsPhraseOneAlsoWhenTheWindowHadChangesFromTheTickStillToApply) {
     SeqRig rig;
-    SeqFile file(rig.store, rig.window, nullptr);
+    SharedDialogs dialogs;
+    korvane::testing::ScriptedDialog dialog;
+    SeqFile file(dialogs, rig.store, rig.window, dialog, nullptr);
     file.GetCurSeq();
     rig.window.LEDButton20.click();
     rig.window.phraseButton(3).click();
@@ -106,7 +111,9 @@ private:
 
 TEST(SequenceLoad, LoadsRacingTheRenderThreadNeverMixTwoSequences) {
     SeqRig rig;
-    SeqFile file(rig.store, rig.window, nullptr);
+    SharedDialogs dialogs;
+    korvane::testing::ScriptedDialog dialog;
+    SeqFile file(dialogs, rig.store, rig.window, dialog, nullptr);
     rig.window.MMLedspin1.setValue(280);
     // Mixing either's note with the other's octave would play index 38 or 115.
     const SeqRecord a = uniform(file, 1, 5);    // index 86

@@ -6,6 +6,7 @@
 #include <new>
 
 #include "files/SeqFile.h"
+#include "tests/files/ScriptedDialog.h"
 #include "tests/sequencer/SeqRig.h"
 
 namespace {
@@ -27,7 +28,9 @@ using korvane::test::SeqRig;
 
 TEST(RenderPath, TicksPassEndsRandomStepsAndALoadHandOverAllocateNothing) {
     SeqRig rig;
-    SeqFile file(rig.store, rig.window, nullptr);
+    SharedDialogs dialogs;
+    korvane::testing::ScriptedDialog dialog;
+    SeqFile file(dialogs, rig.store, rig.window, dialog, nullptr);
     TForm3& w = rig.window;
     w.MMLedspin1.setValue(280);
     w.MMledspin2.setValue(3);
