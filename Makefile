@@ -28,6 +28,14 @@ build: deps $(BUILD)/CMakeCache.txt
 test: build
 	cd $(BUILD) && ctest --output-on-failure -j $(JOBS)
 
+# Ten seconds of the start-up sequence and patch.
+demo: build
+	$(BUILD)/tools/korvane-render --seconds 10 --out demo.wav
+	@echo "demo.wav: 10 s of the start-up sequence (play it with: play demo.wav, or aplay demo.wav)"
+
+# Until the desktop window exists, running Korvane means rendering what it plays.
+run: demo
+
 bench: build
 	$(BUILD)/bench/korvane_bench
 	bench/callgrind.sh $(BUILD)

@@ -7,6 +7,7 @@
 #include <string>
 #include <vector>
 
+#include "audio/OfflineOutput.h"
 #include "engine/Engine.h"
 #include "midi/NoteTable.h"
 #include "sequencer/OutputControl.h"
@@ -17,29 +18,7 @@
 
 namespace korvane::test {
 
-class ManualOutput : public OutputControl {
-public:
-    explicit ManualOutput(Engine& engine) : engine_(engine) {}
-    void Start() override {
-        ++starts;
-        if (running_) return;
-        running_ = true;
-        engine_.setStreamRunning(true);
-    }
-    void Stop() override {
-        ++stops;
-        running_ = false;
-        engine_.setStreamRunning(false);
-    }
-    bool running() const override { return running_; }
-
-    int starts = 0;
-    int stops = 0;
-
-private:
-    Engine& engine_;
-    bool running_ = false;
-};
+using ManualOutput = OfflineOutput;
 
 inline std::unique_ptr<Engine> makeEngine(PanelPositions& panel) {
     auto engine = std::make_unique<Engine>(panel);

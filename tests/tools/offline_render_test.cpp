@@ -1,0 +1,150 @@
+#include <gtest/gtest.h>
+
+#include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <iterator>
+#include <string>
+#include <vector>
+
+#include "tools/OfflineRender.h"
+
+using namespace korvane;
+namespace fs = std::filesystem;
+
+namespace {
+
+using Bytes = std::vector<uint8_t>;
+
+Bytes readAll(const std::string& p) {
+    std::ifstream in(p, std::ios::binary);
+    return Bytes(std::istreambuf_iterator<char>(in), {});
+}
+void writeText(const std::string& p, const std::string& text) { std::ofstream(p) << text; }
+
+std::vector<int16_t> samplesOf(const Bytes& wav) {
+    std::vector<int16_t> s;
+    const uint32_t n = wav[42] | wav[43] << 8 | wav[44] << 16 | static_cast<uint32_t>(wav[45]) << 24;
+    for (uint32_t i = 0; i < n / 2; ++i)
+        s.push_back(static_cast<int16_t>(wav[46 + 2 * i] | wav[47 + 2 * i] << 8));
+    return s;
+}
+
+class OfflineRenderTest : public ::testing::Test {
+protected:
+    void SetUp() override {
+        char tmpl[] = "/tmp/korvane-render-XXXXXX";
+        dir = mkdtemp(tmpl);
+    }
+    void TearDown() override { fs::remove_all(dir); }
+    std::string path(const std::string& name) const { return dir + "/" + name; }
+
+    // Runs the program; its exit status, with stderr in err.
+    int run(const std::string& args, std::string* err = nullptr) {
+        const std::string errFile = path("stderr.txt");
+        const int status = std::system((std::string(KORVANE_RENDER) + " " + args + " 2>" + errFile).c_str());
+        if (err != nullptr) {
+            std::ifstream in(errFile);
+            *err = std::string(std::istreambuf_iterator<char>(in), {});
+        }
+        return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+    }
+    std::string dir;
+};
+
+}  // namespace
+
+TEST_F(OfflineRenderTest, StartUpSequencePlaysANoteEveryStepReleasedAtTheGate) {
+    RenderOptions o;
+    o.samples = 6 * 5512 + 100;
+    o.out = path("startup.wav");
+    ASSERT_EQ(renderOffline(o), "");
+    const Bytes wav = readAll(o.out);
+    const auto s = samplesOf(wav);
+    ASSERT_EQ(s.size() % 441, 0u);
+    ASSERT_GE(s.size(), static_cast<size_t>(o.samples));
+    EXPECT_EQ(wav.size(), 46 + 2 * s.size() + 12);
+    // The step tick runs on the 5512th sample of each step (index 5511 first); the gate releases
+    // 2756 samples after it and the 3 ms release closes the voice well before the next step.
+    for (int k = 1; k <= 5; ++k) {
+        const size_t tick = 5512 * k - 1;
+        bool sounds = false;
+        for (size_t i = tick + 1; i < tick + 2756; ++i) sounds |= s[i] != 0;
+        EXPECT_TRUE(sounds) << "step " << k;
+        for (size_t i = tick + 2756 + 150; i < tick + 5512; ++i) ASSERT_EQ(s[i], 0) << "step " << k << " at " << i;
+    }
+}
+
+TEST_F(OfflineRenderTest, SameArgumentsGiveTheSameBytes) {
+    writeText(path("events.txt"),
+              "# a busy little performance\n"
+              "0 switch 2\n"
+              "0 knob 29 2\n"
+              "100 select 2 1\n"
+              "100 knob 36 127\n"
+              "441 knob 26 11025\n"
+              "441 knob 27 15000\n"
+              "5000 90 3C 64\n"
+              "9000 80 3C 00\n"
+              "9000 phrase 2\n"
+              "20000 90 FF 7F\n"
+              "20500 knob 19 100\n"
+              "20500 select 8 5\n");
+    std::string err;
+    const std::string args = "--events " + path("events.txt") + " --seconds 1 --out ";
+    ASSERT_EQ(run(args + path("a.wav"), &err), 0) << err;
+    ASSERT_EQ(run(args + path("b.wav"), &err), 0) << err;
+    const Bytes a = readAll(path("a.wav")), b = readAll(path("b.wav"));
+    EXPECT_EQ(a.size(), 46 + 2 * 44100 + 12u);
+    EXPECT_TRUE(a == b);
+    // And the events changed the sound.
+    ASSERT_EQ(run("--seconds 1 --out " + path("plain.wav"), &err), 0) << err;
+    EXPECT_FALSE(readAll(path("plain.wav")) == a);
+}
+
+TEST_F(OfflineRenderTest, ErrorsExitNonZeroWithOneLineAndNoOutput) {
+    writeText(path("bad.txt"), "0 knob 19 500\n10 knob 99 1\n");
+    writeText(path("old.wav"), "keep me");
+    const struct {
+        std::string args;
+        std::string message;
+    } cases[] = {
+        {"--patch " + path("missing.kvp") + " --samples 441 --out " + path("x.wav"), "cannot read patch file"},
+        {"--seq " + dir + " --samples 441 --out " + path("x.wav"), "it is a folder"},
+        {"--events " + path("bad.txt") + " --samples 441 --out " + path("x.wav"), "line 2: knob number"},
+        {"--samples ten --out " + path("x.wav"), "bad number for --samples"},
+        {"--loud --samples 1 --out " + path("x.wav"), "unknown argument: --loud"},
+        {"--samples 441 --out " + path("no/such/dir/x.wav"), "cannot write"},
+        {"--events " + path("bad.txt") + " --samples 441 --out " + path("old.wav"), "line 2"},
+    };
+    for (const auto& c : cases) {
+        std::string err;
+        EXPECT_NE(run(c.args, &err), 0) << c.args;
+        EXPECT_NE(err.find(c.message), std::string::npos) << err;
+        EXPECT_EQ(std::count(err.begin(), err.end(), '\n'), 1) << err;
+        EXPECT_FALSE(fs::exists(path("x.wav"))) << c.args;
+    }
+    EXPECT_EQ(readAll(path("old.wav")), Bytes({'k', 'e', 'e', 'p', ' ', 'm', 'e'}));
+    for (const auto& entry : fs::directory_iterator(dir))
+        EXPECT_EQ(entry.path().filename().string().find(".wav."), std::string::npos) << "temporary left behind";
+}
+
+TEST_F(OfflineRenderTest, ShortFilesLoadAsTheMenuCommandsWouldAndHelpPrintsUsage) {
+    writeText(path("short.kvp"), "abc");
+    writeText(path("short.kvs"), "");
+    writeText(path("short.kvb"), "xyz");
+    std::string err;
+    EXPECT_EQ(run("--state " + path("short.kvb") + " --patch " + path("short.kvp") + " --seq " + path("short.kvs") +
+                      " --external --samples 1 --out " + path("s.wav"),
+                  &err),
+              0)
+        << err;
+    EXPECT_EQ(readAll(path("s.wav")).size(), 46 + 882 + 12u) << "one whole buffer";
+    EXPECT_EQ(run("--help > " + path("usage.txt")), 0);
+    const Bytes usage = readAll(path("usage.txt"));
+    EXPECT_NE(std::string(usage.begin(), usage.end()).find("usage: korvane-render"), std::string::npos);
+}

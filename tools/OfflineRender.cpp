@@ -1,0 +1,139 @@
+#include "tools/OfflineRender.h"
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <cerrno>
+#include <climits>
+#include <cstdlib>
+#include <cstring>
+#include <fstream>
+#include <memory>
+#include <vector>
+
+#include "app/Instrument.h"
+#include "audio/OfflineOutput.h"
+#include "audio/WavWriter.h"
+#include "tools/EventsFile.h"
+
+namespace korvane {
+
+namespace {
+
+// Answers the file commands with the file named on the command line.
+class GivenFile final : public FileDialog {
+public:
+    std::optional<std::string> run(const DialogSetup&) override { return path; }
+    std::optional<std::string> path;
+};
+
+std::string absolute(const std::string& path) {
+    if (!path.empty() && path.front() == '/') return path;
+    char cwd[PATH_MAX];
+    if (::getcwd(cwd, sizeof cwd) == nullptr) return path;
+    return std::string(cwd) + "/" + path;
+}
+
+// A file named on the command line must exist and be readable; a short one is fine.
+std::string checkReadable(const std::string& what, const std::string& path) {
+    const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
+    if (fd < 0) return "cannot read " + what + " file " + path + ": " + std::strerror(errno);
+    struct stat st {};
+    const bool dir = ::fstat(fd, &st) == 0 && S_ISDIR(st.st_mode);
+    ::close(fd);
+    if (dir) return "cannot read " + what + " file " + path + ": it is a folder";
+    return {};
+}
+
+void apply(Instrument& k, const RenderEvent& e) {
+    switch (e.kind) {
+        case RenderEvent::kMidi:
+            k.midi.DoEvent(static_cast<uint8_t>(e.a), static_cast<uint8_t>(e.b), static_cast<uint8_t>(e.c));
+            break;
+        case RenderEvent::kKnob: k.Form1.MMWheel(e.a).setValue(e.b); break;
+        case RenderEvent::kSwitch:
+            (e.a == 2 ? k.Form1.LEDButton2 : e.a == 17 ? k.Form1.LEDButton17 : k.Form1.LEDButton23).click();
+            break;
+        case RenderEvent::kSelect: k.Form1.comboBox(e.a).choose(e.b); break;
+        case RenderEvent::kPhrase: k.Form3.phraseButton(e.a).click(); break;
+    }
+}
+
+}  // namespace
+
+std::string renderOffline(const RenderOptions& opt) {
+    const std::pair<const char*, const std::optional<std::string>*> inputs[] = {
+        {"state", &opt.state}, {"patch", &opt.patch}, {"sequence", &opt.seq}, {"events", &opt.events}};
+    for (const auto& [what, file] : inputs)
+        if (file->has_value())
+            if (std::string err = checkReadable(what, **file); !err.empty()) return err;
+
+    std::vector<RenderEvent> events;
+    if (opt.events) {
+        std::ifstream in(*opt.events);
+        EventsParseResult parsed = parseEvents(in);
+        if (!parsed.error.empty()) return "events file " + *opt.events + ": " + parsed.error;
+        events = std::move(parsed.events);
+        // Each event goes before the buffer its sample falls in; file order within a buffer.
+        std::stable_sort(events.begin(), events.end(), [](const RenderEvent& a, const RenderEvent& b) {
+            return a.sample / kBufferSamples < b.sample / kBufferSamples;
+        });
+    }
+
+    // Written beside the output under a temporary name, renamed only when complete.
+    const std::string out = absolute(opt.out);
+    std::string tmp = out + ".XXXXXX";
+    std::vector<char> tmpName(tmp.begin(), tmp.end());
+    tmpName.push_back('\0');
+    const int fd = ::mkstemp(tmpName.data());
+    if (fd < 0) return "cannot write " + opt.out + ": " + std::strerror(errno);
+    ::close(fd);
+    tmp = tmpName.data();
+    WavWriter wav;
+    auto fail = [&](const std::string& why) {
+        wav.close();
+        ::unlink(tmp.c_str());
+        return why;
+    };
+    if (!wav.open(tmp)) return fail("cannot write " + opt.out + ": " + std::strerror(errno));
+
+    // Start-up, the loads as the menu commands with these files chosen, the mode, Play.
+    GivenFile dialog;
+    auto k = std::make_unique<Instrument>(
+        [](Engine& engine) { return std::make_unique<OfflineOutput>(engine); }, dialog);
+    if (opt.state) {
+        dialog.path = absolute(*opt.state);
+        k->Form5.LoadState();
+    }
+    if (opt.patch) {
+        dialog.path = absolute(*opt.patch);
+        k->Form5.LoadPatch();
+    }
+    if (opt.seq) {
+        dialog.path = absolute(*opt.seq);
+        k->Form5.LoadSeq();
+    }
+    k->positions.RadioButton1 = !opt.external;
+    k->switches.LEDButton4.click();
+
+    std::vector<uint8_t> bytes(2 * kBufferSamples);
+    WaveHdr hdr;
+    hdr.lpData = bytes.data();
+    hdr.dwBufferLength = static_cast<uint32_t>(bytes.size());
+    size_t next = 0;
+    for (int64_t buffer = 0, rendered = 0; rendered < opt.samples; ++buffer, rendered += kBufferSamples) {
+        for (; next < events.size() && events[next].sample / kBufferSamples == buffer; ++next)
+            apply(*k, events[next]);
+        bool more = true;
+        k->engine.MMWaveOut1BufferLoad(hdr, more);
+        if (!wav.append(bytes.data(), bytes.size())) return fail("cannot write " + opt.out + ": " + std::strerror(errno));
+        k->Form3.poll();
+    }
+    if (!wav.finish()) return fail("cannot write " + opt.out + ": " + std::strerror(errno));
+    if (::rename(tmp.c_str(), out.c_str()) != 0) return fail("cannot write " + opt.out + ": " + std::strerror(errno));
+    return {};
+}
+
+}  // namespace korvane

@@ -1,0 +1,15 @@
+// korvane-render's work: start up as the application does, load the files, press Play, render
+// whole buffers while applying the timed events, and write the WAV file.
+#pragma once
+
+#include <string>
+
+#include "tools/RenderOptions.h"
+
+namespace korvane {
+
+// Returns an error line, or an empty string once the output file is complete. On an error no
+// output file is left behind (an existing one stays as it was).
+std::string renderOffline(const RenderOptions& options);
+
+}  // namespace korvane
