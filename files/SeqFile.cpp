@@ -107,51 +107,43 @@ DialogSetup SeqFile::loadDialogSetup() {
             "Korvane Sequencer data  (*.kvs)|*.kvs|All files (*.*)|*.*"};
 }
 
-void SeqFile::GetCurSeq() {
-    const SeqData& d = store_.ui();
-    CurSeq.Version = 3;
-    CurSeq.Reserved = 0;
-    CurSeq.SeqTempo = d.SeqTempo;
+namespace {
+
+// Every persistent field, from the sequencer's data to the record or back: the two have the
+// same field names.
+template <class To, class From>
+void copySequence(To& to, const From& from) {
+    to.SeqTempo = from.SeqTempo;
     for (int p = 0; p < kPhrases; ++p) {
         for (int s = 0; s < kSteps; ++s) {
-            CurSeq.SeqNote[p][s] = d.SeqNote[p][s];
-            CurSeq.SeqSpare1[p][s] = d.SeqSpare1[p][s];
-            CurSeq.SeqSpare2[p][s] = d.SeqSpare2[p][s];
-            CurSeq.SeqOctave[p][s] = d.SeqOctave[p][s];
-            CurSeq.SeqPlay[p][s] = d.SeqPlay[p][s];
-            CurSeq.SeqStretch[p][s] = d.SeqStretch[p][s];
-            CurSeq.SeqSpareFlag[p][s] = d.SeqSpareFlag[p][s];
+            to.SeqNote[p][s] = from.SeqNote[p][s];
+            to.SeqSpare1[p][s] = from.SeqSpare1[p][s];
+            to.SeqSpare2[p][s] = from.SeqSpare2[p][s];
+            to.SeqOctave[p][s] = from.SeqOctave[p][s];
+            to.SeqPlay[p][s] = from.SeqPlay[p][s];
+            to.SeqStretch[p][s] = from.SeqStretch[p][s];
+            to.SeqSpareFlag[p][s] = from.SeqSpareFlag[p][s];
         }
-        CurSeq.PhraseSteps[p] = d.PhraseSteps[p];
-        CurSeq.PhraseGate[p] = d.PhraseGate[p];
-        CurSeq.PhraseForward[p] = d.PhraseForward[p];
-        CurSeq.PhraseReverse[p] = d.PhraseReverse[p];
-        CurSeq.PhraseRandom[p] = d.PhraseRandom[p];
-        CurSeq.PhraseAlternate[p] = d.PhraseAlternate[p];
+        to.PhraseSteps[p] = from.PhraseSteps[p];
+        to.PhraseGate[p] = from.PhraseGate[p];
+        to.PhraseForward[p] = from.PhraseForward[p];
+        to.PhraseReverse[p] = from.PhraseReverse[p];
+        to.PhraseRandom[p] = from.PhraseRandom[p];
+        to.PhraseAlternate[p] = from.PhraseAlternate[p];
     }
+}
+
+}  // namespace
+
+void SeqFile::GetCurSeq() {
+    CurSeq.Version = 3;
+    CurSeq.Reserved = 0;
+    copySequence(CurSeq, store_.ui());
 }
 
 void SeqFile::RestoreSeq() {
     // Written where the tick does not read, shown and limited, then handed over whole.
-    SeqData& d = store_.beginReplace();
-    d.SeqTempo = CurSeq.SeqTempo;
-    for (int p = 0; p < kPhrases; ++p) {
-        for (int s = 0; s < kSteps; ++s) {
-            d.SeqNote[p][s] = CurSeq.SeqNote[p][s];
-            d.SeqSpare1[p][s] = CurSeq.SeqSpare1[p][s];
-            d.SeqSpare2[p][s] = CurSeq.SeqSpare2[p][s];
-            d.SeqOctave[p][s] = CurSeq.SeqOctave[p][s];
-            d.SeqPlay[p][s] = CurSeq.SeqPlay[p][s];
-            d.SeqStretch[p][s] = CurSeq.SeqStretch[p][s];
-            d.SeqSpareFlag[p][s] = CurSeq.SeqSpareFlag[p][s];
-        }
-        d.PhraseSteps[p] = CurSeq.PhraseSteps[p];
-        d.PhraseGate[p] = CurSeq.PhraseGate[p];
-        d.PhraseForward[p] = CurSeq.PhraseForward[p];
-        d.PhraseReverse[p] = CurSeq.PhraseReverse[p];
-        d.PhraseRandom[p] = CurSeq.PhraseRandom[p];
-        d.PhraseAlternate[p] = CurSeq.PhraseAlternate[p];
-    }
+    copySequence(store_.beginReplace(), CurSeq);
     window_.SeqInit();
     store_.commitReplace();
 }

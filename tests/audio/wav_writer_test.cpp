@@ -10,15 +10,13 @@
 #include <vector>
 
 #include "audio/WavWriter.h"
+#include "tests/TestFiles.h"
 
 using namespace korvane;
 
 namespace {
 
-std::vector<uint8_t> slurp(const std::string& path) {
-    std::ifstream f(path, std::ios::binary);
-    return {std::istreambuf_iterator<char>(f), {}};
-}
+using korvane::testing::readAll;
 uint32_t le32(const std::vector<uint8_t>& b, size_t at) {
     return b[at] | b[at + 1] << 8 | b[at + 2] << 16 | static_cast<uint32_t>(b[at + 3]) << 24;
 }
@@ -26,13 +24,8 @@ uint16_t le16(const std::vector<uint8_t>& b, size_t at) { return static_cast<uin
 
 class WavWriterTest : public ::testing::Test {
 protected:
-    void SetUp() override {
-        char tmpl[] = "/tmp/korvane-wav-XXXXXX";
-        dir = mkdtemp(tmpl);
-        path = dir + "/out.wav";
-    }
-    void TearDown() override { std::system(("rm -rf " + dir).c_str()); }
-    std::string dir, path;
+    korvane::testing::TempDir tmp;
+    std::string dir = tmp.dir, path = tmp.path("out.wav");
 };
 
 }  // namespace
@@ -45,7 +38,7 @@ TEST_F(WavWriterTest, OneSecondHasTheRecordingLayout) {
     for (int k = 0; k < 100; ++k) ASSERT_TRUE(w.append(buffer.data(), buffer.size()));
     ASSERT_TRUE(w.finish());
 
-    const auto b = slurp(path);
+    const auto b = readAll(path);
     ASSERT_EQ(b.size(), 88258u);
     EXPECT_EQ(std::string(b.begin(), b.begin() + 4), "RIFF");
     EXPECT_EQ(le32(b, 4), 88200u + 50);
@@ -72,7 +65,7 @@ TEST_F(WavWriterTest, UnfinishedFileHasZeroSizesAndNoFact) {
     const uint8_t two[2] = {1, 2};
     ASSERT_TRUE(w.append(two, 2));
     w.close();
-    const auto b = slurp(path);
+    const auto b = readAll(path);
     ASSERT_EQ(b.size(), 48u);
     EXPECT_EQ(le32(b, 4), 0u);
     EXPECT_EQ(le32(b, 42), 0u);

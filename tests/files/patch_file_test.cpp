@@ -7,6 +7,7 @@
 #include <fstream>
 
 #include "files/PatchFile.h"
+#include "tests/TestFiles.h"
 #include "tests/files/ScriptedDialog.h"
 #include "tests/panel/PanelFixture.h"
 
@@ -42,15 +43,8 @@ void put32(Bytes& b, size_t at, int32_t v) {
     for (int i = 0; i < 4; ++i) b[at + i] = static_cast<uint8_t>(static_cast<uint32_t>(v) >> (8 * i));
 }
 
-Bytes readAll(const std::string& path) {
-    std::ifstream in(path, std::ios::binary);
-    return Bytes(std::istreambuf_iterator<char>(in), {});
-}
-
-void writeAll(const std::string& path, const Bytes& b) {
-    std::ofstream out(path, std::ios::binary | std::ios::trunc);
-    out.write(reinterpret_cast<const char*>(b.data()), static_cast<std::streamsize>(b.size()));
-}
+using korvane::testing::readAll;
+using korvane::testing::writeAll;
 
 // The start-up patch as the record layout describes it, built byte by byte.
 Bytes startUpPatch() {

@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "files/RecordFile.h"
+#include "tests/TestFiles.h"
 
 using namespace korvane;
 
@@ -18,16 +19,12 @@ namespace {
 
 class RecordFileTest : public ::testing::Test {
 protected:
-    void SetUp() override {
-        char tmpl[] = "/tmp/korvane-rec-XXXXXX";
-        dir = mkdtemp(tmpl);
-    }
-    void TearDown() override { std::system(("rm -rf " + dir).c_str()); }
     std::string content(const std::string& p) {
-        std::ifstream f(p, std::ios::binary);
-        return {std::istreambuf_iterator<char>(f), {}};
+        const auto b = korvane::testing::readAll(p);
+        return std::string(b.begin(), b.end());
     }
-    std::string dir;
+    korvane::testing::TempDir tmp;
+    std::string dir = tmp.dir;
 };
 
 }  // namespace

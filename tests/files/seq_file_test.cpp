@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "files/SeqFile.h"
+#include "tests/TestFiles.h"
 #include "tests/files/ScriptedDialog.h"
 #include "sequencer/StepTiming.h"
 #include "tests/sequencer/SeqRig.h"
@@ -55,15 +56,8 @@ struct FileRig : SeqRig {
     }
 };
 
-Bytes readAll(const std::string& p) {
-    std::ifstream in(p, std::ios::binary);
-    return Bytes(std::istreambuf_iterator<char>(in), {});
-}
-
-void writeAll(const std::string& p, const Bytes& b) {
-    std::ofstream out(p, std::ios::binary);
-    out.write(reinterpret_cast<const char*>(b.data()), static_cast<std::streamsize>(b.size()));
-}
+using korvane::testing::readAll;
+using korvane::testing::writeAll;
 
 void put32(Bytes& b, size_t at, int32_t v) {
     for (int i = 0; i < 4; ++i) b[at + i] = static_cast<uint8_t>(static_cast<uint32_t>(v) >> (8 * i));

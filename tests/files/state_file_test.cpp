@@ -10,6 +10,7 @@
 
 #include "app/Instrument.h"
 #include "audio/OfflineOutput.h"
+#include "tests/TestFiles.h"
 #include "tests/files/ScriptedDialog.h"
 
 using namespace korvane;
@@ -17,24 +18,15 @@ namespace fs = std::filesystem;
 
 namespace {
 
-using Bytes = std::vector<uint8_t>;
-
-Bytes readAll(const std::string& p) {
-    std::ifstream in(p, std::ios::binary);
-    return Bytes(std::istreambuf_iterator<char>(in), {});
-}
+using korvane::testing::Bytes;
+using korvane::testing::readAll;
 
 struct Rig {
     korvane::testing::ScriptedDialog dialog;
     std::unique_ptr<Instrument> k = std::make_unique<Instrument>(
         [](Engine& e) { return std::make_unique<OfflineOutput>(e); }, dialog);
-    std::string dir;
-    Rig() {
-        char tmpl[] = "/tmp/korvane-state-XXXXXX";
-        dir = mkdtemp(tmpl);
-    }
-    ~Rig() { fs::remove_all(dir); }
-    std::string path(const std::string& n) const { return dir + "/" + n; }
+    korvane::testing::TempDir tmp;
+    std::string path(const std::string& n) const { return tmp.path(n); }
     TForm5& files() { return k->Form5; }
     template <class F>
     auto with(const std::optional<std::string>& p, F command) {

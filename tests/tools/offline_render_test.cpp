@@ -11,6 +11,7 @@
 #include <string>
 #include <vector>
 
+#include "tests/TestFiles.h"
 #include "tools/OfflineRender.h"
 
 using namespace korvane;
@@ -18,13 +19,9 @@ namespace fs = std::filesystem;
 
 namespace {
 
-using Bytes = std::vector<uint8_t>;
-
-Bytes readAll(const std::string& p) {
-    std::ifstream in(p, std::ios::binary);
-    return Bytes(std::istreambuf_iterator<char>(in), {});
-}
-void writeText(const std::string& p, const std::string& text) { std::ofstream(p) << text; }
+using korvane::testing::Bytes;
+using korvane::testing::readAll;
+using korvane::testing::writeText;
 
 std::vector<int16_t> samplesOf(const Bytes& wav) {
     std::vector<int16_t> s;
@@ -36,12 +33,7 @@ std::vector<int16_t> samplesOf(const Bytes& wav) {
 
 class OfflineRenderTest : public ::testing::Test {
 protected:
-    void SetUp() override {
-        char tmpl[] = "/tmp/korvane-render-XXXXXX";
-        dir = mkdtemp(tmpl);
-    }
-    void TearDown() override { fs::remove_all(dir); }
-    std::string path(const std::string& name) const { return dir + "/" + name; }
+    std::string path(const std::string& name) const { return tmp.path(name); }
 
     // Runs the program; its exit status, with stderr in err.
     int run(const std::string& args, std::string* err = nullptr) {
@@ -53,7 +45,8 @@ protected:
         }
         return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
     }
-    std::string dir;
+    korvane::testing::TempDir tmp;
+    const std::string& dir = tmp.dir;
 };
 
 }  // namespace
