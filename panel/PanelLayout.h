@@ -1,7 +1,7 @@
 // Where the front panel's sections sit and how they look: data for the window that draws it.
 #pragma once
 
-#include "panel/Controls.h"
+#include "controls/Controls.h"
 
 namespace korvane {
 

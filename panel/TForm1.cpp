@@ -58,7 +58,7 @@ TForm1::TForm1(Engine& e, const DspMeter::Clock& clock)
     }
     addHandler("dspTimer1Timer", [this] { dspTimer1Timer(); });
 
-    for (Knob& k : knobs_) k.Loaded();
+    for (RangeControl& k : knobs_) k.Loaded();
     for (Label& l : captions_) l.Loaded();
     for (LedSwitch* s : {&LEDButton2, &LEDButton17, &LEDButton23, &LEDButton3, &LEDButton4}) s->Loaded();
     for (ComboBox& c : combos_) c.Loaded();

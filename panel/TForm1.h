@@ -8,9 +8,9 @@
 #include <utility>
 #include <vector>
 
+#include "controls/Controls.h"
 #include "engine/Engine.h"
 #include "panel/ControlTable.h"
-#include "panel/Controls.h"
 #include "panel/DspMeter.h"
 #include "panel/LedLabel.h"
 #include "panel/Selectors.h"
@@ -31,8 +31,8 @@ class TForm1 {
     PanelPositions& panel;
 
     // ---- controls ----
-    Knob& MMWheel(int n) { return knobs_[static_cast<size_t>(n)]; }
-    const Knob& MMWheel(int n) const { return knobs_[static_cast<size_t>(n)]; }
+    RangeControl& MMWheel(int n) { return knobs_[static_cast<size_t>(n)]; }
+    const RangeControl& MMWheel(int n) const { return knobs_[static_cast<size_t>(n)]; }
     // ComboBox1 .. ComboBox6 and ComboBox8.
     ComboBox& comboBox(int n);
     // The caption above MMWheel<n>.
@@ -43,7 +43,8 @@ class TForm1 {
     LedSwitch LEDButton2;   // "Osc." "Sync": oscillator hard sync
     LedSwitch LEDButton17;  // LFO 1 "Retrigger"
     LedSwitch LEDButton23;  // LFO 2 "Retrigger"
-    // The sequencer's "Show" and "Play" switches: their click handlers are set by the sequencer.
+    // The sequencer's "Show" and "Play" switches, the only pair: the sequencer sets their click
+    // handlers, and its window's Play button and close switch them.
     LedSwitch LEDButton3;
     LedSwitch LEDButton4;
 
@@ -83,7 +84,7 @@ class TForm1 {
     void addHandler(std::string name, std::function<void()> fn);
     const std::function<void()>* handler(std::string_view name) const;
 
-    std::vector<Knob> knobs_;
+    std::vector<RangeControl> knobs_;
     std::vector<Label> captions_;
     ComboBox combos_[kSelectorCount];
     std::vector<std::pair<std::string, std::function<void()>>> handlers_;

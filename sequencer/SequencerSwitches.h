@@ -1,8 +1,9 @@
-// The main window's two sequencer switches, "Show" (LEDButton3) and "Play" (LEDButton4). The
-// front panel draws them and forwards their clicks here.
+// The main window's two sequencer switches, "Show" (LEDButton3) and "Play" (LEDButton4). They
+// are the front panel's own switches; this gives them their click handlers and links them to
+// the sequencer window, whose Play button and close switch them.
 #pragma once
 
-#include "sequencer/Controls.h"
+#include "controls/Controls.h"
 
 namespace korvane {
 
@@ -10,14 +11,14 @@ class TForm3;
 
 class SequencerSwitches {
 public:
-    // Links itself to the sequencer window, whose Play button and close mirror these switches.
-    explicit SequencerSwitches(TForm3& window);
+    // The window and both switches must outlive this.
+    SequencerSwitches(TForm3& window, LedSwitch& show, LedSwitch& play);
     ~SequencerSwitches();
     SequencerSwitches(const SequencerSwitches&) = delete;
     SequencerSwitches& operator=(const SequencerSwitches&) = delete;
 
-    seqctl::LedButton LEDButton3;  // "Sequencer" / "Show"
-    seqctl::LedButton LEDButton4;  // "Play"
+    LedSwitch& LEDButton3;  // "Sequencer" / "Show"
+    LedSwitch& LEDButton4;  // "Play"
 
     // The click handlers; the switch toggles after each.
     void LEDButton3Click();

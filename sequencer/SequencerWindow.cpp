@@ -6,8 +6,6 @@
 
 namespace korvane {
 
-using seqctl::LedColor;
-
 const StepColumnNames kStepColumnNames[kSteps] = {
     {"MMSlider1", "Edit1", "MMWheel1", "Edit32", "MMSpeedButton20", "LEDButton21", "MMLED1"},
     {"MMSlider2", "Edit2", "MMWheel2", "Edit31", "MMSpeedButton21", "LEDButton22", "MMLED2"},
@@ -59,7 +57,7 @@ TForm3::TForm3(Engine& engine, SeqStore& store, SeqClock& clock, OutputControl& 
     }
     for (int p = 1; p <= kPhrases; ++p) {
         // Phrase buttons do not toggle: the handlers set their LEDs.
-        phraseButton(p) = seqctl::LedButton(false, LedColor::Red, p == 1);
+        phraseButton(p) = LedSwitch(kRed, p == 1, LedSwitch::Press::Stays);
         phraseButton(p).OnClick = [this, p] { PhraseChange(p); };
     }
     LEDButton20.OnClick = [this] { LEDButton20Click(); };
@@ -69,11 +67,23 @@ TForm3::TForm3(Engine& engine, SeqStore& store, SeqClock& clock, OutputControl& 
     for (size_t i = 0; i < directionGroup_.size(); ++i)
         directionGroup_[i]->OnClick = [this, i] { HemisphereButtonClick(static_cast<Direction>(i)); };
     HemisphereButton1.Down = true;
-    HemisphereButton1.Color = LedColor::Red;
+    HemisphereButton1.Color = kRed;
+    // Built: from here every change runs its handler, and the creation handler relies on that.
+    for (StepColumn& c : columns_) {
+        c.MMSlider.Loaded();
+        c.MMWheel.Loaded();
+        c.Play.Loaded();
+        c.Stretch.Loaded();
+    }
+    for (LedSwitch& b : phraseButtons_) b.Loaded();
+    LEDButton20.Loaded();
+    MMledspin2.Loaded();
+    MMLedspin1.Loaded();
+    GateSlider1.Loaded();
     FormCreate();
 }
 
-void TForm3::attachMainWindowSwitches(seqctl::LedButton* play, seqctl::LedButton* show) {
+void TForm3::attachMainWindowSwitches(LedSwitch* play, LedSwitch* show) {
     mainPlay_ = play;
     mainShow_ = show;
 }
@@ -159,7 +169,7 @@ void TForm3::showDirection(int p) {
                          d.PhraseReverse[p - 1] == 1, d.PhraseRandom[p - 1] == 1};
     for (size_t i = 0; i < directionGroup_.size(); ++i) {
         directionGroup_[i]->Down = set[i];
-        directionGroup_[i]->Color = set[i] ? LedColor::Red : LedColor::Maroon;
+        directionGroup_[i]->Color = set[i] ? kRed : kMaroon;
     }
 }
 
@@ -204,11 +214,11 @@ void TForm3::PhraseChange(int phrase) {
     if (store_.SeqRunning) {
         // Queued: it becomes current when the running pass ends or playback stops.
         store_.NextPhrase = phrase;
-        phraseButton(phrase).setColor(LedColor::Aqua);
+        phraseButton(phrase).setColorOn(kAqua);
         phraseButton(phrase).setStateOn(true);
-        seqctl::LedButton& earlier = phraseButton(NextPhraseButton);
-        if (NextPhraseButton != phrase && earlier.Color() == LedColor::Aqua) {
-            earlier.setColor(LedColor::Red);
+        LedSwitch& earlier = phraseButton(NextPhraseButton);
+        if (NextPhraseButton != phrase && earlier.ColorOn() == kAqua) {
+            earlier.setColorOn(kRed);
             earlier.setStateOn(false);
         }
         NextPhraseButton = phrase;
@@ -256,8 +266,8 @@ void TForm3::LEDButton20Click() { playSwitchClick(LEDButton20, mainPlay_); }
 
 void TForm3::MMLEDSpin2Change() {
     const int32_t steps = MMledspin2.Value();
-    for (int n = 1; n <= kSteps; ++n) column(n).MMLED.Color = LedColor::Maroon;
-    for (int n = 1; n <= steps; ++n) column(n).MMLED.Color = LedColor::Red;
+    for (int n = 1; n <= kSteps; ++n) column(n).MMLED.Color = kMaroon;
+    for (int n = 1; n <= steps; ++n) column(n).MMLED.Color = kRed;
     store_.ui().PhraseSteps[shownPhrase_ - 1] = steps;
 }
 
@@ -269,8 +279,8 @@ void TForm3::GateSlider1Change() {
 }
 
 void TForm3::HemisphereButtonClick(Direction d) {
-    for (seqctl::RoundButton* b : directionGroup_) b->Color = LedColor::Maroon;
-    directionButton(d).Color = LedColor::Red;
+    for (RoundButton* b : directionGroup_) b->Color = kMaroon;
+    directionButton(d).Color = kRed;
     SeqData& data = store_.ui();
     const int p = shownPhrase_ - 1;
     data.PhraseForward[p] = d == Direction::Forward;
@@ -293,7 +303,7 @@ void TForm3::gateConversion() {
 
 // ---- playback ----
 
-void TForm3::playSwitchClick(seqctl::LedButton& pressed, seqctl::LedButton* other) {
+void TForm3::playSwitchClick(LedSwitch& pressed, LedSwitch* other) {
     if (pressed.StateOn()) {
         store_.SeqRunning = false;
         if (other != nullptr) other->setStateOn(false);
@@ -342,16 +352,16 @@ void TForm3::poll() {
 }
 
 void TForm3::lightStep(int32_t step) {
-    column(LitStepLed).MMLED.Color = LedColor::Red;
-    column(step).MMLED.Color = LedColor::Lime;
+    column(LitStepLed).MMLED.Color = kRed;
+    column(step).MMLED.Color = kLime;
     LitStepLed = step;
 }
 
 void TForm3::showPhraseCurrent(int32_t phrase) {
-    seqctl::LedButton& old = phraseButton(CurPhraseButton);
-    old.setColor(LedColor::Red);
+    LedSwitch& old = phraseButton(CurPhraseButton);
+    old.setColorOn(kRed);
     old.setStateOn(false);
-    phraseButton(phrase).setColor(LedColor::Red);
+    phraseButton(phrase).setColorOn(kRed);
     phraseButton(phrase).setStateOn(true);
     CurPhraseButton = phrase;
 }

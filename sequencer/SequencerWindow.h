@@ -8,7 +8,7 @@
 #include <string>
 #include <string_view>
 
-#include "sequencer/Controls.h"
+#include "controls/Controls.h"
 #include "sequencer/SeqStore.h"
 
 namespace korvane {
@@ -52,29 +52,29 @@ public:
     TForm3& operator=(const TForm3&) = delete;
 
     struct StepColumn {
-        seqctl::RangeControl MMSlider{kNoteMin, kNoteMax, 19};
+        RangeControl MMSlider{kNoteMin, kNoteMax, 19};
         std::string NoteDisplay;
-        seqctl::RangeControl MMWheel{kOctaveMin, kOctaveMax, 3};
+        RangeControl MMWheel{kOctaveMin, kOctaveMax, 3};
         std::string OctaveDisplay;
-        seqctl::LedButton Play{true, seqctl::LedColor::Red, true};
-        seqctl::LedButton Stretch{true, seqctl::LedColor::Red, false};
-        seqctl::Led MMLED;
+        LedSwitch Play{kRed, true};
+        LedSwitch Stretch{kRed};
+        Led MMLED;
     };
     // Steps and phrases are numbered from 1.
     StepColumn& column(int n) { return columns_[n - 1]; }
-    seqctl::LedButton& phraseButton(int p) { return phraseButtons_[p - 1]; }
-    seqctl::RoundButton& directionButton(Direction d) { return *directionGroup_[static_cast<size_t>(d)]; }
+    LedSwitch& phraseButton(int p) { return phraseButtons_[p - 1]; }
+    RoundButton& directionButton(Direction d) { return *directionGroup_[static_cast<size_t>(d)]; }
     // A user's press on a direction button: the group releases the others, then the handler runs.
-    void pressDirection(Direction d) { seqctl::pressRoundButton(directionGroup_, static_cast<size_t>(d)); }
+    void pressDirection(Direction d) { pressRoundButton(directionGroup_, static_cast<size_t>(d)); }
 
-    seqctl::LedButton LEDButton20{true, seqctl::LedColor::Lime};  // "Play"
-    seqctl::SpinEdit MMledspin2{kStepsMin, kStepsMax, 1};         // "Steps"
-    seqctl::SpinEdit MMLedspin1{kTempoMin, kTempoMax, 60};        // "Tempo"
-    seqctl::RangeControl GateSlider1{kGateMin, kGateMax, 16384};   // "Gate"
-    seqctl::RoundButton HemisphereButton1;                        // "Forward"
-    seqctl::RoundButton HemisphereButton2;                        // "Alternate"
-    seqctl::RoundButton HemisphereButton3;                        // "Reverse"
-    seqctl::RoundButton HemisphereButton4;                        // "Random"
+    LedSwitch LEDButton20{kLime};                         // "Play"
+    SpinEdit MMledspin2{kStepsMin, kStepsMax, 1};         // "Steps"
+    SpinEdit MMLedspin1{kTempoMin, kTempoMax, 60};        // "Tempo"
+    RangeControl GateSlider1{kGateMin, kGateMax, 16384};  // "Gate"
+    RoundButton HemisphereButton1;                        // "Forward"
+    RoundButton HemisphereButton2;                        // "Alternate"
+    RoundButton HemisphereButton3;                        // "Reverse"
+    RoundButton HemisphereButton4;                        // "Random"
 
     std::array<std::string_view, kNoteMax> NoteNames{};
     // The controls these name: phrase buttons by phrase, the lit LED by step.
@@ -89,7 +89,7 @@ public:
     void Hide();
 
     // The main window's Sequencer "Play" and "Show" switches, which Play and Close switch.
-    void attachMainWindowSwitches(seqctl::LedButton* play, seqctl::LedButton* show);
+    void attachMainWindowSwitches(LedSwitch* play, LedSwitch* show);
 
     // ---- start-up, reload ----
     void FormCreate();
@@ -123,7 +123,7 @@ public:
 
     // ---- playback ----
     // Either Play button: stops when it shows on, starts otherwise; the other one follows.
-    void playSwitchClick(seqctl::LedButton& pressed, seqctl::LedButton* other);
+    void playSwitchClick(LedSwitch& pressed, LedSwitch* other);
     // Stop, the click of the window's hidden stop button.
     void MMSpeedButton2Click();
     void FormClose();
@@ -146,10 +146,10 @@ private:
     SeqClock& clock_;
     OutputControl& output_;
     std::array<StepColumn, kSteps> columns_;
-    std::array<seqctl::LedButton, kPhrases> phraseButtons_;
-    std::array<seqctl::RoundButton*, 4> directionGroup_;
-    seqctl::LedButton* mainPlay_ = nullptr;
-    seqctl::LedButton* mainShow_ = nullptr;
+    std::array<LedSwitch, kPhrases> phraseButtons_;
+    std::array<RoundButton*, 4> directionGroup_;
+    LedSwitch* mainPlay_ = nullptr;
+    LedSwitch* mainShow_ = nullptr;
     int32_t shownPhrase_ = 1;
 };
 

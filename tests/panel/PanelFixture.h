@@ -24,7 +24,7 @@ struct Panel {
     // Turns knob n to v the way a user would; when it already sits there, it is first moved away,
     // so its handler runs for v.
     void turn(int n, int32_t v) {
-        Knob& k = form.MMWheel(n);
+        RangeControl& k = form.MMWheel(n);
         if (k.Value() == v) k.setValue(v == k.MinValue() ? k.MaxValue() : k.MinValue());
         k.setValue(v);
     }

@@ -109,7 +109,7 @@ TEST(FrontPanel, EveryMessageOfEveryPositionFitsTheLine) {
     auto p = makePanel();
     size_t longest = 0;
     for (int n = 1; n <= kWheelCount; ++n) {
-        Knob& k = p->form.MMWheel(n);
+        RangeControl& k = p->form.MMWheel(n);
         for (int32_t v = k.MinValue(); v <= k.MaxValue(); ++v) {
             p->shown.clear();
             p->turn(n, v);
@@ -205,7 +205,7 @@ TEST(FrontPanel, SustainRerunsDecayAndReleaseAndEndsOnItsOwnMessage) {
 TEST(FrontPanel, UnchangedValuesAndKnobsWithoutHandlerShowNothing) {
     auto p = makePanel();
     for (int n = 1; n <= kWheelCount; ++n) {
-        Knob& k = p->form.MMWheel(n);
+        RangeControl& k = p->form.MMWheel(n);
         k.setValue(k.Value());
         k.setValue(k.Value() == k.MaxValue() ? k.MaxValue() + 1 : k.Value());
     }
@@ -281,8 +281,8 @@ TEST(FrontPanel, SwitchesLiveInThePanelPositionsAndOnlySyncShowsAMessage) {
     p->form.LEDButton4.click();
     p->form.LEDButton4.click();
     EXPECT_EQ(play, (std::vector<bool>{false, true}));
-    EXPECT_EQ(p->form.LEDButton4.ColorOn, kLime);
-    EXPECT_EQ(p->form.LEDButton3.ColorOn, kFuchsia);
+    EXPECT_EQ(p->form.LEDButton4.ColorOn(), kLime);
+    EXPECT_EQ(p->form.LEDButton3.ColorOn(), kFuchsia);
 }
 
 TEST(FrontPanel, BuildingTheWindowSetsStartPositionsAndRunsNoHandler) {

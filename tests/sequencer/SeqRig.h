@@ -10,6 +10,7 @@
 #include "audio/OfflineOutput.h"
 #include "engine/Engine.h"
 #include "midi/NoteTable.h"
+#include "panel/TForm1.h"
 #include "sequencer/OutputControl.h"
 #include "sequencer/SeqClock.h"
 #include "sequencer/SeqStore.h"
@@ -42,7 +43,9 @@ struct SeqRig {
     SeqClock clock{engine, notes, store};
     ManualOutput output{engine};
     TForm3 window{engine, store, clock, output};
-    SequencerSwitches switches{window};
+    // The main window, whose Show and Play switches are the sequencer's.
+    TForm1 form{engine};
+    SequencerSwitches switches{window, form.LEDButton3, form.LEDButton4};
     int64_t sampleIndex = 0;
 
     SeqData& data() { return store.ui(); }

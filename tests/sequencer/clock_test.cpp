@@ -132,8 +132,8 @@ TEST(StepTick, ExternalModeRelightsTheSameStepAndPlaysNothing) {
     EXPECT_EQ(rig.store.CurStep, 5);
     EXPECT_EQ(rig.engine.StepSampleCount, 0);
     EXPECT_EQ(rig.engine.VolEnvStage, kRelease);
-    EXPECT_EQ(rig.window.column(5).MMLED.Color, seqctl::LedColor::Lime);
-    EXPECT_EQ(rig.window.column(1).MMLED.Color, seqctl::LedColor::Red);
+    EXPECT_EQ(rig.window.column(5).MMLED.Color, kLime);
+    EXPECT_EQ(rig.window.column(1).MMLED.Color, kRed);
 }
 
 TEST(StepTick, AfterStopTheFirstTickPlaysStepOneWithTheDirectionStateAsItWas) {

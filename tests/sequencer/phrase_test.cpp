@@ -4,20 +4,27 @@
 #include "tests/sequencer/SeqRig.h"
 
 using namespace korvane;
-using korvane::seqctl::LedColor;
 using korvane::test::SeqRig;
 
 namespace {
 
 // Everything the tick changes in the window, as one text.
 std::string windowState(TForm3& w) {
-    static const char kColors[] = "RLMA";
+    const auto letter = [](Rgb c) {
+        switch (c) {
+            case kRed: return 'R';
+            case kLime: return 'L';
+            case kMaroon: return 'M';
+            case kAqua: return 'A';
+            default: return '?';
+        }
+    };
     std::string s;
-    for (int n = 1; n <= kSteps; ++n) s += kColors[static_cast<int>(w.column(n).MMLED.Color)];
+    for (int n = 1; n <= kSteps; ++n) s += letter(w.column(n).MMLED.Color);
     s += ' ';
     for (int p = 1; p <= kPhrases; ++p) {
-        const seqctl::LedButton& b = w.phraseButton(p);
-        s += b.StateOn() ? kColors[static_cast<int>(b.Color())] : '-';
+        const LedSwitch& b = w.phraseButton(p);
+        s += b.StateOn() ? letter(b.ColorOn()) : '-';
     }
     s += " shown " + std::to_string(w.shownPhrase()) + " steps " + std::to_string(w.MMledspin2.Value());
     s += " gate " + std::to_string(w.GateSlider1.Value());
@@ -43,12 +50,12 @@ TEST(PhraseChange, WhileRunningQueuesTheLastPressedPhrase) {
 
     w.phraseButton(5).click();
     EXPECT_EQ(rig.store.NextPhrase, 5);
-    EXPECT_EQ(w.phraseButton(5).Color(), LedColor::Aqua);
+    EXPECT_EQ(w.phraseButton(5).ColorOn(), kAqua);
     EXPECT_TRUE(w.phraseButton(5).StateOn());
     w.phraseButton(7).click();
-    EXPECT_EQ(w.phraseButton(5).Color(), LedColor::Red);
+    EXPECT_EQ(w.phraseButton(5).ColorOn(), kRed);
     EXPECT_FALSE(w.phraseButton(5).StateOn());
-    EXPECT_EQ(w.phraseButton(7).Color(), LedColor::Aqua);
+    EXPECT_EQ(w.phraseButton(7).ColorOn(), kAqua);
     EXPECT_EQ(rig.store.CurPhrase, 1);
     EXPECT_EQ(w.shownPhrase(), 1);
 
@@ -59,22 +66,22 @@ TEST(PhraseChange, WhileRunningQueuesTheLastPressedPhrase) {
     EXPECT_EQ(w.GateSlider1.Value(), 7000);
     EXPECT_EQ(rig.engine.GateSamples, 1177);  // 7000 / 32768 of 5512
     EXPECT_EQ(rig.panel.GateSlider1, 7000);
-    EXPECT_EQ(w.phraseButton(7).Color(), LedColor::Red);
+    EXPECT_EQ(w.phraseButton(7).ColorOn(), kRed);
     EXPECT_TRUE(w.phraseButton(7).StateOn());
     EXPECT_FALSE(w.phraseButton(1).StateOn());
 
     // The current phrase's own button: aqua until its pass ends, then red, and it repeats.
     w.phraseButton(7).click();
-    EXPECT_EQ(w.phraseButton(7).Color(), LedColor::Aqua);
+    EXPECT_EQ(w.phraseButton(7).ColorOn(), kAqua);
     rig.play(16);
-    EXPECT_EQ(w.phraseButton(7).Color(), LedColor::Red);
+    EXPECT_EQ(w.phraseButton(7).ColorOn(), kRed);
     EXPECT_TRUE(w.phraseButton(7).StateOn());
     EXPECT_EQ(rig.store.CurPhrase, 7);
 
     // A queued phrase pressed again stays queued.
     w.phraseButton(3).click();
     w.phraseButton(3).click();
-    EXPECT_EQ(w.phraseButton(3).Color(), LedColor::Aqua);
+    EXPECT_EQ(w.phraseButton(3).ColorOn(), kAqua);
     EXPECT_TRUE(w.phraseButton(3).StateOn());
     EXPECT_EQ(rig.store.NextPhrase, 3);
 }
@@ -135,10 +142,10 @@ TEST(PhraseChange, InExternalModeAQueuedPhraseWaitsForStop) {
     w.phraseButton(4).click();
     rig.render(40 * 5512);
     EXPECT_EQ(rig.store.CurPhrase, 1);
-    EXPECT_EQ(w.phraseButton(4).Color(), LedColor::Aqua);
+    EXPECT_EQ(w.phraseButton(4).ColorOn(), kAqua);
     w.LEDButton20.click();
     EXPECT_EQ(rig.store.CurPhrase, 4);
-    EXPECT_EQ(w.phraseButton(4).Color(), LedColor::Red);
+    EXPECT_EQ(w.phraseButton(4).ColorOn(), kRed);
     EXPECT_FALSE(w.phraseButton(1).StateOn());
 }
 

@@ -30,7 +30,7 @@ TEST(Playback, AStepEvery5512SamplesReleased2756AfterEachTick) {
     rig.render(2);
     EXPECT_EQ(rig.engine.Osc2Freq, rig.notes.entry(74));
     EXPECT_EQ(rig.window.LitStepLed, 5);
-    EXPECT_EQ(rig.window.column(5).MMLED.Color, seqctl::LedColor::Lime);
+    EXPECT_EQ(rig.window.column(5).MMLED.Color, kLime);
 }
 
 TEST(Playback, StartGoesOnCountingWhereStopLeftTheCount) {
@@ -103,6 +103,6 @@ TEST(Playback, ExternalModePlaysNoStepAndItsGateReleasesNothing) {
     EXPECT_EQ(t.ticks, every(5511, 5512, 4));
     EXPECT_TRUE(t.releases.empty());
     EXPECT_EQ(rig.store.CurStep, 1);
-    EXPECT_EQ(rig.window.column(1).MMLED.Color, seqctl::LedColor::Lime);
+    EXPECT_EQ(rig.window.column(1).MMLED.Color, kLime);
     EXPECT_EQ(rig.engine.Osc2Freq, 440.0L);
 }

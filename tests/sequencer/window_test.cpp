@@ -5,7 +5,6 @@
 #include "tests/sequencer/SeqRig.h"
 
 using namespace korvane;
-using korvane::seqctl::LedColor;
 using korvane::test::SeqRig;
 
 TEST(SequencerWindow, StartsWithTheDefaults) {
@@ -41,11 +40,11 @@ TEST(SequencerWindow, StartsWithTheDefaults) {
     EXPECT_EQ(w.MMledspin2.Value(), 16);
     EXPECT_EQ(w.MMLedspin1.Value(), 120);
     EXPECT_EQ(w.GateSlider1.Value(), 16384);
-    for (int n = 1; n <= kSteps; ++n) EXPECT_EQ(w.column(n).MMLED.Color, LedColor::Red);
+    for (int n = 1; n <= kSteps; ++n) EXPECT_EQ(w.column(n).MMLED.Color, kRed);
     for (int p = 1; p <= kPhrases; ++p) EXPECT_EQ(w.phraseButton(p).StateOn(), p == 1);
     EXPECT_TRUE(w.HemisphereButton1.Down);
-    EXPECT_EQ(w.HemisphereButton1.Color, LedColor::Red);
-    EXPECT_EQ(w.HemisphereButton3.Color, LedColor::Maroon);
+    EXPECT_EQ(w.HemisphereButton1.Color, kRed);
+    EXPECT_EQ(w.HemisphereButton3.Color, kMaroon);
     EXPECT_FALSE(w.LEDButton20.StateOn());
     EXPECT_FALSE(w.Visible);
 }
@@ -101,7 +100,7 @@ TEST(SequencerWindow, StepsTempoAndGateControls) {
     TForm3& w = rig.window;
     w.MMledspin2.setValue(5);
     for (int n = 1; n <= kSteps; ++n)
-        EXPECT_EQ(w.column(n).MMLED.Color, n <= 5 ? LedColor::Red : LedColor::Maroon) << n;
+        EXPECT_EQ(w.column(n).MMLED.Color, n <= 5 ? kRed : kMaroon) << n;
     EXPECT_EQ(rig.data().PhraseSteps[0], 5);
     EXPECT_EQ(rig.play(6), "1 2 3 4 5 | 1");
 
@@ -137,15 +136,15 @@ TEST(SequencerWindow, DirectionButtonsSetTheShownPhraseAndShowTheCurrentOnesDire
     EXPECT_EQ(d.PhraseForward[3], 1);
     EXPECT_TRUE(w.HemisphereButton3.Down);
     EXPECT_FALSE(w.HemisphereButton1.Down);
-    EXPECT_EQ(w.HemisphereButton3.Color, LedColor::Red);
-    EXPECT_EQ(w.HemisphereButton1.Color, LedColor::Maroon);
+    EXPECT_EQ(w.HemisphereButton3.Color, kRed);
+    EXPECT_EQ(w.HemisphereButton1.Color, kMaroon);
 
     w.PhraseChange(1);
     EXPECT_TRUE(w.HemisphereButton1.Down);
-    EXPECT_EQ(w.HemisphereButton1.Color, LedColor::Red);
-    EXPECT_EQ(w.HemisphereButton3.Color, LedColor::Maroon);
+    EXPECT_EQ(w.HemisphereButton1.Color, kRed);
+    EXPECT_EQ(w.HemisphereButton3.Color, kMaroon);
     w.PhraseChange(3);
-    EXPECT_EQ(w.HemisphereButton3.Color, LedColor::Red);
+    EXPECT_EQ(w.HemisphereButton3.Color, kRed);
 }
 
 TEST(SequencerWindow, AReloadLeavesExactlyTheLimitedValuesInTheStore) {
@@ -254,6 +253,38 @@ TEST(SequencerWindow, BothPlayButtonsMirrorEachOther) {
     EXPECT_TRUE(rig.output.running());
 }
 
+TEST(SequencerWindow, TheFrontPanelsSwitchesAreTheOnesTheSequencerSwitches) {
+    SeqRig rig;
+    TForm1& panel = rig.form;
+    TForm3& w = rig.window;
+    panel.LEDButton4.click();
+    EXPECT_TRUE(rig.store.SeqRunning);
+    EXPECT_TRUE(rig.output.running());
+    EXPECT_TRUE(panel.LEDButton4.StateOn());
+    EXPECT_TRUE(w.LEDButton20.StateOn());
+
+    w.LEDButton20.click();
+    EXPECT_FALSE(rig.store.SeqRunning);
+    EXPECT_FALSE(panel.LEDButton4.StateOn());
+
+    panel.LEDButton3.click();
+    EXPECT_TRUE(w.Visible);
+    w.FormClose();
+    EXPECT_FALSE(panel.LEDButton3.StateOn());
+
+    // Unlinked, the panel's switches only toggle: nothing is left pointing at the sequencer.
+    { SequencerSwitches again{w, panel.LEDButton3, panel.LEDButton4}; }
+    panel.LEDButton4.click();
+    panel.LEDButton3.click();
+    EXPECT_TRUE(panel.LEDButton4.StateOn());
+    EXPECT_FALSE(w.LEDButton20.StateOn());
+    EXPECT_FALSE(rig.store.SeqRunning);
+    EXPECT_FALSE(w.Visible);
+    panel.LEDButton4.setStateOn(false);
+    w.LEDButton20.click();
+    EXPECT_FALSE(panel.LEDButton4.StateOn());
+}
+
 TEST(SequencerWindow, ShowSwitchAndClose) {
     SeqRig rig;
     TForm3& w = rig.window;
@@ -298,7 +329,7 @@ TEST(SequencerWindow, StopReleasesReturnsToStepOneShowsTheNextPhraseAndClearsThe
     EXPECT_EQ(rig.store.CurPhrase, 6);
     EXPECT_EQ(w.shownPhrase(), 6);
     EXPECT_TRUE(w.phraseButton(6).StateOn());
-    EXPECT_EQ(w.phraseButton(6).Color(), LedColor::Red);
+    EXPECT_EQ(w.phraseButton(6).ColorOn(), kRed);
     EXPECT_FALSE(w.phraseButton(1).StateOn());
     for (int i = 0; i < DelayLine::kLength; ++i) ASSERT_EQ(rig.engine.delay.at(i), 0) << i;
 

@@ -1,18 +1,18 @@
-#include "sequencer/Controls.h"
+#include "controls/Controls.h"
 
 #include <algorithm>
 #include <charconv>
 
-namespace korvane::seqctl {
+namespace korvane {
 
 RangeControl::RangeControl(int32_t minValue, int32_t maxValue, int32_t start)
-    : min_(minValue), max_(maxValue), value_(std::clamp(start, minValue, maxValue)) {}
+    : min_(minValue), max_(maxValue), own_(std::clamp(start, minValue, maxValue)) {}
 
 void RangeControl::setValue(int32_t v) {
     v = std::clamp(v, min_, max_);
-    if (v == value_) return;
-    value_ = v;
-    if (OnChange) OnChange();
+    if (v == value().load()) return;
+    value().store(v);
+    if (!Loading() && OnChange) OnChange();
 }
 
 int32_t SpinEdit::parse(std::string_view text, int32_t minValue, int32_t maxValue) {
@@ -35,9 +35,21 @@ int32_t SpinEdit::parse(std::string_view text, int32_t minValue, int32_t maxValu
     return static_cast<int32_t>(std::clamp<int64_t>(v, minValue, maxValue));
 }
 
-void LedButton::click() {
-    if (OnClick) OnClick();
-    if (toggles_) on_ = !on_;
+void LedSwitch::click() {
+    if (!Loading() && OnClick) OnClick();
+    if (press_ == Press::Toggles) setStateOn(!StateOn());
 }
 
-}  // namespace korvane::seqctl
+void ComboBox::setItemIndex(int index) {
+    index_ = index >= 0 && static_cast<size_t>(index) < Items.size() ? index : -1;
+}
+
+void ComboBox::choose(int index) {
+    if (index < 0 || static_cast<size_t>(index) >= Items.size()) return;
+    index_ = index;
+    if (!Loading() && OnChange) OnChange();
+}
+
+std::string ComboBox::Text() const { return index_ < 0 ? std::string() : Items[static_cast<size_t>(index_)]; }
+
+}  // namespace korvane
