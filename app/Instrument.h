@@ -40,7 +40,7 @@ public:
     SeqStore store{engine};
     SeqClock clock{engine, notes, store};
     TForm3 Form3;
-    SequencerSwitches switches{Form3};
+    SequencerSwitches switches{Form3, Form1.LEDButton3, Form1.LEDButton4};
     TForm5 Form5;
 };
 

@@ -116,7 +116,7 @@ std::string renderOffline(const RenderOptions& opt) {
         k->Form5.LoadSeq();
     }
     k->positions.RadioButton1 = !opt.external;
-    k->switches.LEDButton4.click();
+    k->Form1.LEDButton4.click();
 
     std::vector<uint8_t> bytes(2 * kBufferSamples);
     WaveHdr hdr;
