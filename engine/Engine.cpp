@@ -1,7 +1,10 @@
 #include "engine/Engine.h"
 
+#include <algorithm>
+#include <chrono>
 #include <cmath>
 #include <cstring>
+#include <thread>
 
 #include "engine/FastMath.h"
 #include "engine/SampleOps.h"
@@ -66,7 +69,11 @@ void Engine::InitGlobal() {
 }
 
 void Engine::applyKnob(int wheel) {
-    const int32_t pos = panel.wheel(wheel);
+    if (wheel < 1 || wheel > kWheelCount) return;
+    // A knob keeps its position within its range; hold to it here too, so that a position
+    // stored around the knob cannot index outside the waveform tables or zero the glide time.
+    const WheelRange& range = kWheelRanges[wheel];
+    const int32_t pos = std::clamp(panel.wheel(wheel), range.min, range.max);
     switch (wheel) {
         case 1: Osc1OctaveMul = std::ldexp(1.0f, pos); break;
         case 4: Osc2OctaveMul = std::ldexp(1.0f, pos); break;
@@ -168,26 +175,40 @@ void Engine::ReleaseNote() {
     FiltEnvStage = kRelease;
 }
 
-void Engine::uiPlayNote(extended Freq1, extended Freq2) {
+bool Engine::post(const EngineCommand& c) {
+    if (!streamRunning_) {
+        apply(c);
+        return true;
+    }
+    // The render loop empties the queue at the start of every buffer, so room comes within
+    // a buffer's time; applying the command here instead would race with the render loop.
+    for (int waited = 0; !commands_.push(c); ++waited) {
+        if (waited == 1000) return false;
+        std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    }
+    return true;
+}
+
+bool Engine::uiPlayNote(extended Freq1, extended Freq2) {
     EngineCommand c;
     c.kind = EngineCommand::kPlayNote;
     c.freq1 = Freq1;
     c.freq2 = Freq2;
-    if (!streamRunning_ || !commands_.push(c)) apply(c);
+    return post(c);
 }
 
-void Engine::uiReleaseNote() {
+bool Engine::uiReleaseNote() {
     EngineCommand c;
     c.kind = EngineCommand::kReleaseNote;
-    if (!streamRunning_ || !commands_.push(c)) apply(c);
+    return post(c);
 }
 
-void Engine::uiRun(void (*fn)(void*), void* context) {
+bool Engine::uiRun(void (*fn)(void*), void* context) {
     EngineCommand c;
     c.kind = EngineCommand::kRun;
     c.run = fn;
     c.context = context;
-    if (!streamRunning_ || !commands_.push(c)) apply(c);
+    return post(c);
 }
 
 void Engine::setStreamRunning(bool running) {
@@ -313,13 +334,8 @@ int32_t Engine::renderSample() {
 
     NewEnvelope();
 
-    // Amplifier and distortion.
-    v = saturate32(roundDiv(static_cast<int64_t>(v) * VolEnvOut, 32767));
-    const int32_t dist = p.wheel(42);
-    if (v != 0 && dist != 0) {
-        const float32 gain = distortionGain(v, dist);
-        v = static_cast<int32_t>(roundEven(static_cast<extended>(v) * gain));
-    }
+    v = amplify(v, VolEnvOut);
+    v = distort(v, p.wheel(42));
 
     // Delay.
     const int32_t delayed = delay.ReadFromReverb(p.wheel(26));
@@ -327,10 +343,7 @@ int32_t Engine::renderSample() {
     v = Reverb(v, delayed, p.wheel(27));
     delay.AddToReverb(mix(v, dry, p.wheel(28)));
 
-    // Volume and limit.
-    int64_t out = static_cast<int64_t>(p.wheel(25)) * v / 32768;
-    if (out > 32767) out = 32767;
-    if (out < -32767) out = -32767;
+    const int32_t out = outputLevel(v, p.wheel(25));
 
     // Advance the phases, sync, wrap.
     Osc1Phase += static_cast<uint32_t>(inc1);
@@ -348,7 +361,7 @@ int32_t Engine::renderSample() {
     if (LFO2Phase > static_cast<int32_t>(kPhaseMask)) LFO2Random = static_cast<int32_t>(random(65534)) - 32767;
     LFO2Phase &= static_cast<int32_t>(kPhaseMask);
 
-    return static_cast<int32_t>(out);
+    return out;
 }
 
 void Engine::render(int16_t* out, int n) {

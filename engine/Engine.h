@@ -78,11 +78,13 @@ public:
     void PlayNote(extended Freq1, extended Freq2);
     void ReleaseNote();
     // From the user-interface thread: applied at the next buffer while a stream runs
-    // (never half applied), directly otherwise.
-    void uiPlayNote(extended Freq1, extended Freq2);
-    void uiReleaseNote();
+    // (never half applied), directly otherwise. Should the queue be full (the render loop
+    // has stopped taking buffers), these wait up to a second for room and then drop the
+    // command, returning false; they never touch the voice while the render loop may run.
+    bool uiPlayNote(extended Freq1, extended Freq2);
+    bool uiReleaseNote();
     // Runs fn(context) on the render thread before the next buffer (directly when stopped).
-    void uiRun(void (*fn)(void*), void* context);
+    bool uiRun(void (*fn)(void*), void* context);
     // Told by the thread that starts and stops the stream. Stopping applies what is pending.
     void setStreamRunning(bool running);
     bool streamRunning() const { return streamRunning_; }
@@ -141,6 +143,7 @@ public:
 private:
     int32_t renderSample();
     void drainCommands();
+    bool post(const EngineCommand& c);
     void apply(const EngineCommand& c);
     int32_t oscillator(int32_t wave, uint32_t phase, int32_t pwSource, int32_t pwAmount, int32_t pwKnob,
                        int32_t pwFloor) const;
