@@ -269,16 +269,18 @@ int32_t Engine::oscillator(int32_t wave, uint32_t phase, int32_t pwSource, int32
 int32_t Engine::renderSample() {
     const PanelPositions& p = panel;
 
-    // Glide toward the targets; a frequency that reached its target stays there.
+    // Glide toward the targets; a frequency that reached its target stays there. Oscillator 2
+    // sets the direction, so oscillator 1 may move the other way: its first step overshoots
+    // onto the target, and without the equality test the next ones would carry it off.
     if (GlideUp) {
         Osc2Freq += GlideStep2;
-        Osc1Freq += GlideStep1;
+        if (Osc1Freq != GlideTarget1) Osc1Freq += GlideStep1;
         if (Osc2Freq >= GlideTarget2) Osc2Freq = GlideTarget2;
         if (Osc1Freq >= GlideTarget1) Osc1Freq = GlideTarget1;
     }
     if (GlideDown) {
         Osc2Freq -= GlideStep2;
-        Osc1Freq -= GlideStep1;
+        if (Osc1Freq != GlideTarget1) Osc1Freq -= GlideStep1;
         if (Osc2Freq <= GlideTarget2) Osc2Freq = GlideTarget2;
         if (Osc1Freq <= GlideTarget1) Osc1Freq = GlideTarget1;
     }

@@ -67,6 +67,11 @@ TEST(Glide, DirectionIsOscillator2s) {
         v.sample();
         EXPECT_EQ(e.Osc1Freq, c.osc1AfterOne) << static_cast<double>(c.to1) << " " << static_cast<double>(c.to2);
         EXPECT_EQ(e.Osc2Freq, c.osc2AfterOne) << static_cast<double>(c.to1) << " " << static_cast<double>(c.to2);
+        // Both end on their targets and stay there, oscillator 1 too when it moved against
+        // oscillator 2 (it would otherwise go on by its step every sample).
+        v.samples(300);
+        EXPECT_EQ(e.Osc1Freq, c.to1);
+        EXPECT_EQ(e.Osc2Freq, c.to2);
     }
 }
 
