@@ -9,6 +9,7 @@
 #include "engine/Filter.h"
 #include "engine/Numeric.h"
 #include "engine/PanelPositions.h"
+#include "engine/SampleOps.h"
 #include "engine/SpscQueue.h"
 #include "engine/WaveTables.h"
 
@@ -145,22 +146,29 @@ private:
     void drainCommands();
     bool post(const EngineCommand& c);
     void apply(const EngineCommand& c);
-    int32_t oscillator(int32_t wave, uint32_t phase, int32_t pwSource, int32_t pwAmount, int32_t pwKnob,
-                       int32_t pwFloor) const;
 
-    // Phase increments change only with their frequency: keep the last one.
-    struct IncrementCache {
+    // Per-sample values that change only when their inputs do: each cache keeps the inputs
+    // of its last computation and the result, and recomputes on any difference.
+    struct FmCache {  // a square LFO or an oscillator repeats its value for many samples
+        int32_t source = 0, amount = 0;
+        float32 factor = 1.0f;
+    };
+    struct IncrementCache {  // an oscillator between notes, without FM
         extended freq = -1;
+        float32 octave = 0, semitone = 0, fm = 0;
         int32_t inc = 0;
     };
-    struct RateCache {
+    struct RateCache {  // an LFO
         float32 rate = -1;
         int32_t inc = 0;
     };
-    static int32_t increment(IncrementCache& c, extended f);
-    static int32_t increment(RateCache& c, float32 rate);
+    static void refresh(FmCache& c, int32_t source, int32_t amount);
+    static void refresh(IncrementCache& c, const extended& freq, float32 octave, float32 semitone, float32 fm);
+    static void refresh(RateCache& c, float32 rate);
+    FmCache fm1_, fm2_;
     IncrementCache inc1_, inc2_;
     RateCache lfoInc1_, lfoInc2_;
+    DistortionGains distortionGains_;
 
     SequencerClock* clock_ = nullptr;
     SpscQueue<EngineCommand, 1024> commands_;

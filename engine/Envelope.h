@@ -2,6 +2,7 @@
 
 #include <cstdint>
 
+#include "engine/FastMath.h"
 #include "engine/Numeric.h"
 
 namespace korvane {
@@ -15,6 +16,31 @@ struct EnvelopeRates {
 
 // One sample of a linear ADSR; the stage tests run in order, so one sample can pass through
 // several stages. Returns Round(level), the envelope's output.
-int32_t stepEnvelope(uint8_t& stage, float32& level, const EnvelopeRates& r);
+//
+// Each level update is one addition or subtraction of two floats. Done in extended and then
+// stored as a float it gives the correctly rounded float result (64 >= 2 x 24 + 2 bits makes
+// the double rounding innocuous), which is what float arithmetic gives directly.
+inline int32_t stepEnvelope(uint8_t& stage, float32& level, const EnvelopeRates& r) {
+    if (stage == kAttack) {
+        level = level + r.attack;
+        if (level >= 32768.0f) {
+            stage = kDecay;
+            level = 32768.0f;
+        }
+    }
+    if (stage == kDecay) {
+        level = level - r.decay;
+        if (static_cast<double>(r.sustain) >= static_cast<double>(level)) {
+            level = static_cast<float32>(r.sustain);
+            stage = kSustain;
+        }
+    }
+    if (stage == kSustain) level = static_cast<float32>(r.sustain);
+    if (stage == kRelease) {
+        level = level - r.release;
+        if (level < 0.0f) level = 0.0f;
+    }
+    return roundEvenFloat(level);
+}
 
 }  // namespace korvane

@@ -1,7 +1,10 @@
 #pragma once
 
+#include <cmath>
 #include <cstdint>
+#include <cstring>
 
+#include "engine/FastMath.h"
 #include "engine/Numeric.h"
 
 namespace korvane {
@@ -19,15 +22,81 @@ struct FilterInputs {
     int32_t filterType;     // 0 two-pole, 1 four-pole
 };
 
+// f = float(c x 0.0001), g = float(1 - f), q = float((1 / g + 1) x (resonance x 0.001)).
+struct FilterCoefficients {
+    float32 f, g, q;
+};
+// As defined, in extended arithmetic.
+FilterCoefficients filterCoefficientsExtended(extended c, int32_t resonanceKnob);
+// The same values from double arithmetic where its error bound decides each float: f is
+// within 2e-16 (relative) of the extended product, 1 - f is exact before its one rounding
+// (in float as in extended), and q's four roundings keep it within 5e-16.
+inline FilterCoefficients filterCoefficients(double c, int32_t resonanceKnob) {
+    FilterCoefficients k;
+    if (!safeToFloat(c * 0.0001, k.f)) return filterCoefficientsExtended(c, resonanceKnob);
+    k.g = 1.0f - k.f;
+    if (!safeToFloat((1.0 / k.g + 1.0) * (resonanceKnob * 0.001), k.q)) return filterCoefficientsExtended(c, resonanceKnob);
+    return k;
+}
+
+// The sample of a failed filter block: full scale with the sign of the last value produced.
+inline int32_t filterFullScale(double last) { return last >= 0 ? 32768 : -32768; }
+
+// The filter's stages in double. Each returns true, with the float in `out`, when a bound on
+// the double evaluation's distance from the extended one shows that both round to the same
+// finite float; false when the bound cannot decide (or the float overflows).
+//
+// Stage 1, float(g s1 + ((s1 - s2) q + x) f): g s1 is exact (two floats) and the evaluation
+// is within 5u (|g s1| + |f| (|t| + |x|)) of the exact value, u = 2^-53, t = (s1 - s2) q; the
+// extended one within the same with 2^-64; 1e-15 times that sum bounds their distance.
+inline bool filterDecides(double r, double bound, float32& out) {
+    out = static_cast<float32>(r);
+    const float32 lo = static_cast<float32>(r - bound);
+    return (lo == static_cast<float32>(r + bound)) & (std::fabs(lo) <= 3.40282347e38f);
+}
+inline bool feedbackStage(double g, double s1, double s2, double q, double x, double f, float32& out) {
+    const double a = g * s1;
+    const double t = (s1 - s2) * q;
+    const double r = a + (t + x) * f;
+    return filterDecides(r, 1e-15 * (std::fabs(a) + (std::fabs(t) + std::fabs(x)) * f), out);
+}
+// The other stages, float(g s + f y): both products are exact, so the sum is rounded once,
+// within 2^-53 of its magnitude in double and 2^-64 in extended.
+inline bool plainStage(double g, double s, double f, double y, float32& out) {
+    const double r = g * s + f * y;
+    return filterDecides(r, 2.3e-16 * std::fabs(r), out);
+}
+// The same two in extended arithmetic, as defined.
+float32 feedbackStageExtended(float32 g, float32 s1, float32 s2, float32 q, float32 x, float32 f);
+float32 plainStageExtended(float32 g, float32 s, float32 f, float32 y);
+
 // The resonant low-pass: two one-pole sections with feedback, and two more for the 4-pole mode,
 // all in single precision with extended intermediates.
+//
+// process() gives the results of that definition (processExtended) computed mostly in double:
+// the cut-off is exact in double for inputs in the knobs' ranges, and each float it stores is
+// taken from a double evaluation only when a bound on that evaluation's distance from the
+// extended one shows both round to the same float; otherwise that value is computed in
+// extended.
 class LowPassFilter {
 public:
     // Filters one sample. On an arithmetic failure the failing store is skipped and the
     // sample becomes full scale with the sign of the last value produced.
-    int32_t process(int32_t v, const FilterInputs& in);
+    int32_t process(int32_t v, const FilterInputs& in) {
+        double c;
+        if (cutoffExact(in, c)) {
+            coefficients(c, in.resonanceKnob);
+        } else {
+            coefficientsExtended(cutoff(in), in.resonanceKnob);
+            coeffCutoff_ = -1;
+        }
+        // v / 65536 is exact in double as in extended; one rounding to float.
+        return runStages(static_cast<float32>(static_cast<double>(v) * (1.0 / 65536.0)), in.filterType);
+    }
+    // The definition, in extended arithmetic: what process() is proven against.
+    int32_t processExtended(int32_t v, const FilterInputs& in);
 
-    // The cut-off in Hz after its limits; also stores FiltEnvMod.
+    // The cut-off in Hz after its limits, in extended arithmetic; also stores FiltEnvMod.
     extended cutoff(const FilterInputs& in);
 
     float32 FilterF = 0, FilterOneMinusF = 0, FilterFeedback = 0;
@@ -35,11 +104,93 @@ public:
     extended FiltEnvMod = 0;
 
 private:
-    // Key tracking only changes with the note or the knob: cache Round(Osc1Freq x 2 x knob x pi / 128).
-    int64_t trackedHz(extended osc1Freq, int32_t knob);
+    // The cut-off in double, exact when every term is a multiple of 2^-23 below 2^28 (always
+    // for inputs in the knobs' ranges): false when the inputs are beyond that. Stores FiltEnvMod.
+    bool cutoffExact(const FilterInputs& in, double& c) {
+        // m = a / 128 x (s + 32768) / 65536 = n / 2^23; FiltEnvMod = p / 2^15.
+        const int64_t n = static_cast<int64_t>(in.matrixAmount) * (static_cast<int64_t>(in.matrixSource) + 32768);
+        const int64_t p = static_cast<int64_t>(in.filtEnvOut) * in.envModKnob;
+        if (p != envModProduct_) {
+            envModProduct_ = p;
+            FiltEnvMod = static_cast<extended>(p) * (1.0L / 32768.0L);
+        }
+        const int64_t a = 15 * static_cast<int64_t>(in.cutoffKnob) + trackedHz(in.osc1Freq, in.trackKnob);
+        constexpr uint64_t kLimit = uint64_t{1} << 24;
+        if (static_cast<uint64_t>(n + kLimit) > 2 * kLimit || static_cast<uint64_t>(p + kLimit) > 2 * kLimit ||
+            static_cast<uint64_t>(a + kLimit) > 2 * kLimit)
+            return false;
+        const float32 m = static_cast<float32>(n) * 0x1p-23f;
+        c = static_cast<double>(a) + static_cast<double>(p) * (100.0 / 32768.0) + static_cast<double>(m) * 5000.0;
+        if (c > 20000.0) c = 20000.0;
+        if (!(c >= 50.0)) c = 50.0;
+        if (c >= 10000.0) c = 9990.0;
+        return true;
+    }
+
+    void coefficients(double c, int32_t resonanceKnob) {
+        if (c != coeffCutoff_ || resonanceKnob != coeffResonance_) {
+            coeff_ = filterCoefficients(c, resonanceKnob);
+            coeffCutoff_ = c;
+            coeffResonance_ = resonanceKnob;
+        }
+        FilterF = coeff_.f;
+        FilterOneMinusF = coeff_.g;
+        FilterFeedback = coeff_.q;
+    }
+    void coefficientsExtended(extended c, int32_t resonanceKnob) {
+        const FilterCoefficients k = filterCoefficientsExtended(c, resonanceKnob);
+        FilterF = k.f;
+        FilterOneMinusF = k.g;
+        FilterFeedback = k.q;
+    }
+    // Every stage in double from the stored floats; should any stored value be undecided or
+    // overflow, the whole block runs as defined, in extended, from the same state: nothing
+    // has been stored yet.
+    int32_t runStages(float32 x, int32_t filterType) {
+        const double f = FilterF, g = FilterOneMinusF, q = FilterFeedback;
+        float32 n1, n2, n3 = 0, n4 = 0;
+        bool ok = feedbackStage(g, FilterStage1, FilterStage2, q, x, f, n1);
+        ok &= plainStage(g, FilterStage2, f, n1, n2);
+        float32 y = n2;
+        if (filterType == 1) {
+            ok &= plainStage(g, FilterStage3, f, n2, n3);
+            ok &= plainStage(g, FilterStage4, f, n3, n4);
+            y = n4;
+        }
+        if (!ok) return runStagesExtended(x, filterType);
+        FilterStage1 = n1;
+        FilterStage2 = n2;
+        if (filterType == 1) {
+            FilterStage3 = n3;
+            FilterStage4 = n4;
+        }
+        // y is a float: y x 32768 is exact in double, and so is its rounding below 2^62.
+        const double scaled = static_cast<double>(y) * 32768.0;
+        const int64_t out = std::fabs(scaled) < 4e18 ? roundEvenDouble(scaled) : INT64_MAX;
+        if (out < INT32_MIN || out > INT32_MAX) return filterFullScale(y);
+        return static_cast<int32_t>(out);
+    }
+    int32_t runStagesExtended(float32 x, int32_t filterType);
+
+    // Key tracking changes only with the note or the knob: Round(Osc1Freq x 2 x knob x pi / 128).
+    int64_t trackedHz(const extended& osc1Freq, int32_t knob) {
+        if (std::memcmp(&osc1Freq, &trackFreq_, 10) != 0 || knob != trackKnob_) {
+            std::memcpy(&trackFreq_, &osc1Freq, sizeof trackFreq_);
+            trackKnob_ = knob;
+            trackHz_ = keyTrackingHz(osc1Freq, knob);
+        }
+        return trackHz_;
+    }
     extended trackFreq_ = -1;
     int32_t trackKnob_ = -1;
     int64_t trackHz_ = 0;
+
+    int64_t envModProduct_ = 0;
+
+    // The coefficients change only with the cut-off and the resonance knob.
+    double coeffCutoff_ = -1;
+    int32_t coeffResonance_ = -1;
+    FilterCoefficients coeff_{0, 0, 0};
 };
 
 }  // namespace korvane
