@@ -229,7 +229,8 @@ void Engine::drainCommands() {
     while (commands_.pop(c)) apply(c);
 }
 
-void Engine::NewEnvelope() {
+// The render loop's copy, inlined there; NewEnvelope is the same for callers outside.
+[[gnu::always_inline]] inline void Engine::newEnvelopeInline() {
     VolEnvOut = stepEnvelope(VolEnvStage, VolEnvLevel,
                              {VolAttackRate.load(), VolDecayRate.load(), VolReleaseRate.load(), VolSustain.load()});
     FiltEnvOut = stepEnvelope(FiltEnvStage, FiltEnvLevel,
@@ -240,10 +241,12 @@ void Engine::NewEnvelope() {
     ModSource[kModFiltEnvNeg] = -ModSource[kModFiltEnv];
 }
 
-void Engine::refresh(FmCache& c, int32_t source, int32_t amount) {
+void Engine::NewEnvelope() { newEnvelopeInline(); }
+
+void Engine::refresh(FmCache& c, FmFactorTable& table, int32_t source, int32_t amount) {
     c.source = source;
     c.amount = amount;
-    c.factor = fmFactor(source, amount);
+    c.factor = table.factor(source, amount);
 }
 
 void Engine::refresh(IncrementCache& c, const extended& freq, float32 octave, float32 semitone, float32 fm) {
@@ -278,7 +281,7 @@ inline int32_t oscillator(const int32_t* tables, int32_t wave, uint32_t phase, i
 
 }  // namespace
 
-int32_t Engine::renderSample() {
+[[gnu::always_inline]] inline int32_t Engine::renderSample() {
     const PanelPositions& p = panel;
 
     // Glide toward the targets; a frequency that reached its target stays there. Oscillator 2
@@ -303,11 +306,11 @@ int32_t Engine::renderSample() {
     // FM factors and increments; FM sees last sample's sources.
     {
         const int32_t source = ModSource[ModSelOsc1FM], amount = p.wheel(35);
-        if (source != fm1_.source || amount != fm1_.amount) refresh(fm1_, source, amount);
+        if (source != fm1_.source || amount != fm1_.amount) refresh(fm1_, fmTable1_, source, amount);
     }
     {
         const int32_t source = ModSource[ModSelOsc2FM], amount = p.wheel(37);
-        if (source != fm2_.source || amount != fm2_.amount) refresh(fm2_, source, amount);
+        if (source != fm2_.source || amount != fm2_.amount) refresh(fm2_, fmTable2_, source, amount);
     }
     {
         const float32 octave = Osc1OctaveMul, semitone = Osc1SemitoneMul;
@@ -339,9 +342,11 @@ int32_t Engine::renderSample() {
     int64_t amount = roundShift<7>(static_cast<int64_t>(ModSource[ModSelMixer]) * p.wheel(39)) + p.wheel(9);
     if (amount < 0) amount = 0;
     if (amount > 32767) amount = 32767;
-    int32_t v = mix(s1, s2, static_cast<int32_t>(amount));
-    v = Ringmod(v, ModSource[RingModSource], p.wheel(10));
-    v = mix(v, noise, p.wheel(31));
+    // Oscillators, carriers and noise are within +-32768; the mix amount is held to 32767 and
+    // the ring and noise crossfades (knobs up to 32768) add at most one each: within +-32770.
+    int32_t v = mixSmall(s1, s2, static_cast<int32_t>(amount));
+    v = RingmodSmall(v, ModSource[RingModSource], p.wheel(10));
+    v = mixSmall(v, noise, p.wheel(31));
 
     // LFOs.
     const int32_t lfo1Wave = LFO1Wave, lfo2Wave = LFO2Wave;
@@ -363,7 +368,7 @@ int32_t Engine::renderSample() {
     if (count >= GateSamples && p.GateSlider1 < kGateMax && !StretchActive && p.RadioButton1) ReleaseNote();
     if (count >= StepSamples && clock_ != nullptr) clock_->MMHiTimer1Timer();
 
-    NewEnvelope();
+    newEnvelopeInline();
 
     v = amplify(v, VolEnvOut);
     v = distortionGains_.distort(v, p.wheel(42));
@@ -395,10 +400,14 @@ int32_t Engine::renderSample() {
     return out;
 }
 
+void Engine::renderSamples(int16_t* out, int n) {
+    for (int i = 0; i < n; ++i) out[i] = static_cast<int16_t>(renderSample());
+}
+
 void Engine::render(int16_t* out, int n) {
     drainCommands();
     AudioRunning = true;
-    for (int i = 0; i < n; ++i) out[i] = static_cast<int16_t>(renderSample());
+    renderSamples(out, n);
 }
 
 void Engine::MMWaveOut1BufferLoad(WaveHdr& lpWaveHdr, bool& MoreBuffers) {
@@ -410,7 +419,7 @@ void Engine::MMWaveOut1BufferLoad(WaveHdr& lpWaveHdr, bool& MoreBuffers) {
     const uint32_t samples = lpWaveHdr.dwBufferLength / 2;
     for (uint32_t done = 0; done < samples;) {
         const uint32_t n = std::min<uint32_t>(samples - done, kBufferSamples);
-        for (uint32_t i = 0; i < n; ++i) chunk[i] = static_cast<int16_t>(renderSample());
+        renderSamples(chunk, static_cast<int>(n));
         for (uint32_t i = 0; i < n; ++i) {
             const auto s = static_cast<uint16_t>(chunk[i]);
             lpWaveHdr.lpData[2 * (done + i)] = static_cast<uint8_t>(s & 0xFF);

@@ -5,6 +5,7 @@
 
 #include "engine/DelayLine.h"
 #include "engine/EngineRandom.h"
+#include "engine/FastMath.h"
 #include "engine/Envelope.h"
 #include "engine/Filter.h"
 #include "engine/Numeric.h"
@@ -143,6 +144,8 @@ public:
 
 private:
     int32_t renderSample();
+    void renderSamples(int16_t* out, int n);
+    void newEnvelopeInline();
     void drainCommands();
     bool post(const EngineCommand& c);
     void apply(const EngineCommand& c);
@@ -162,10 +165,11 @@ private:
         float32 rate = -1;
         int32_t inc = 0;
     };
-    static void refresh(FmCache& c, int32_t source, int32_t amount);
+    void refresh(FmCache& c, FmFactorTable& table, int32_t source, int32_t amount);
     static void refresh(IncrementCache& c, const extended& freq, float32 octave, float32 semitone, float32 fm);
     static void refresh(RateCache& c, float32 rate);
     FmCache fm1_, fm2_;
+    FmFactorTable fmTable1_, fmTable2_;
     IncrementCache inc1_, inc2_;
     RateCache lfoInc1_, lfoInc2_;
     DistortionGains distortionGains_;

@@ -21,24 +21,28 @@ struct EnvelopeRates {
 // stored as a float it gives the correctly rounded float result (64 >= 2 x 24 + 2 bits makes
 // the double rounding innocuous), which is what float arithmetic gives directly.
 inline int32_t stepEnvelope(uint8_t& stage, float32& level, const EnvelopeRates& r) {
-    if (stage == kAttack) {
-        level = level + r.attack;
-        if (level >= 32768.0f) {
+    // The stages in order, each falling through to the next when it ends within the step.
+    switch (stage) {
+        case kAttack:
+            level = level + r.attack;
+            if (!(level >= 32768.0f)) break;
             stage = kDecay;
             level = 32768.0f;
-        }
-    }
-    if (stage == kDecay) {
-        level = level - r.decay;
-        if (static_cast<double>(r.sustain) >= static_cast<double>(level)) {
-            level = static_cast<float32>(r.sustain);
+            [[fallthrough]];
+        case kDecay:
+            level = level - r.decay;
+            if (!(static_cast<double>(r.sustain) >= static_cast<double>(level))) break;
             stage = kSustain;
-        }
-    }
-    if (stage == kSustain) level = static_cast<float32>(r.sustain);
-    if (stage == kRelease) {
-        level = level - r.release;
-        if (level < 0.0f) level = 0.0f;
+            [[fallthrough]];
+        case kSustain:
+            level = static_cast<float32>(r.sustain);
+            break;
+        case kRelease:
+            level = level - r.release;
+            if (level < 0.0f) level = 0.0f;
+            break;
+        default:
+            break;
     }
     return roundEvenFloat(level);
 }

@@ -23,6 +23,21 @@ float32 fmFactorExtended(int32_t source, int32_t amount) {
         std::exp2(static_cast<extended>(source) * (static_cast<extended>(amount) / 511.0L) / 32768.0L));
 }
 
+void FmFactorTable::build(int32_t amount) {
+    amount_ = amount;
+    // 2^(a n / (511 x 32768)) for n = 256 j - 32768 (hi) and n = k (lo).
+    const extended unit = static_cast<extended>(amount) / (511.0L * 32768.0L);
+    auto fill = [unit](double* table, int count, int step, int first) {
+        for (int i = 0; i < count; i += 16) {
+            table[i] = static_cast<double>(std::exp2(unit * (first + i * step)));
+            const double ratio = static_cast<double>(std::exp2(unit * step));
+            for (int k = i + 1; k < i + 16 && k < count; ++k) table[k] = table[k - 1] * ratio;
+        }
+    };
+    fill(hi_, 257, 256, -32768);
+    fill(lo_, 256, 1, 0);
+}
+
 float32 distortionGainExtended(int32_t v, int32_t d) {
     return static_cast<float32>(std::pow(std::fabs(static_cast<extended>(v) / 32768.0L),
                                          -(static_cast<extended>(d) / 1000.0L)));

@@ -109,6 +109,29 @@ inline float32 fmFactor(int32_t source, int32_t amount) {
     return fmFactorExtended(source, amount);
 }
 
+// fmFactor for one amount and every source -32768..32768, from two tables of powers:
+// 2^(s a / (511 x 32768)) = hi[(s + 32768) >> 8] x lo[(s + 32768) & 255], behind the same float
+// guard. The tables come from an extended power every 16 entries and products of neighbours
+// in between, so each entry is within 20 roundings (2.3e-15) of its power and the product
+// within 5e-15: far inside the guard's 1e-12. Rebuilt (34 powers) when the amount changes.
+class FmFactorTable {
+public:
+    float32 factor(int32_t source, int32_t amount) {
+        if (source == 0 || amount == 0) return 1.0f;
+        if (amount != amount_) build(amount);
+        const auto u = static_cast<uint32_t>(source + 32768);
+        float32 f;
+        if (u <= 65536 && safeToFloat(hi_[u >> 8] * lo_[u & 255], f)) return f;
+        return fmFactorExtended(source, amount);
+    }
+
+private:
+    void build(int32_t amount);
+    int32_t amount_ = -1;
+    double hi_[257] = {};
+    double lo_[256] = {};
+};
+
 // float32(|v / 32768|^(-d / 1000)) for v != 0: the distortion gain.
 float32 distortionGainExtended(int32_t v, int32_t d);
 inline float32 distortionGain(int32_t v, int32_t d) {

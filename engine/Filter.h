@@ -82,7 +82,7 @@ class LowPassFilter {
 public:
     // Filters one sample. On an arithmetic failure the failing store is skipped and the
     // sample becomes full scale with the sign of the last value produced.
-    int32_t process(int32_t v, const FilterInputs& in) {
+    [[gnu::always_inline]] int32_t process(int32_t v, const FilterInputs& in) {
         double c;
         if (cutoffExact(in, c)) {
             coefficients(c, in.resonanceKnob);
@@ -146,18 +146,29 @@ private:
     // Every stage in double from the stored floats; should any stored value be undecided or
     // overflow, the whole block runs as defined, in extended, from the same state: nothing
     // has been stored yet.
-    int32_t runStages(float32 x, int32_t filterType) {
-        const double f = FilterF, g = FilterOneMinusF, q = FilterFeedback;
-        float32 n1, n2, n3 = 0, n4 = 0;
-        bool ok = feedbackStage(g, FilterStage1, FilterStage2, q, x, f, n1);
-        ok &= plainStage(g, FilterStage2, f, n1, n2);
-        float32 y = n2;
+    [[gnu::always_inline]] int32_t runStages(float32 x, int32_t filterType) {
+        const double f = FilterF, g = FilterOneMinusF, q = FilterFeedback, xd = x;
+        // Stage 1, then 2 (and 3, 4) from the float each previous stage stores.
+        const double s1 = FilterStage1, s2 = FilterStage2;
+        const double a = g * s1, t = (s1 - s2) * q;
+        const double r1 = a + (t + xd) * f;
+        const double b1 = 1e-15 * (std::fabs(a) + (std::fabs(t) + std::fabs(xd)) * f);
+        const auto n1 = static_cast<float32>(r1);
+        const double r2 = g * s2 + f * static_cast<double>(n1);
+        const double b2 = 2.3e-16 * std::fabs(r2);
+        const auto n2 = static_cast<float32>(r2);
+        double r3 = r2, b3 = b2, r4 = r2, b4 = b2;
+        float32 n3 = 0, n4 = 0, y = n2;
         if (filterType == 1) {
-            ok &= plainStage(g, FilterStage3, f, n2, n3);
-            ok &= plainStage(g, FilterStage4, f, n3, n4);
+            r3 = g * static_cast<double>(FilterStage3) + f * static_cast<double>(n2);
+            b3 = 2.3e-16 * std::fabs(r3);
+            n3 = static_cast<float32>(r3);
+            r4 = g * static_cast<double>(FilterStage4) + f * static_cast<double>(n3);
+            b4 = 2.3e-16 * std::fabs(r4);
+            n4 = static_cast<float32>(r4);
             y = n4;
         }
-        if (!ok) return runStagesExtended(x, filterType);
+        if (!allDecided(r1, b1, r2, b2, r3, b3, r4, b4)) return runStagesExtended(x, filterType);
         FilterStage1 = n1;
         FilterStage2 = n2;
         if (filterType == 1) {
@@ -169,6 +180,20 @@ private:
         const int64_t out = std::fabs(scaled) < 4e18 ? roundEvenDouble(scaled) : INT64_MAX;
         if (out < INT32_MIN || out > INT32_MAX) return filterFullScale(y);
         return static_cast<int32_t>(out);
+    }
+    // filterDecides for four values at once.
+    static bool allDecided(double r1, double b1, double r2, double b2, double r3, double b3, double r4, double b4) {
+#if defined(__SSE2__)
+        const __m128 lo = _mm_movelh_ps(_mm_cvtpd_ps(_mm_set_pd(r2 - b2, r1 - b1)), _mm_cvtpd_ps(_mm_set_pd(r4 - b4, r3 - b3)));
+        const __m128 hi = _mm_movelh_ps(_mm_cvtpd_ps(_mm_set_pd(r2 + b2, r1 + b1)), _mm_cvtpd_ps(_mm_set_pd(r4 + b4, r3 + b3)));
+        const __m128 magnitude = _mm_and_ps(lo, _mm_castsi128_ps(_mm_set1_epi32(0x7FFFFFFF)));
+        const __m128 ok = _mm_and_ps(_mm_cmpeq_ps(lo, hi), _mm_cmple_ps(magnitude, _mm_set1_ps(3.40282347e38f)));
+        return _mm_movemask_ps(ok) == 0xF;
+#else
+        float32 unused;
+        return filterDecides(r1, b1, unused) && filterDecides(r2, b2, unused) && filterDecides(r3, b3, unused) &&
+               filterDecides(r4, b4, unused);
+#endif
     }
     int32_t runStagesExtended(float32 x, int32_t filterType);
 

@@ -10,21 +10,19 @@
 
 namespace korvane {
 
-// Round(n / 2^k) with ties to even: the floor, plus one above the half or at it when odd.
+// Round(n / 2^k) with ties to even. With n = q 2^k + r (q the floor), adding 2^(k-1) - 1 and
+// the low bit of q carries into q exactly when r is above the half, or at it with q odd.
 template <int k>
 inline int64_t roundShift(int64_t n) {
-    const int64_t q = n >> k;  // the floor (arithmetic shift)
-    const int64_t r = n & ((int64_t{1} << k) - 1);
-    constexpr int64_t half = int64_t{1} << (k - 1);
-    return q + ((r > half) | ((r == half) & (q & 1)));
+    return (n + ((int64_t{1} << (k - 1)) - 1) + ((n >> k) & 1)) >> k;
 }
 
-// Round(n / 32767): the divisor is odd, so the quotient is never a half and rounding is
-// the floor of n / 32767 + 1/2 = (2n + 32767) / 65534.
+// Round(n / 32767): the divisor is odd, so the quotient is never a half, and rounding is
+// symmetric: the sign of n times floor((2|n| + 32767) / 65534).
 inline int64_t roundDiv32767(int64_t n) {
-    const int64_t m = 2 * n + 32767;
-    const int64_t q = m / 65534;
-    return q - ((m % 65534) < 0);  // truncation to floor
+    const uint64_t magnitude = n < 0 ? 0 - static_cast<uint64_t>(n) : static_cast<uint64_t>(n);
+    const auto q = static_cast<int64_t>((2 * magnitude + 32767) / 65534);
+    return n < 0 ? -q : q;
 }
 
 // Crossfade from a (c = 0) to b (c = 32767), truncated toward zero. A knob at 0 is common
@@ -34,10 +32,23 @@ inline int32_t mix(int32_t a, int32_t b, int32_t c) {
     return saturate32((static_cast<int64_t>(32767 - c) * a + static_cast<int64_t>(c) * b) / 32767);
 }
 
+// mix for operands of a few times full scale (the oscillators, noise, carriers and what the
+// ring modulator and noise level make of them, all within +-32770): the result cannot leave
+// the 32-bit range, so it needs no limit.
+inline int32_t mixSmall(int32_t a, int32_t b, int32_t c) {
+    if (c == 0) return a;
+    return static_cast<int32_t>((static_cast<int64_t>(32767 - c) * a + static_cast<int64_t>(c) * b) / 32767);
+}
+
 // Crossfade from the signal a toward its ring product with the carrier b.
 inline int32_t Ringmod(int32_t a, int32_t b, int32_t c) {
     if (c == 0) return a;
     return mix(a, saturate32(roundShift<15>(static_cast<int64_t>(a) * b)), c);
+}
+// Ringmod for a signal and carrier of a few times full scale, like mixSmall.
+inline int32_t RingmodSmall(int32_t a, int32_t b, int32_t c) {
+    if (c == 0) return a;
+    return mixSmall(a, static_cast<int32_t>(roundShift<15>(static_cast<int64_t>(a) * b)), c);
 }
 
 // The crossfade of mix, rounded instead of truncated.

@@ -35,22 +35,23 @@ TEST(FmFactor, EdgeValues) {
 
 class FmFactorSlice : public testing::TestWithParam<int> {};
 
-// Sources -32768..32768 (LFOs, envelopes minus sustain, noise, oscillators) times amounts 0..511.
+// Sources -32768..32768 (LFOs, envelopes minus sustain, noise, oscillators) times amounts
+// 0..511, for the direct computation and for the tables the render loop uses.
 TEST_P(FmFactorSlice, EqualsExtendedForEverySourceAndAmount) {
-    const int32_t span = 65537 / kFmSlices + 1;
-    const int32_t first = -32768 + GetParam() * span;
-    const int32_t last = std::min(first + span - 1, 32768);
+    const int32_t span = 512 / kFmSlices;
     int64_t mismatches = 0;
-    for (int32_t s = first; s <= last; ++s) {
-        for (int32_t a = 0; a <= 511; ++a) {
-            if (fmFactor(s, a) != fmFactorExtended(s, a)) {
+    FmFactorTable table;
+    for (int32_t a = GetParam() * span; a < (GetParam() + 1) * span; ++a) {
+        for (int32_t s = -32768; s <= 32768; ++s) {
+            const float32 expected = fmFactorExtended(s, a);
+            if (fmFactor(s, a) != expected || table.factor(s, a) != expected) {
                 if (++mismatches <= 5) ADD_FAILURE() << "source " << s << " amount " << a;
             }
         }
     }
     EXPECT_EQ(mismatches, 0);
 }
-INSTANTIATE_TEST_SUITE_P(Sources, FmFactorSlice, testing::Range(0, kFmSlices));
+INSTANTIATE_TEST_SUITE_P(Amounts, FmFactorSlice, testing::Range(0, kFmSlices));
 
 class DistortionSlice : public testing::TestWithParam<int> {};
 
