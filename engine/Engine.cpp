@@ -281,7 +281,7 @@ inline int32_t oscillator(const int32_t* tables, int32_t wave, uint32_t phase, i
 
 }  // namespace
 
-[[gnu::always_inline]] inline int32_t Engine::renderSample() {
+[[gnu::always_inline]] inline void Engine::renderVoice(StagesInput& stagesIn, int32_t& envOut) {
     const PanelPositions& p = panel;
 
     // Glide toward the targets; a frequency that reached its target stays there. Oscillator 2
@@ -338,6 +338,22 @@ inline int32_t oscillator(const int32_t* tables, int32_t wave, uint32_t phase, i
     const int32_t noise = static_cast<int32_t>(random(65535)) - 32768;
     ModSource[kModNoise] = noise;
 
+    // LFOs: this sample's values. The filter's cut-off sees them; the mixer and the ring
+    // modulator still see the previous sample's, so ModSource gets them after those.
+    const int32_t lfo1Wave = LFO1Wave, lfo2Wave = LFO2Wave;
+    const int32_t lfo1 = lfo1Wave == 5 ? LFO1Random : tables[lfo1Wave * WaveTables::kSize + (static_cast<uint32_t>(LFO1Phase) >> 15)];
+    const int32_t lfo2 = lfo2Wave == 5 ? LFO2Random : tables[lfo2Wave * WaveTables::kSize + (static_cast<uint32_t>(LFO2Phase) >> 15)];
+
+    // Filter cut-off and coefficients, ahead of the mixes they do not depend on (the other
+    // sources it may take are this sample's oscillators and noise, stored above, and the
+    // previous sample's envelopes).
+    {
+        const int32_t sel = ModSelCutoff;
+        const int32_t source = sel == kModLfo1 ? lfo1 : sel == kModLfo1Neg ? -lfo1 : sel == kModLfo2 ? lfo2
+                             : sel == kModLfo2Neg ? -lfo2 : ModSource[sel];
+        filter.prepare({p.wheel(19), p.wheel(20), p.wheel(21), p.wheel(22), p.wheel(40), source, FiltEnvOut, Osc1Freq, 0});
+    }
+
     // Mixer, ring modulator, noise level.
     int64_t amount = roundShift<7>(static_cast<int64_t>(ModSource[ModSelMixer]) * p.wheel(39)) + p.wheel(9);
     if (amount < 0) amount = 0;
@@ -348,19 +364,14 @@ inline int32_t oscillator(const int32_t* tables, int32_t wave, uint32_t phase, i
     v = RingmodSmall(v, ModSource[RingModSource], p.wheel(10));
     v = mixSmall(v, noise, p.wheel(31));
 
-    // LFOs.
-    const int32_t lfo1Wave = LFO1Wave, lfo2Wave = LFO2Wave;
-    const int32_t lfo1 = lfo1Wave == 5 ? LFO1Random : tables[lfo1Wave * WaveTables::kSize + (static_cast<uint32_t>(LFO1Phase) >> 15)];
     ModSource[kModLfo1] = lfo1;
     ModSource[kModLfo1Neg] = -lfo1;
-    const int32_t lfo2 = lfo2Wave == 5 ? LFO2Random : tables[lfo2Wave * WaveTables::kSize + (static_cast<uint32_t>(LFO2Phase) >> 15)];
     ModSource[kModLfo2] = lfo2;
     ModSource[kModLfo2Neg] = -lfo2;
 
-    // Filter.
-    const FilterInputs fin{p.wheel(19), p.wheel(20), p.wheel(21), p.wheel(22), p.wheel(40),
-                           ModSource[ModSelCutoff], FiltEnvOut, Osc1Freq, FilterType};
-    v = filter.process(v, fin);
+    stagesIn.x = LowPassFilter::input(v);
+    stagesIn.k = {filter.FilterF, filter.FilterOneMinusF, filter.FilterFeedback};
+    stagesIn.type = FilterType;
 
     // Step clock: the gate is tested before the tick.
     const int32_t count = StepSampleCount.load() + 1;
@@ -369,17 +380,7 @@ inline int32_t oscillator(const int32_t* tables, int32_t wave, uint32_t phase, i
     if (count >= StepSamples && clock_ != nullptr) clock_->MMHiTimer1Timer();
 
     newEnvelopeInline();
-
-    v = amplify(v, VolEnvOut);
-    v = distortionGains_.distort(v, p.wheel(42));
-
-    // Delay.
-    const int32_t delayed = delay.ReadFromReverb(p.wheel(26));
-    const int32_t dry = v;
-    v = Reverb(v, delayed, p.wheel(27));
-    delay.AddToReverb(mix(v, dry, p.wheel(28)));
-
-    const int32_t out = outputLevel(v, p.wheel(25));
+    envOut = VolEnvOut;
 
     // Advance the phases, sync, wrap.
     Osc1Phase += static_cast<uint32_t>(inc1);
@@ -397,11 +398,37 @@ inline int32_t oscillator(const int32_t* tables, int32_t wave, uint32_t phase, i
     if (LFO2Phase > static_cast<int32_t>(kPhaseMask)) LFO2Random = static_cast<int32_t>(random(65534)) - 32767;
     LFO2Phase &= static_cast<int32_t>(kPhaseMask);
 
-    return out;
+}
+
+// Steps 16 to 20: amplifier, distortion, delay, volume and limit.
+[[gnu::always_inline]] inline int32_t Engine::renderOutput(int32_t v, int32_t envOut) {
+    const PanelPositions& p = panel;
+    v = amplify(v, envOut);
+    v = distortionGains_.distort(v, p.wheel(42));
+    const int32_t delayed = delay.ReadFromReverb(p.wheel(26));
+    const int32_t dry = v;
+    v = Reverb(v, delayed, p.wheel(27));
+    delay.AddToReverb(mix(v, dry, p.wheel(28)));
+    return outputLevel(v, p.wheel(25));
 }
 
 void Engine::renderSamples(int16_t* out, int n) {
-    for (int i = 0; i < n; ++i) out[i] = static_cast<int16_t>(renderSample());
+    // Each chunk in two passes: the voice (everything up to the filter's input and
+    // coefficients, the step clock and the envelopes), then the filter's stages with the
+    // output stages. Those touch nothing the voice or the step tick reads or writes, and
+    // each pass keeps the samples' order, so the results are those of one sample after the
+    // other; separated, each pass's chains of dependent operations overlap from sample to
+    // sample in the processor.
+    StagesInput stagesIn[kBufferSamples];
+    int32_t samples[kBufferSamples];
+    for (int done = 0; done < n;) {
+        const int m = std::min(n - done, kBufferSamples);
+        for (int i = 0; i < m; ++i) renderVoice(stagesIn[i], samples[i]);
+        for (int i = 0; i < m; ++i)
+            samples[i] = renderOutput(filter.runStages(stagesIn[i].x, stagesIn[i].type, stagesIn[i].k), samples[i]);
+        for (int i = 0; i < m; ++i) out[done + i] = static_cast<int16_t>(samples[i]);
+        done += m;
+    }
 }
 
 void Engine::render(int16_t* out, int n) {

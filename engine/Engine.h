@@ -143,7 +143,16 @@ public:
     Relaxed<int32_t> StepSamples{0}, GateSamples{0}, StepSampleCount{0};
 
 private:
-    int32_t renderSample();
+    // One sample in parts: the voice up to the filter's input and coefficients, the step
+    // clock and the envelopes (giving the stages' input and the volume envelope's output),
+    // then the filter's stages, then the output stages.
+    struct StagesInput {
+        float32 x;
+        int32_t type;
+        FilterCoefficients k;
+    };
+    void renderVoice(StagesInput& stagesIn, int32_t& envOut);
+    int32_t renderOutput(int32_t v, int32_t envOut);
     void renderSamples(int16_t* out, int n);
     void newEnvelopeInline();
     void drainCommands();

@@ -48,8 +48,8 @@ FilterCoefficients filterCoefficientsExtended(extended c, int32_t resonanceKnob)
     return k;
 }
 
-int32_t LowPassFilter::runStagesExtended(float32 x, int32_t filterType) {
-    const extended f = FilterF, g = FilterOneMinusF, q = FilterFeedback;
+int32_t LowPassFilter::runStagesExtended(float32 x, int32_t filterType, const FilterCoefficients& k) {
+    const extended f = k.f, g = k.g, q = k.q;
     extended last = x;
     if (!storeFloat(FilterStage1, g * FilterStage1 + ((static_cast<extended>(FilterStage1) - FilterStage2) * q + x) * f))
         return filterFullScale(static_cast<double>(last));
@@ -70,7 +70,8 @@ int32_t LowPassFilter::runStagesExtended(float32 x, int32_t filterType) {
 int32_t LowPassFilter::processExtended(int32_t v, const FilterInputs& in) {
     coefficientsExtended(cutoff(in), in.resonanceKnob);
     coeffCutoff_ = -1;
-    return runStagesExtended(static_cast<float32>(static_cast<extended>(v) / 65536.0L), in.filterType);
+    return runStagesExtended(static_cast<float32>(static_cast<extended>(v) / 65536.0L), in.filterType,
+                             {FilterF, FilterOneMinusF, FilterFeedback});
 }
 
 }  // namespace korvane

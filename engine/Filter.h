@@ -83,6 +83,12 @@ public:
     // Filters one sample. On an arithmetic failure the failing store is skipped and the
     // sample becomes full scale with the sign of the last value produced.
     [[gnu::always_inline]] int32_t process(int32_t v, const FilterInputs& in) {
+        prepare(in);
+        return run(v, in.filterType);
+    }
+    // process() in two parts: the cut-off and coefficients (which do not depend on the sample,
+    // so the render loop can start them early), then the stages on the sample.
+    [[gnu::always_inline]] void prepare(const FilterInputs& in) {
         double c;
         if (cutoffExact(in, c)) {
             coefficients(c, in.resonanceKnob);
@@ -90,9 +96,12 @@ public:
             coefficientsExtended(cutoff(in), in.resonanceKnob);
             coeffCutoff_ = -1;
         }
-        // v / 65536 is exact in double as in extended; one rounding to float.
-        return runStages(static_cast<float32>(static_cast<double>(v) * (1.0 / 65536.0)), in.filterType);
     }
+    [[gnu::always_inline]] int32_t run(int32_t v, int32_t filterType) {
+        return runStages(input(v), filterType, {FilterF, FilterOneMinusF, FilterFeedback});
+    }
+    // The stages' input for a sample: v / 65536, exact in double as in extended, one rounding.
+    static float32 input(int32_t v) { return static_cast<float32>(static_cast<double>(v) * (1.0 / 65536.0)); }
     // The definition, in extended arithmetic: what process() is proven against.
     int32_t processExtended(int32_t v, const FilterInputs& in);
 
@@ -143,11 +152,13 @@ private:
         FilterOneMinusF = k.g;
         FilterFeedback = k.q;
     }
-    // Every stage in double from the stored floats; should any stored value be undecided or
-    // overflow, the whole block runs as defined, in extended, from the same state: nothing
-    // has been stored yet.
-    [[gnu::always_inline]] int32_t runStages(float32 x, int32_t filterType) {
-        const double f = FilterF, g = FilterOneMinusF, q = FilterFeedback, xd = x;
+public:
+    // The stages on one input with the coefficients prepared for its sample. Every stage in
+    // double from the stored floats; should any stored value be undecided or overflow, the
+    // whole block runs as defined, in extended, from the same state: nothing has been stored
+    // yet.
+    [[gnu::always_inline]] int32_t runStages(float32 x, int32_t filterType, const FilterCoefficients& k) {
+        const double f = k.f, g = k.g, q = k.q, xd = x;
         // Stage 1, then 2 (and 3, 4) from the float each previous stage stores.
         const double s1 = FilterStage1, s2 = FilterStage2;
         const double a = g * s1, t = (s1 - s2) * q;
@@ -168,7 +179,7 @@ private:
             n4 = static_cast<float32>(r4);
             y = n4;
         }
-        if (!allDecided(r1, b1, r2, b2, r3, b3, r4, b4)) return runStagesExtended(x, filterType);
+        if (!allDecided(r1, b1, r2, b2, r3, b3, r4, b4)) return runStagesExtended(x, filterType, k);
         FilterStage1 = n1;
         FilterStage2 = n2;
         if (filterType == 1) {
@@ -181,6 +192,8 @@ private:
         if (out < INT32_MIN || out > INT32_MAX) return filterFullScale(y);
         return static_cast<int32_t>(out);
     }
+
+private:
     // filterDecides for four values at once.
     static bool allDecided(double r1, double b1, double r2, double b2, double r3, double b3, double r4, double b4) {
 #if defined(__SSE2__)
@@ -195,7 +208,8 @@ private:
                filterDecides(r4, b4, unused);
 #endif
     }
-    int32_t runStagesExtended(float32 x, int32_t filterType);
+    // The stages as defined, in extended arithmetic.
+    int32_t runStagesExtended(float32 x, int32_t filterType, const FilterCoefficients& k);
 
     // Key tracking changes only with the note or the knob: Round(Osc1Freq x 2 x knob x pi / 128).
     int64_t trackedHz(const extended& osc1Freq, int32_t knob) {
