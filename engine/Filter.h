@@ -179,7 +179,11 @@ public:
             n4 = static_cast<float32>(r4);
             y = n4;
         }
-        if (!allDecided(r1, b1, r2, b2, r3, b3, r4, b4)) return runStagesExtended(x, filterType, k);
+        if (!allDecided(r1, b1, r2, b2, r3, b3, r4, b4) &&
+            !decidedOrExact(r1, b1, g * s2, f * static_cast<double>(n1), g * static_cast<double>(FilterStage3),
+                            f * static_cast<double>(n2), g * static_cast<double>(FilterStage4), f * static_cast<double>(n3),
+                            filterType))
+            return runStagesExtended(x, filterType, k);
         FilterStage1 = n1;
         FilterStage2 = n2;
         if (filterType == 1) {
@@ -194,6 +198,26 @@ public:
     }
 
 private:
+    // When the bounds leave a value undecided it is often exact: with "round" coefficients
+    // (f = 0.75, g = 0.25) a plain stage's g s + f y lands exactly on a float midpoint. A sum
+    // computed without error is the extended one too, and its float (ties to even) is the
+    // same. Two-sum gives the rounding error of a + b exactly.
+    static bool exactSum(double a, double b) {
+        const double r = a + b, bb = r - a;
+        return (a - (r - bb)) + (b - bb) == 0.0;
+    }
+    // Stage 1 by its bound; each plain stage by its bound or by being exact (and finite).
+    static bool decidedOrExact(double r1, double b1, double a2, double c2, double a3, double c3, double a4, double c4,
+                               int32_t filterType) {
+        float32 v;
+        if (!filterDecides(r1, b1, v)) return false;
+        auto plain = [&v](double a, double c) {
+            const double r = a + c;
+            return filterDecides(r, 2.3e-16 * std::fabs(r), v) ||
+                   (exactSum(a, c) && std::fabs(static_cast<float32>(r)) <= 3.40282347e38f);
+        };
+        return plain(a2, c2) && (filterType != 1 || (plain(a3, c3) && plain(a4, c4)));
+    }
     // filterDecides for four values at once.
     static bool allDecided(double r1, double b1, double r2, double b2, double r3, double b3, double r4, double b4) {
 #if defined(__SSE2__)

@@ -215,6 +215,28 @@ TEST(Filter, FastPathEqualsDefinitionAlongRuns) {
     }
 }
 
+TEST(Filter, FastPathEqualsDefinitionWithRoundCoefficients) {
+    // Cut-offs 1875, 3750, 5625, 7500 and 9375 Hz give f = 3/16, 3/8, 9/16, 3/4 and 15/16: the
+    // plain stages then often land exactly on float midpoints, which the fast path takes as
+    // exact sums rather than deferring.
+    std::mt19937_64 rng(31);
+    for (int32_t knob : {125, 250, 375, 500, 625}) {
+        for (int32_t type : {0, 1}) {
+            LowPassFilter a, b;
+            FilterInputs in = randomInputs(rng);
+            in.cutoffKnob = knob;
+            in.trackKnob = in.envModKnob = in.matrixAmount = 0;
+            in.filterType = type;
+            for (int n = 0; n < 50000; ++n) {
+                const int32_t v = n % 400 < 200 ? 16384 : -16384;  // a square wave: exact values
+                ASSERT_EQ(a.process(v, in), b.processExtended(v, in)) << "knob " << knob << " sample " << n;
+                expectSameFilter(a, b, "round", n);
+                if (HasFailure()) return;
+            }
+        }
+    }
+}
+
 TEST(Filter, StageGuardsDeferAtFloatTies) {
     // f y an exact float midpoint ((2^13 + 1)(2^12 - 1) has 25 bits), nudged by g s far below
     // a double's precision but not an extended's: double and extended rounding of the sum go
