@@ -1,1 +1,36 @@
-int main(){}
+// Cost of the render loop per sample, in whole buffers as the output stream asks for them.
+#include <benchmark/benchmark.h>
+
+#include <vector>
+
+#include "bench/HeavyPatch.h"
+
+namespace korvane {
+namespace {
+
+void renderBuffers(benchmark::State& state, BenchPatch patch) {
+    PatchedVoice voice(patch);
+    std::vector<uint8_t> bytes(2 * kBufferSamples);
+    WaveHdr hdr{bytes.data(), static_cast<uint32_t>(bytes.size()), 0};
+    bool more = false;
+    // Past the attack, into the sound the patch holds.
+    for (int i = 0; i < 100; ++i) voice.engine->MMWaveOut1BufferLoad(hdr, more);
+    for (auto _ : state) {
+        voice.engine->MMWaveOut1BufferLoad(hdr, more);
+        benchmark::DoNotOptimize(bytes.data());
+        benchmark::ClobberMemory();
+    }
+    const double samples = static_cast<double>(state.iterations()) * kBufferSamples;
+    state.counters["ns/sample"] = benchmark::Counter(samples, benchmark::Counter::kIsRate | benchmark::Counter::kInvert);
+}
+
+void BM_StartupPatchNote(benchmark::State& state) { renderBuffers(state, BenchPatch::kStartup); }
+void BM_HeavyPatchNote(benchmark::State& state) { renderBuffers(state, BenchPatch::kHeavy); }
+
+BENCHMARK(BM_StartupPatchNote);
+BENCHMARK(BM_HeavyPatchNote);
+
+}  // namespace
+}  // namespace korvane
+
+BENCHMARK_MAIN();

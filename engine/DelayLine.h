@@ -13,6 +13,9 @@ public:
     // The sample written t samples ago (t = 0: the slot about to be written, two seconds old).
     int32_t ReadFromReverb(int32_t t) {
         if (++DelayReadPos > kLength - 1) DelayReadPos = 0;
+        // The time knob stays within 0..22000; a time beyond the line would read outside it.
+        if (t < 0) t = 0;
+        if (t > kLength - 1) t = kLength - 1;
         int32_t p = DelayReadPos - t;
         if (p < 0) p += kLength;
         return line_[p];

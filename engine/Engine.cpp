@@ -1,7 +1,10 @@
 #include "engine/Engine.h"
 
+#include <algorithm>
+#include <chrono>
 #include <cmath>
 #include <cstring>
+#include <thread>
 
 #include "engine/FastMath.h"
 #include "engine/SampleOps.h"
@@ -66,7 +69,11 @@ void Engine::InitGlobal() {
 }
 
 void Engine::applyKnob(int wheel) {
-    const int32_t pos = panel.wheel(wheel);
+    if (wheel < 1 || wheel > kWheelCount) return;
+    // A knob keeps its position within its range; hold to it here too, so that a position
+    // stored around the knob cannot index outside the waveform tables or zero the glide time.
+    const WheelRange& range = kWheelRanges[wheel];
+    const int32_t pos = std::clamp(panel.wheel(wheel), range.min, range.max);
     switch (wheel) {
         case 1: Osc1OctaveMul = std::ldexp(1.0f, pos); break;
         case 4: Osc2OctaveMul = std::ldexp(1.0f, pos); break;
@@ -168,26 +175,40 @@ void Engine::ReleaseNote() {
     FiltEnvStage = kRelease;
 }
 
-void Engine::uiPlayNote(extended Freq1, extended Freq2) {
+bool Engine::post(const EngineCommand& c) {
+    if (!streamRunning_) {
+        apply(c);
+        return true;
+    }
+    // The render loop empties the queue at the start of every buffer, so room comes within
+    // a buffer's time; applying the command here instead would race with the render loop.
+    for (int waited = 0; !commands_.push(c); ++waited) {
+        if (waited == 1000) return false;
+        std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    }
+    return true;
+}
+
+bool Engine::uiPlayNote(extended Freq1, extended Freq2) {
     EngineCommand c;
     c.kind = EngineCommand::kPlayNote;
     c.freq1 = Freq1;
     c.freq2 = Freq2;
-    if (!streamRunning_ || !commands_.push(c)) apply(c);
+    return post(c);
 }
 
-void Engine::uiReleaseNote() {
+bool Engine::uiReleaseNote() {
     EngineCommand c;
     c.kind = EngineCommand::kReleaseNote;
-    if (!streamRunning_ || !commands_.push(c)) apply(c);
+    return post(c);
 }
 
-void Engine::uiRun(void (*fn)(void*), void* context) {
+bool Engine::uiRun(void (*fn)(void*), void* context) {
     EngineCommand c;
     c.kind = EngineCommand::kRun;
     c.run = fn;
     c.context = context;
-    if (!streamRunning_ || !commands_.push(c)) apply(c);
+    return post(c);
 }
 
 void Engine::setStreamRunning(bool running) {
@@ -208,7 +229,8 @@ void Engine::drainCommands() {
     while (commands_.pop(c)) apply(c);
 }
 
-void Engine::NewEnvelope() {
+// The render loop's copy, inlined there; NewEnvelope is the same for callers outside.
+[[gnu::always_inline]] inline void Engine::newEnvelopeInline() {
     VolEnvOut = stepEnvelope(VolEnvStage, VolEnvLevel,
                              {VolAttackRate.load(), VolDecayRate.load(), VolReleaseRate.load(), VolSustain.load()});
     FiltEnvOut = stepEnvelope(FiltEnvStage, FiltEnvLevel,
@@ -219,91 +241,137 @@ void Engine::NewEnvelope() {
     ModSource[kModFiltEnvNeg] = -ModSource[kModFiltEnv];
 }
 
-int32_t Engine::increment(IncrementCache& c, extended f) {
-    if (f != c.freq) {
-        c.freq = f;
-        c.inc = static_cast<int32_t>(roundEven(f * 1073741824.0L / 44100.0L));
-    }
-    return c.inc;
+void Engine::NewEnvelope() { newEnvelopeInline(); }
+
+void Engine::refresh(FmCache& c, FmFactorTable& table, int32_t source, int32_t amount) {
+    c.source = source;
+    c.amount = amount;
+    c.factor = table.factor(source, amount);
 }
 
-int32_t Engine::increment(RateCache& c, float32 rate) {
-    if (rate != c.rate) {
-        c.rate = rate;
-        c.inc = static_cast<int32_t>(roundEven(1073741824.0L * rate / 44100.0L));
-    }
-    return c.inc;
+void Engine::refresh(IncrementCache& c, const extended& freq, float32 octave, float32 semitone, float32 fm) {
+    std::memcpy(&c.freq, &freq, 10);
+    c.octave = octave;
+    c.semitone = semitone;
+    c.fm = fm;
+    c.inc = phaseIncrement(freq, octave, semitone, fm);
 }
 
-int32_t Engine::oscillator(int32_t wave, uint32_t phase, int32_t pwSource, int32_t pwAmount, int32_t pwKnob,
-                           int32_t pwFloor) const {
+void Engine::refresh(RateCache& c, float32 rate) {
+    c.rate = rate;
+    c.inc = static_cast<int32_t>(roundEvenExtended(1073741824.0L * rate / 44100.0L));
+}
+
+namespace {
+
+// The same extended value, bit for bit (the frequencies are never -0 or NaN).
+inline bool sameBits(const extended& a, const extended& b) { return std::memcmp(&a, &b, 10) == 0; }
+
+// Oscillator output: a table entry, or for wave 5 the pulse of width knob + Round(s a / 2048)
+// held to floor .. 29491.
+inline int32_t oscillator(const int32_t* tables, int32_t wave, uint32_t phase, int32_t pwSource, int32_t pwAmount,
+                          int32_t pwKnob, int32_t pwFloor) {
     const uint32_t index = phase >> 15;
-    if (wave != 5) return waveTables.entry(wave, index);
-    int64_t pw = roundDiv(static_cast<int64_t>(pwSource) * pwAmount, 2048) + pwKnob;
+    if (wave != 5) return tables[wave * WaveTables::kSize + index];
+    int64_t pw = roundShift<11>(static_cast<int64_t>(pwSource) * pwAmount) + pwKnob;
     if (pw > 29491) pw = 29491;
     if (pw < pwFloor) pw = pwFloor;
     return pw >= static_cast<int64_t>(index) ? 32767 : -32767;
 }
 
-int32_t Engine::renderSample() {
+}  // namespace
+
+[[gnu::always_inline]] inline void Engine::renderVoice(StagesInput& stagesIn, int32_t& envOut) {
     const PanelPositions& p = panel;
 
-    // Glide toward the targets; a frequency that reached its target stays there.
-    if (GlideUp) {
-        Osc2Freq += GlideStep2;
-        Osc1Freq += GlideStep1;
-        if (Osc2Freq >= GlideTarget2) Osc2Freq = GlideTarget2;
-        if (Osc1Freq >= GlideTarget1) Osc1Freq = GlideTarget1;
-    }
-    if (GlideDown) {
-        Osc2Freq -= GlideStep2;
-        Osc1Freq -= GlideStep1;
-        if (Osc2Freq <= GlideTarget2) Osc2Freq = GlideTarget2;
-        if (Osc1Freq <= GlideTarget1) Osc1Freq = GlideTarget1;
+    // Glide toward the targets; a frequency that reached its target stays there. Oscillator 2
+    // sets the direction, so oscillator 1 may move the other way: its first step overshoots
+    // onto the target, and without the equality test the next ones would carry it off.
+    // Once both sit on their targets the steps change nothing.
+    if ((GlideUp || GlideDown) && !(sameBits(Osc2Freq, GlideTarget2) && sameBits(Osc1Freq, GlideTarget1))) {
+        if (GlideUp) {
+            Osc2Freq += GlideStep2;
+            if (Osc1Freq != GlideTarget1) Osc1Freq += GlideStep1;
+            if (Osc2Freq >= GlideTarget2) Osc2Freq = GlideTarget2;
+            if (Osc1Freq >= GlideTarget1) Osc1Freq = GlideTarget1;
+        }
+        if (GlideDown) {
+            Osc2Freq -= GlideStep2;
+            if (Osc1Freq != GlideTarget1) Osc1Freq -= GlideStep1;
+            if (Osc2Freq <= GlideTarget2) Osc2Freq = GlideTarget2;
+            if (Osc1Freq <= GlideTarget1) Osc1Freq = GlideTarget1;
+        }
     }
 
-    // Final frequencies and increments; FM sees last sample's sources.
-    const float32 fm1 = fmFactor(ModSource[ModSelOsc1FM], p.wheel(35));
-    const float32 fm2 = fmFactor(ModSource[ModSelOsc2FM], p.wheel(37));
-    extended f1 = Osc1Freq * Osc1OctaveMul.load() * Osc1SemitoneMul.load() * fm1;
-    if (f1 > 20000.0L) f1 = 20000.0L;
-    if (!(f1 >= 5.0L)) f1 = 5.0L;
-    extended f2 = Osc2Freq * Osc2OctaveMul.load() * Osc2SemitoneMul.load() * fm2;
-    if (f2 > 20000.0L) f2 = 20000.0L;
-    if (!(f2 >= 5.0L)) f2 = 5.0L;
-    const int32_t inc1 = increment(inc1_, f1);
-    const int32_t inc2 = increment(inc2_, f2);
-    const int32_t lfoInc1 = increment(lfoInc1_, LFO1Rate.load());
-    const int32_t lfoInc2 = increment(lfoInc2_, LFO2Rate.load());
+    // FM factors and increments; FM sees last sample's sources.
+    {
+        const int32_t source = ModSource[ModSelOsc1FM], amount = p.wheel(35);
+        if (source != fm1_.source || amount != fm1_.amount) refresh(fm1_, fmTable1_, source, amount);
+    }
+    {
+        const int32_t source = ModSource[ModSelOsc2FM], amount = p.wheel(37);
+        if (source != fm2_.source || amount != fm2_.amount) refresh(fm2_, fmTable2_, source, amount);
+    }
+    {
+        const float32 octave = Osc1OctaveMul, semitone = Osc1SemitoneMul;
+        if (!sameBits(Osc1Freq, inc1_.freq) || octave != inc1_.octave || semitone != inc1_.semitone || fm1_.factor != inc1_.fm)
+            refresh(inc1_, Osc1Freq, octave, semitone, fm1_.factor);
+    }
+    {
+        const float32 octave = Osc2OctaveMul, semitone = Osc2SemitoneMul;
+        if (!sameBits(Osc2Freq, inc2_.freq) || octave != inc2_.octave || semitone != inc2_.semitone || fm2_.factor != inc2_.fm)
+            refresh(inc2_, Osc2Freq, octave, semitone, fm2_.factor);
+    }
+    const int32_t inc1 = inc1_.inc, inc2 = inc2_.inc;
+    {
+        const float32 rate1 = LFO1Rate, rate2 = LFO2Rate;
+        if (rate1 != lfoInc1_.rate) refresh(lfoInc1_, rate1);
+        if (rate2 != lfoInc2_.rate) refresh(lfoInc2_, rate2);
+    }
 
     // Oscillators and noise.
-    const int32_t s1 = oscillator(Osc1Wave, Osc1Phase, ModSource[ModSelOsc1PWM], p.wheel(36), p.wheel(7), 3277);
+    const int32_t* tables = waveTables.table(0);
+    const int32_t s1 = oscillator(tables, Osc1Wave, Osc1Phase, ModSource[ModSelOsc1PWM], p.wheel(36), p.wheel(7), 3277);
     ModSource[kModOsc1] = s1;
-    const int32_t s2 = oscillator(Osc2Wave, Osc2Phase, ModSource[ModSelOsc2PWM], p.wheel(38), p.wheel(8), 327);
+    const int32_t s2 = oscillator(tables, Osc2Wave, Osc2Phase, ModSource[ModSelOsc2PWM], p.wheel(38), p.wheel(8), 327);
     ModSource[kModOsc2] = s2;
     const int32_t noise = static_cast<int32_t>(random(65535)) - 32768;
     ModSource[kModNoise] = noise;
 
+    // LFOs: this sample's values. The filter's cut-off sees them; the mixer and the ring
+    // modulator still see the previous sample's, so ModSource gets them after those.
+    const int32_t lfo1Wave = LFO1Wave, lfo2Wave = LFO2Wave;
+    const int32_t lfo1 = lfo1Wave == 5 ? LFO1Random : tables[lfo1Wave * WaveTables::kSize + (static_cast<uint32_t>(LFO1Phase) >> 15)];
+    const int32_t lfo2 = lfo2Wave == 5 ? LFO2Random : tables[lfo2Wave * WaveTables::kSize + (static_cast<uint32_t>(LFO2Phase) >> 15)];
+
+    // Filter cut-off and coefficients, ahead of the mixes they do not depend on (the other
+    // sources it may take are this sample's oscillators and noise, stored above, and the
+    // previous sample's envelopes).
+    {
+        const int32_t sel = ModSelCutoff;
+        const int32_t source = sel == kModLfo1 ? lfo1 : sel == kModLfo1Neg ? -lfo1 : sel == kModLfo2 ? lfo2
+                             : sel == kModLfo2Neg ? -lfo2 : ModSource[sel];
+        filter.prepare({p.wheel(19), p.wheel(20), p.wheel(21), p.wheel(22), p.wheel(40), source, FiltEnvOut, Osc1Freq, 0});
+    }
+
     // Mixer, ring modulator, noise level.
-    int64_t amount = roundDiv(static_cast<int64_t>(ModSource[ModSelMixer]) * p.wheel(39), 128) + p.wheel(9);
+    int64_t amount = roundShift<7>(static_cast<int64_t>(ModSource[ModSelMixer]) * p.wheel(39)) + p.wheel(9);
     if (amount < 0) amount = 0;
     if (amount > 32767) amount = 32767;
-    int32_t v = mix(s1, s2, static_cast<int32_t>(amount));
-    v = Ringmod(v, ModSource[RingModSource], p.wheel(10));
-    v = mix(v, noise, p.wheel(31));
+    // Oscillators, carriers and noise are within +-32768; the mix amount is held to 32767 and
+    // the ring and noise crossfades (knobs up to 32768) add at most one each: within +-32770.
+    int32_t v = mixSmall(s1, s2, static_cast<int32_t>(amount));
+    v = RingmodSmall(v, ModSource[RingModSource], p.wheel(10));
+    v = mixSmall(v, noise, p.wheel(31));
 
-    // LFOs.
-    const int32_t lfo1 = LFO1Wave == 5 ? LFO1Random : waveTables.entry(LFO1Wave, static_cast<uint32_t>(LFO1Phase) >> 15);
     ModSource[kModLfo1] = lfo1;
     ModSource[kModLfo1Neg] = -lfo1;
-    const int32_t lfo2 = LFO2Wave == 5 ? LFO2Random : waveTables.entry(LFO2Wave, static_cast<uint32_t>(LFO2Phase) >> 15);
     ModSource[kModLfo2] = lfo2;
     ModSource[kModLfo2Neg] = -lfo2;
 
-    // Filter.
-    const FilterInputs fin{p.wheel(19), p.wheel(20), p.wheel(21), p.wheel(22), p.wheel(40),
-                           ModSource[ModSelCutoff], FiltEnvOut, Osc1Freq, FilterType};
-    v = filter.process(v, fin);
+    stagesIn.x = LowPassFilter::input(v);
+    stagesIn.k = {filter.FilterF, filter.FilterOneMinusF, filter.FilterFeedback};
+    stagesIn.type = FilterType;
 
     // Step clock: the gate is tested before the tick.
     const int32_t count = StepSampleCount.load() + 1;
@@ -311,32 +379,14 @@ int32_t Engine::renderSample() {
     if (count >= GateSamples && p.GateSlider1 < kGateMax && !StretchActive && p.RadioButton1) ReleaseNote();
     if (count >= StepSamples && clock_ != nullptr) clock_->MMHiTimer1Timer();
 
-    NewEnvelope();
-
-    // Amplifier and distortion.
-    v = saturate32(roundDiv(static_cast<int64_t>(v) * VolEnvOut, 32767));
-    const int32_t dist = p.wheel(42);
-    if (v != 0 && dist != 0) {
-        const float32 gain = distortionGain(v, dist);
-        v = static_cast<int32_t>(roundEven(static_cast<extended>(v) * gain));
-    }
-
-    // Delay.
-    const int32_t delayed = delay.ReadFromReverb(p.wheel(26));
-    const int32_t dry = v;
-    v = Reverb(v, delayed, p.wheel(27));
-    delay.AddToReverb(mix(v, dry, p.wheel(28)));
-
-    // Volume and limit.
-    int64_t out = static_cast<int64_t>(p.wheel(25)) * v / 32768;
-    if (out > 32767) out = 32767;
-    if (out < -32767) out = -32767;
+    newEnvelopeInline();
+    envOut = VolEnvOut;
 
     // Advance the phases, sync, wrap.
     Osc1Phase += static_cast<uint32_t>(inc1);
     Osc2Phase += static_cast<uint32_t>(inc2);
-    LFO1Phase += lfoInc1;
-    LFO2Phase += lfoInc2;
+    LFO1Phase += lfoInc1_.inc;
+    LFO2Phase += lfoInc2_.inc;
     if (p.LEDButton2 && Osc1Phase >= kPhaseMask) {
         Osc1Phase = 0;
         Osc2Phase = 0;
@@ -348,23 +398,61 @@ int32_t Engine::renderSample() {
     if (LFO2Phase > static_cast<int32_t>(kPhaseMask)) LFO2Random = static_cast<int32_t>(random(65534)) - 32767;
     LFO2Phase &= static_cast<int32_t>(kPhaseMask);
 
-    return static_cast<int32_t>(out);
+}
+
+// Steps 16 to 20: amplifier, distortion, delay, volume and limit.
+[[gnu::always_inline]] inline int32_t Engine::renderOutput(int32_t v, int32_t envOut) {
+    const PanelPositions& p = panel;
+    v = amplify(v, envOut);
+    v = distortionGains_.distort(v, p.wheel(42));
+    const int32_t delayed = delay.ReadFromReverb(p.wheel(26));
+    const int32_t dry = v;
+    v = Reverb(v, delayed, p.wheel(27));
+    delay.AddToReverb(mix(v, dry, p.wheel(28)));
+    return outputLevel(v, p.wheel(25));
+}
+
+void Engine::renderSamples(int16_t* out, int n) {
+    // Each chunk in two passes: the voice (everything up to the filter's input and
+    // coefficients, the step clock and the envelopes), then the filter's stages with the
+    // output stages. Those touch nothing the voice or the step tick reads or writes, and
+    // each pass keeps the samples' order, so the results are those of one sample after the
+    // other; separated, each pass's chains of dependent operations overlap from sample to
+    // sample in the processor.
+    StagesInput stagesIn[kBufferSamples];
+    int32_t samples[kBufferSamples];
+    for (int done = 0; done < n;) {
+        const int m = std::min(n - done, kBufferSamples);
+        for (int i = 0; i < m; ++i) renderVoice(stagesIn[i], samples[i]);
+        for (int i = 0; i < m; ++i)
+            samples[i] = renderOutput(filter.runStages(stagesIn[i].x, stagesIn[i].type, stagesIn[i].k), samples[i]);
+        for (int i = 0; i < m; ++i) out[done + i] = static_cast<int16_t>(samples[i]);
+        done += m;
+    }
 }
 
 void Engine::render(int16_t* out, int n) {
     drainCommands();
     AudioRunning = true;
-    for (int i = 0; i < n; ++i) out[i] = static_cast<int16_t>(renderSample());
+    renderSamples(out, n);
 }
 
 void Engine::MMWaveOut1BufferLoad(WaveHdr& lpWaveHdr, bool& MoreBuffers) {
     drainCommands();
     AudioRunning = true;
+    // Rendered into 16-bit samples first: byte stores into the header's buffer would make
+    // the compiler reload the voice's state after every one.
+    int16_t chunk[kBufferSamples];
     const uint32_t samples = lpWaveHdr.dwBufferLength / 2;
-    for (uint32_t i = 0; i < samples; ++i) {
-        const uint16_t s = static_cast<uint16_t>(static_cast<int16_t>(renderSample()));
-        lpWaveHdr.lpData[2 * i] = static_cast<uint8_t>(s & 0xFF);
-        lpWaveHdr.lpData[2 * i + 1] = static_cast<uint8_t>(s >> 8);
+    for (uint32_t done = 0; done < samples;) {
+        const uint32_t n = std::min<uint32_t>(samples - done, kBufferSamples);
+        renderSamples(chunk, static_cast<int>(n));
+        for (uint32_t i = 0; i < n; ++i) {
+            const auto s = static_cast<uint16_t>(chunk[i]);
+            lpWaveHdr.lpData[2 * (done + i)] = static_cast<uint8_t>(s & 0xFF);
+            lpWaveHdr.lpData[2 * (done + i) + 1] = static_cast<uint8_t>(s >> 8);
+        }
+        done += n;
     }
     lpWaveHdr.dwBytesRecorded = lpWaveHdr.dwBufferLength;
     MoreBuffers = KeepPlaying;

@@ -5,10 +5,12 @@
 
 #include "engine/DelayLine.h"
 #include "engine/EngineRandom.h"
+#include "engine/FastMath.h"
 #include "engine/Envelope.h"
 #include "engine/Filter.h"
 #include "engine/Numeric.h"
 #include "engine/PanelPositions.h"
+#include "engine/SampleOps.h"
 #include "engine/SpscQueue.h"
 #include "engine/WaveTables.h"
 
@@ -78,11 +80,13 @@ public:
     void PlayNote(extended Freq1, extended Freq2);
     void ReleaseNote();
     // From the user-interface thread: applied at the next buffer while a stream runs
-    // (never half applied), directly otherwise.
-    void uiPlayNote(extended Freq1, extended Freq2);
-    void uiReleaseNote();
+    // (never half applied), directly otherwise. Should the queue be full (the render loop
+    // has stopped taking buffers), these wait up to a second for room and then drop the
+    // command, returning false; they never touch the voice while the render loop may run.
+    bool uiPlayNote(extended Freq1, extended Freq2);
+    bool uiReleaseNote();
     // Runs fn(context) on the render thread before the next buffer (directly when stopped).
-    void uiRun(void (*fn)(void*), void* context);
+    bool uiRun(void (*fn)(void*), void* context);
     // Told by the thread that starts and stops the stream. Stopping applies what is pending.
     void setStreamRunning(bool running);
     bool streamRunning() const { return streamRunning_; }
@@ -139,25 +143,45 @@ public:
     Relaxed<int32_t> StepSamples{0}, GateSamples{0}, StepSampleCount{0};
 
 private:
-    int32_t renderSample();
+    // One sample in parts: the voice up to the filter's input and coefficients, the step
+    // clock and the envelopes (giving the stages' input and the volume envelope's output),
+    // then the filter's stages, then the output stages.
+    struct StagesInput {
+        float32 x;
+        int32_t type;
+        FilterCoefficients k;
+    };
+    void renderVoice(StagesInput& stagesIn, int32_t& envOut);
+    int32_t renderOutput(int32_t v, int32_t envOut);
+    void renderSamples(int16_t* out, int n);
+    void newEnvelopeInline();
     void drainCommands();
+    bool post(const EngineCommand& c);
     void apply(const EngineCommand& c);
-    int32_t oscillator(int32_t wave, uint32_t phase, int32_t pwSource, int32_t pwAmount, int32_t pwKnob,
-                       int32_t pwFloor) const;
 
-    // Phase increments change only with their frequency: keep the last one.
-    struct IncrementCache {
+    // Per-sample values that change only when their inputs do: each cache keeps the inputs
+    // of its last computation and the result, and recomputes on any difference.
+    struct FmCache {  // a square LFO or an oscillator repeats its value for many samples
+        int32_t source = 0, amount = 0;
+        float32 factor = 1.0f;
+    };
+    struct IncrementCache {  // an oscillator between notes, without FM
         extended freq = -1;
+        float32 octave = 0, semitone = 0, fm = 0;
         int32_t inc = 0;
     };
-    struct RateCache {
+    struct RateCache {  // an LFO
         float32 rate = -1;
         int32_t inc = 0;
     };
-    static int32_t increment(IncrementCache& c, extended f);
-    static int32_t increment(RateCache& c, float32 rate);
+    void refresh(FmCache& c, FmFactorTable& table, int32_t source, int32_t amount);
+    static void refresh(IncrementCache& c, const extended& freq, float32 octave, float32 semitone, float32 fm);
+    static void refresh(RateCache& c, float32 rate);
+    FmCache fm1_, fm2_;
+    FmFactorTable fmTable1_, fmTable2_;
     IncrementCache inc1_, inc2_;
     RateCache lfoInc1_, lfoInc2_;
+    DistortionGains distortionGains_;
 
     SequencerClock* clock_ = nullptr;
     SpscQueue<EngineCommand, 1024> commands_;

@@ -2,6 +2,7 @@
 
 #include <cstdint>
 
+#include "engine/FastMath.h"
 #include "engine/Numeric.h"
 
 namespace korvane {
@@ -15,6 +16,35 @@ struct EnvelopeRates {
 
 // One sample of a linear ADSR; the stage tests run in order, so one sample can pass through
 // several stages. Returns Round(level), the envelope's output.
-int32_t stepEnvelope(uint8_t& stage, float32& level, const EnvelopeRates& r);
+//
+// Each level update is one addition or subtraction of two floats. Done in extended and then
+// stored as a float it gives the correctly rounded float result (64 >= 2 x 24 + 2 bits makes
+// the double rounding innocuous), which is what float arithmetic gives directly.
+inline int32_t stepEnvelope(uint8_t& stage, float32& level, const EnvelopeRates& r) {
+    // The stages in order, each falling through to the next when it ends within the step.
+    switch (stage) {
+        case kAttack:
+            level = level + r.attack;
+            if (!(level >= 32768.0f)) break;
+            stage = kDecay;
+            level = 32768.0f;
+            [[fallthrough]];
+        case kDecay:
+            level = level - r.decay;
+            if (!(static_cast<double>(r.sustain) >= static_cast<double>(level))) break;
+            stage = kSustain;
+            [[fallthrough]];
+        case kSustain:
+            level = static_cast<float32>(r.sustain);
+            break;
+        case kRelease:
+            level = level - r.release;
+            if (level < 0.0f) level = 0.0f;
+            break;
+        default:
+            break;
+    }
+    return roundEvenFloat(level);
+}
 
 }  // namespace korvane

@@ -1,37 +1,41 @@
 #include "engine/FastMath.h"
 
 #include <cmath>
-#include <cstdlib>
 
 namespace korvane {
 
-namespace {
+namespace fastmath {
 
-// A double result r is within about 1e-15 (relative) of the extended result. If every value
-// within 1e-12 of r rounds to the same float, that float is the extended result's float too.
-constexpr double kMargin = 1e-12;
-
-inline bool safeToFloat(double r, float32& out) {
-    const float32 lo = static_cast<float32>(r * (1.0 - kMargin));
-    const float32 hi = static_cast<float32>(r * (1.0 + kMargin));
-    if (lo != hi) return false;
-    out = lo;
-    return true;
+Tables::Tables() {
+    for (int j = 0; j < 64; ++j) exp2Frac[j] = static_cast<double>(std::exp2(static_cast<extended>(j) / 64.0L));
+    for (int i = 0; i < 256; ++i) {
+        logScale[i] = 1.0 / (1.0 + (i + 0.5) / 256.0);
+        logOffset[i] = static_cast<double>(-std::log2(static_cast<extended>(logScale[i])));
+    }
 }
 
-}  // namespace
+const Tables kTables;
+
+}  // namespace fastmath
 
 float32 fmFactorExtended(int32_t source, int32_t amount) {
     return static_cast<float32>(
         std::exp2(static_cast<extended>(source) * (static_cast<extended>(amount) / 511.0L) / 32768.0L));
 }
 
-float32 fmFactor(int32_t source, int32_t amount) {
-    if (source == 0 || amount == 0) return 1.0f;  // 2^0 is exactly 1
-    float32 f;
-    if (safeToFloat(std::exp2(static_cast<double>(source) * (static_cast<double>(amount) / 511.0) / 32768.0), f))
-        return f;
-    return fmFactorExtended(source, amount);
+void FmFactorTable::build(int32_t amount) {
+    amount_ = amount;
+    // 2^(a n / (511 x 32768)) for n = 256 j - 32768 (hi) and n = k (lo).
+    const extended unit = static_cast<extended>(amount) / (511.0L * 32768.0L);
+    auto fill = [unit](double* table, int count, int step, int first) {
+        for (int i = 0; i < count; i += 16) {
+            table[i] = static_cast<double>(std::exp2(unit * (first + i * step)));
+            const double ratio = static_cast<double>(std::exp2(unit * step));
+            for (int k = i + 1; k < i + 16 && k < count; ++k) table[k] = table[k - 1] * ratio;
+        }
+    };
+    fill(hi_, 257, 256, -32768);
+    fill(lo_, 256, 1, 0);
 }
 
 float32 distortionGainExtended(int32_t v, int32_t d) {
@@ -39,12 +43,15 @@ float32 distortionGainExtended(int32_t v, int32_t d) {
                                          -(static_cast<extended>(d) / 1000.0L)));
 }
 
-float32 distortionGain(int32_t v, int32_t d) {
-    if (d == 0) return 1.0f;  // x^0 is exactly 1
-    float32 f;
-    const double x = std::fabs(static_cast<double>(v) / 32768.0);
-    if (safeToFloat(std::pow(x, -(static_cast<double>(d) / 1000.0)), f)) return f;
-    return distortionGainExtended(v, d);
+int32_t phaseIncrementExtended(extended freq, float32 octave, float32 semitone, float32 fm) {
+    extended f = freq * octave * semitone * fm;
+    if (f > 20000.0L) f = 20000.0L;
+    if (!(f >= 5.0L)) f = 5.0L;
+    return static_cast<int32_t>(roundEvenExtended(f * 1073741824.0L / 44100.0L));
+}
+
+int64_t keyTrackingHzExtended(extended freq, int32_t knob) {
+    return roundEvenExtended(freq * 2.0L * static_cast<extended>(knob) * kPi / 128.0L);
 }
 
 }  // namespace korvane

@@ -1,20 +1,174 @@
-// The two powers the render loop needs every sample, computed in double where that provably
-// gives the same single-precision result as the extended computation, and in extended otherwise.
+// The render loop's costly arithmetic, computed in double where a bound on the double
+// result's error proves that the stored value (a float, or an integer after rounding) is the
+// one the extended computation gives; where the bound cannot decide, the extended computation
+// runs instead. Every *Extended function is that reference, kept for the fallback and for the
+// tests that compare the two over the inputs the engine can reach.
 #pragma once
 
+#include <bit>
+#include <cmath>
 #include <cstdint>
 
 #include "engine/Numeric.h"
 
+#if defined(__SSE2__)
+#include <immintrin.h>
+#endif
+
 namespace korvane {
 
+// Round half to even in the processor's default rounding mode, without a library call.
+inline int64_t roundEvenDouble(double x) {
+#if defined(__SSE2__)
+    return _mm_cvtsd_si64(_mm_set_sd(x));
+#else
+    return std::llrint(x);
+#endif
+}
+inline int32_t roundEvenFloat(float32 x) {
+#if defined(__SSE2__)
+    return _mm_cvtss_si32(_mm_set_ss(x));
+#else
+    return static_cast<int32_t>(std::lrint(x));
+#endif
+}
+inline int64_t roundEvenExtended(extended x) {
+#if defined(__x86_64__) || defined(__i386__)
+    int64_t r;
+    __asm__("fistpll %0" : "=m"(r) : "t"(x) : "st");
+    return r;
+#else
+    return std::llrint(x);
+#endif
+}
+
+// Whether every value within a relative 1e-12 of r rounds to the same float; if so, that
+// float. The double computations here are within 1e-14 of the extended result, so the float
+// found is the extended result's float too.
+inline bool safeToFloat(double r, float32& out) {
+    constexpr double kMargin = 1e-12;
+    const float32 lo = static_cast<float32>(r * (1.0 - kMargin));
+    out = lo;
+    return lo == static_cast<float32>(r * (1.0 + kMargin));
+}
+
+// The same for rounding to an integer: true when no value within `margin` of r lies on the
+// other side of a half from r.
+inline bool safeToRound(double r, double margin, int64_t& out) {
+    out = roundEvenDouble(r);
+    return std::fabs(r - static_cast<double>(out)) < 0.5 - margin;
+}
+
+namespace fastmath {
+
+struct Tables {
+    Tables();
+    double exp2Frac[64];    // 2^(j/64)
+    double logScale[256];   // c_i, close to 1 / (1 + (i + 0.5) / 256)
+    double logOffset[256];  // -log2(c_i)
+};
+extern const Tables kTables;
+
+constexpr double kLn2 = 0.6931471805599453094;
+constexpr double kInvLn2 = 1.4426950408889634074;
+
+// 2^x for |x| <= 64: 2^k x 2^(j/64) x 2^r with n = Round(64 x), k = n >> 6, j = n & 63 and
+// r = x - n/64 (exact, |r| <= 1/128); 2^r from its Taylor series to the 5th power (the rest
+// is below 4e-17). Relative error below 1e-15.
+inline double exp2Near(double x) {
+    constexpr double c2 = kLn2 * kLn2 / 2, c3 = c2 * kLn2 / 3, c4 = c3 * kLn2 / 4, c5 = c4 * kLn2 / 5;
+    const int64_t n = roundEvenDouble(x * 64.0);
+    const double r = x - static_cast<double>(n) * 0.015625;
+    const double p = 1.0 + r * (kLn2 + r * (c2 + r * (c3 + r * (c4 + r * c5))));
+    const double scale = std::bit_cast<double>(static_cast<uint64_t>((n >> 6) + 1023) << 52);
+    return kTables.exp2Frac[n & 63] * p * scale;
+}
+
+// log2(a) for a in 1 .. 2^32: a = 2^e x m, m in [1, 2); with the top 8 bits i of m's fraction,
+// z = m x c_i - 1 (|z| <= 1/512) and log2(a) = e - log2(c_i) + log2(1 + z), the last from its
+// series to the 5th power (the rest is below 1e-17). Absolute error below 1e-14.
+inline double log2Int(double a) {
+    const uint64_t bits = std::bit_cast<uint64_t>(a);
+    const auto e = static_cast<int64_t>(bits >> 52) - 1023;
+    const double m = std::bit_cast<double>((bits & 0x000FFFFFFFFFFFFFull) | 0x3FF0000000000000ull);
+    const auto i = static_cast<unsigned>((bits >> 44) & 0xFF);
+    const double z = m * kTables.logScale[i] - 1.0;
+    const double ln1p = z * (1.0 + z * (-0.5 + z * (1.0 / 3 + z * (-0.25 + z * 0.2))));
+    return static_cast<double>(e) + (kTables.logOffset[i] + ln1p * kInvLn2);
+}
+
+}  // namespace fastmath
+
 // float32(2^(source x (amount / 511) / 32768)): the oscillator FM factor.
-float32 fmFactor(int32_t source, int32_t amount);
-// The reference: the same in extended arithmetic.
 float32 fmFactorExtended(int32_t source, int32_t amount);
+inline float32 fmFactor(int32_t source, int32_t amount) {
+    if (source == 0 || amount == 0) return 1.0f;  // 2^0 is exactly 1
+    const double x = static_cast<double>(source) * (static_cast<double>(amount) / 511.0) / 32768.0;
+    float32 f;
+    if (std::fabs(x) <= 64.0 && safeToFloat(fastmath::exp2Near(x), f)) return f;
+    return fmFactorExtended(source, amount);
+}
+
+// fmFactor for one amount and every source -32768..32768, from two tables of powers:
+// 2^(s a / (511 x 32768)) = hi[(s + 32768) >> 8] x lo[(s + 32768) & 255], behind the same float
+// guard. The tables come from an extended power every 16 entries and products of neighbours
+// in between, so each entry is within 20 roundings (2.3e-15) of its power and the product
+// within 5e-15: far inside the guard's 1e-12. Rebuilt (34 powers) when the amount changes.
+class FmFactorTable {
+public:
+    float32 factor(int32_t source, int32_t amount) {
+        if (source == 0 || amount == 0) return 1.0f;
+        if (amount != amount_) build(amount);
+        const auto u = static_cast<uint32_t>(source + 32768);
+        float32 f;
+        if (u <= 65536 && safeToFloat(hi_[u >> 8] * lo_[u & 255], f)) return f;
+        return fmFactorExtended(source, amount);
+    }
+
+private:
+    void build(int32_t amount);
+    int32_t amount_ = -1;
+    double hi_[257] = {};
+    double lo_[256] = {};
+};
 
 // float32(|v / 32768|^(-d / 1000)) for v != 0: the distortion gain.
-float32 distortionGain(int32_t v, int32_t d);
 float32 distortionGainExtended(int32_t v, int32_t d);
+inline float32 distortionGain(int32_t v, int32_t d) {
+    if (d == 0) return 1.0f;  // x^0 is exactly 1
+    // |v / 32768|^(-d / 1000) = 2^(-(d / 1000) x (log2 |v| - 15)): within +-16 for d <= 1000.
+    if (v != 0 && d > 0 && d <= 1000) {
+        const double magnitude = std::fabs(static_cast<double>(v));
+        const double exponent = -(static_cast<double>(d) / 1000.0) * (fastmath::log2Int(magnitude) - 15.0);
+        float32 f;
+        if (safeToFloat(fastmath::exp2Near(exponent), f)) return f;
+    }
+    return distortionGainExtended(v, d);
+}
+
+// Round(f x 2^30 / 44100), f = freq x octave x semitone x fm held to 5 .. 20000 Hz: an
+// oscillator's phase increment.
+int32_t phaseIncrementExtended(extended freq, float32 octave, float32 semitone, float32 fm);
+inline int32_t phaseIncrement(extended freq, float32 octave, float32 semitone, float32 fm) {
+    // The double product is within 7e-16 (relative) of the extended one, so the increment,
+    // below 2^29, is within 4e-7 of it: a margin of 1e-5 decides every rounding that is not
+    // within that distance of a half. (Near the limits both stay within that distance too.)
+    double f = static_cast<double>(freq) * octave * semitone * fm;
+    if (f > 20000.0) f = 20000.0;
+    if (!(f >= 5.0)) f = 5.0;
+    int64_t inc;
+    if (safeToRound(f * (1073741824.0 / 44100.0), 1e-5, inc)) return static_cast<int32_t>(inc);
+    return phaseIncrementExtended(freq, octave, semitone, fm);
+}
+
+// Round(freq x 2 x knob x pi / 128): the filter's key tracking in Hz.
+int64_t keyTrackingHzExtended(extended freq, int32_t knob);
+inline int64_t keyTrackingHz(extended freq, int32_t knob) {
+    // Within 5e-16 (relative) of the extended product; below 2^24 Hz that is under 1e-8.
+    const double k = static_cast<double>(freq) * 2.0 * static_cast<double>(knob) * 3.14159265358979323846 / 128.0;
+    int64_t hz;
+    if (std::fabs(k) < 16777216.0 && safeToRound(k, 1e-6, hz)) return hz;
+    return keyTrackingHzExtended(freq, knob);
+}
 
 }  // namespace korvane

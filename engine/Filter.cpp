@@ -16,19 +16,21 @@ inline bool storeFloat(float32& dst, extended value) {
 
 }  // namespace
 
-int64_t LowPassFilter::trackedHz(extended osc1Freq, int32_t knob) {
-    if (osc1Freq != trackFreq_ || knob != trackKnob_) {
-        trackFreq_ = osc1Freq;
-        trackKnob_ = knob;
-        trackHz_ = roundEven(osc1Freq * 2.0L * static_cast<extended>(knob) * kPi / 128.0L);
-    }
-    return trackHz_;
+float32 feedbackStageExtended(float32 g, float32 s1, float32 s2, float32 q, float32 x, float32 f) {
+    return static_cast<float32>(static_cast<extended>(g) * s1 + ((static_cast<extended>(s1) - s2) * q + x) * f);
 }
+
+float32 plainStageExtended(float32 g, float32 s, float32 f, float32 y) {
+    return static_cast<float32>(static_cast<extended>(g) * s + static_cast<extended>(f) * y);
+}
+
+// ---- the definition, in extended arithmetic ----
 
 extended LowPassFilter::cutoff(const FilterInputs& in) {
     const float32 m = static_cast<float32>((static_cast<extended>(in.matrixAmount) / 128.0L) *
                                            ((static_cast<extended>(in.matrixSource) + 32768.0L) / 65536.0L));
     FiltEnvMod = static_cast<extended>(in.filtEnvOut) * (static_cast<extended>(in.envModKnob) / 32768.0L);
+    envModProduct_ = INT64_MIN;
     const int64_t k = trackedHz(in.osc1Freq, in.trackKnob);
     extended c = static_cast<extended>(15 * static_cast<int64_t>(in.cutoffKnob) + k) + FiltEnvMod * 100.0L +
                  static_cast<extended>(m) * 5000.0L;
@@ -38,32 +40,38 @@ extended LowPassFilter::cutoff(const FilterInputs& in) {
     return c;
 }
 
-int32_t LowPassFilter::process(int32_t v, const FilterInputs& in) {
-    const extended c = cutoff(in);
+FilterCoefficients filterCoefficientsExtended(extended c, int32_t resonanceKnob) {
+    FilterCoefficients k;
+    k.f = static_cast<float32>(c * 0.0001L);
+    k.g = static_cast<float32>(1.0L - static_cast<extended>(k.f));
+    k.q = static_cast<float32>((1.0L / static_cast<extended>(k.g) + 1.0L) * (static_cast<extended>(resonanceKnob) * 0.001L));
+    return k;
+}
 
-    FilterF = static_cast<float32>(c * 0.0001L);
-    FilterOneMinusF = static_cast<float32>(1.0L - static_cast<extended>(FilterF));
-    FilterFeedback = static_cast<float32>((1.0L / static_cast<extended>(FilterOneMinusF) + 1.0L) *
-                                          (static_cast<extended>(in.resonanceKnob) * 0.001L));
-
-    const extended f = FilterF, g = FilterOneMinusF, q = FilterFeedback;
-    const float32 x = static_cast<float32>(static_cast<extended>(v) / 65536.0L);
+int32_t LowPassFilter::runStagesExtended(float32 x, int32_t filterType, const FilterCoefficients& k) {
+    const extended f = k.f, g = k.g, q = k.q;
     extended last = x;
-
     if (!storeFloat(FilterStage1, g * FilterStage1 + ((static_cast<extended>(FilterStage1) - FilterStage2) * q + x) * f))
-        return last >= 0 ? 32768 : -32768;
-    if (!storeFloat(FilterStage2, g * FilterStage2 + f * FilterStage1)) return last >= 0 ? 32768 : -32768;
+        return filterFullScale(static_cast<double>(last));
+    if (!storeFloat(FilterStage2, g * FilterStage2 + f * FilterStage1)) return filterFullScale(static_cast<double>(last));
     extended y = FilterStage2;
     last = y;
-    if (in.filterType == 1) {
-        if (!storeFloat(FilterStage3, g * FilterStage3 + f * y)) return last >= 0 ? 32768 : -32768;
-        if (!storeFloat(FilterStage4, g * FilterStage4 + f * FilterStage3)) return last >= 0 ? 32768 : -32768;
+    if (filterType == 1) {
+        if (!storeFloat(FilterStage3, g * FilterStage3 + f * y)) return filterFullScale(static_cast<double>(last));
+        if (!storeFloat(FilterStage4, g * FilterStage4 + f * FilterStage3)) return filterFullScale(static_cast<double>(last));
         y = FilterStage4;
         last = y;
     }
     const extended out = std::rint(y * 32768.0L);
-    if (!(out >= -2147483648.0L && out <= 2147483647.0L)) return last >= 0 ? 32768 : -32768;
+    if (!(out >= -2147483648.0L && out <= 2147483647.0L)) return filterFullScale(static_cast<double>(last));
     return static_cast<int32_t>(out);
+}
+
+int32_t LowPassFilter::processExtended(int32_t v, const FilterInputs& in) {
+    coefficientsExtended(cutoff(in), in.resonanceKnob);
+    coeffCutoff_ = -1;
+    return runStagesExtended(static_cast<float32>(static_cast<extended>(v) / 65536.0L), in.filterType,
+                             {FilterF, FilterOneMinusF, FilterFeedback});
 }
 
 }  // namespace korvane

@@ -15,10 +15,12 @@ class NoteTable {
 public:
     static constexpr int kFirst = 12;
     static constexpr int kLast = 143;
+    // The scale's notes are doubles (at most 40 significant bits): written as double literals
+    // they convert to extended exactly, where an extended literal of the same digits would not.
     static constexpr extended kBase[12] = {
-        262.8523626001552L,  276.91442319983616L, 294.14515030011535L, 311.5287260999903L,
-        329.0867058997974L,  350.4698168998584L,  369.2192310001701L,  393.2360387998633L,
-        415.3716347999871L,  440.0L,              467.2930891001597L,  493.6300587998703L,
+        262.8523626001552,  276.91442319983616, 294.14515030011535, 311.5287260999903,
+        329.0867058997974,  350.4698168998584,  369.2192310001701,  393.2360387998633,
+        415.3716347999871,  440.0,              467.2930891001597,  493.6300587998703,
     };
 
     NoteTable() { CalcFreqs(); }

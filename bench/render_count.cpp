@@ -1,0 +1,36 @@
+// Renders N samples of a patch and prints a checksum of them, so that an instruction counter
+// run twice (N and 2N samples) measures the render loop alone: start-up costs cancel.
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <vector>
+
+#include "bench/HeavyPatch.h"
+
+int main(int argc, char** argv) {
+    using namespace korvane;
+    if (argc != 3 || (std::strcmp(argv[1], "startup") != 0 && std::strcmp(argv[1], "heavy") != 0)) {
+        std::fprintf(stderr, "usage: %s startup|heavy SAMPLES\n", argv[0]);
+        return 2;
+    }
+    const long total = std::strtol(argv[2], nullptr, 10);
+    if (total < 0) {
+        std::fprintf(stderr, "SAMPLES must be 0 or more\n");
+        return 2;
+    }
+    PatchedVoice voice(std::strcmp(argv[1], "heavy") == 0 ? BenchPatch::kHeavy : BenchPatch::kStartup);
+    std::vector<int16_t> buffer(kBufferSamples);
+    uint64_t hash = 14695981039346656037ull;  // FNV-1a over the samples' bytes
+    for (long done = 0; done < total;) {
+        const int n = static_cast<int>(total - done < kBufferSamples ? total - done : kBufferSamples);
+        voice.engine->render(buffer.data(), n);
+        for (int i = 0; i < n; ++i) {
+            const uint16_t s = static_cast<uint16_t>(buffer[i]);
+            hash = (hash ^ (s & 0xFF)) * 1099511628211ull;
+            hash = (hash ^ (s >> 8)) * 1099511628211ull;
+        }
+        done += n;
+    }
+    std::printf("%s %ld samples fnv1a %016llx\n", argv[1], total, static_cast<unsigned long long>(hash));
+    return 0;
+}

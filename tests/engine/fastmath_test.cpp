@@ -1,0 +1,88 @@
+// Proof by exhaustion that the fast powers give the extended computation's stored result for
+// every input the render loop can reach. The domains are split into slices that CTest runs in
+// parallel.
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <cstdint>
+#include <vector>
+
+#include "engine/FastMath.h"
+#include "engine/SampleOps.h"
+
+using namespace korvane;
+
+namespace {
+
+// Round(v x R) with R = float32(|v / 32768|^(-d / 1000)) in extended arithmetic throughout.
+int32_t distortExtended(int32_t v, int32_t d) {
+    return static_cast<int32_t>(roundEven(static_cast<extended>(v) * distortionGainExtended(v, d)));
+}
+
+constexpr int kFmSlices = 8;
+constexpr int kDistortionSlices = 20;
+
+}  // namespace
+
+TEST(FmFactor, EdgeValues) {
+    EXPECT_EQ(fmFactor(0, 511), 1.0f);
+    EXPECT_EQ(fmFactor(32768, 0), 1.0f);
+    EXPECT_EQ(fmFactor(32768, 511), 2.0f);
+    EXPECT_EQ(fmFactor(-32768, 511), 0.5f);
+    EXPECT_NEAR(fmFactor(32767, 511), 1.99996, 0.00001);  // a square LFO: almost an octave up
+    EXPECT_NEAR(fmFactor(-32767, 511), 0.50001, 0.00001); // and almost one down
+}
+
+class FmFactorSlice : public testing::TestWithParam<int> {};
+
+// Sources -32768..32768 (LFOs, envelopes minus sustain, noise, oscillators) times amounts
+// 0..511, for the direct computation and for the tables the render loop uses.
+TEST_P(FmFactorSlice, EqualsExtendedForEverySourceAndAmount) {
+    const int32_t span = 512 / kFmSlices;
+    int64_t mismatches = 0;
+    FmFactorTable table;
+    for (int32_t a = GetParam() * span; a < (GetParam() + 1) * span; ++a) {
+        for (int32_t s = -32768; s <= 32768; ++s) {
+            const float32 expected = fmFactorExtended(s, a);
+            if (fmFactor(s, a) != expected || table.factor(s, a) != expected) {
+                if (++mismatches <= 5) ADD_FAILURE() << "source " << s << " amount " << a;
+            }
+        }
+    }
+    EXPECT_EQ(mismatches, 0);
+}
+INSTANTIATE_TEST_SUITE_P(Amounts, FmFactorSlice, testing::Range(0, kFmSlices));
+
+class DistortionSlice : public testing::TestWithParam<int> {};
+
+// |v| 1..65536 covers every sample up to twice full scale, both signs, for every d 1..500.
+TEST_P(DistortionSlice, EqualsExtendedForEverySampleUpToTwiceFullScale) {
+    const int32_t dPer = 500 / kDistortionSlices;
+    int64_t mismatches = 0;
+    for (int32_t d = 1 + GetParam() * dPer; d <= (GetParam() + 1) * dPer; ++d) {
+        for (int32_t v = 1; v <= 65536; ++v) {
+            const int32_t expected = distortExtended(v, d);
+            if (distort(v, d) != expected || distort(-v, d) != -expected) {
+                if (++mismatches <= 5) ADD_FAILURE() << "v " << v << " d " << d;
+            }
+        }
+    }
+    EXPECT_EQ(mismatches, 0);
+}
+INSTANTIATE_TEST_SUITE_P(Knob, DistortionSlice, testing::Range(0, kDistortionSlices));
+
+// Beyond twice full scale only a strong filter overshoot reaches: a geometric sample of |v|
+// up to the 32-bit limit (about 10500 values per d, 0.1 % apart) and the extremes.
+TEST(Distortion, EqualsExtendedForASampleOfLargerSamples) {
+    std::vector<int32_t> values{INT32_MIN, INT32_MAX, INT32_MIN + 1, 65537, 65538};
+    for (double x = 65539; x < 2147483647.0; x *= 1.001) values.push_back(static_cast<int32_t>(x));
+    int64_t mismatches = 0;
+    for (int32_t d = 1; d <= 500; d += 3) {
+        for (int32_t v : values) {
+            if (distort(v, d) != distortExtended(v, d)) {
+                if (++mismatches <= 5) ADD_FAILURE() << "v " << v << " d " << d;
+            }
+        }
+    }
+    EXPECT_EQ(mismatches, 0);
+}

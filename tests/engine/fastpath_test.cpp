@@ -1,0 +1,312 @@
+// The double-precision paths of the render loop against their extended definitions: over
+// every input where the domain is small, over large random and adversarial samples where it
+// is not (the error bounds the paths rely on are argued where they are defined).
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <cstring>
+#include <limits>
+#include <random>
+
+#include "engine/Envelope.h"
+#include "engine/FastMath.h"
+#include "engine/Filter.h"
+#include "engine/SampleOps.h"
+#include "midi/NoteTable.h"
+
+using namespace korvane;
+
+namespace {
+
+bool sameFloat(float32 a, float32 b) { return std::memcmp(&a, &b, sizeof a) == 0; }
+
+// The frequencies a note can give: every table entry plus every detune, and 5 Hz.
+std::vector<extended> noteFrequencies() {
+    const NoteTable table;
+    std::vector<extended> out;
+    for (int index = 36; index <= 131; ++index)
+        for (int detune = -50; detune <= 50; ++detune)
+            out.push_back(table.Note2Freq(index, static_cast<float32>(detune * 0.1L), 0.0f).Osc1NoteFreq);
+    out.push_back(5.0L);
+    return out;
+}
+
+// A frequency q x 44100 / 2^30 Hz whose increment lies at distance `offset` from k + 1/2.
+extended nearHalf(int64_t k, extended offset) { return (k + 0.5L + offset) * 44100.0L / 1073741824.0L; }
+
+}  // namespace
+
+TEST(PhaseIncrement, EqualsExtendedForEveryNoteOctaveAndSemitone) {
+    const std::vector<extended> freqs = noteFrequencies();
+    int64_t mismatches = 0;
+    for (int octave = -3; octave <= 3; ++octave) {
+        const float32 o = std::ldexp(1.0f, octave);
+        for (int semitone = -12; semitone <= 12; ++semitone) {
+            const auto s = static_cast<float32>(std::exp2(semitone / 12.0L));
+            for (extended f : freqs) {
+                if (phaseIncrement(f, o, s, 1.0f) != phaseIncrementExtended(f, o, s, 1.0f) && ++mismatches <= 5)
+                    ADD_FAILURE() << static_cast<double>(f) << " " << octave << " " << semitone;
+            }
+        }
+    }
+    EXPECT_EQ(mismatches, 0);
+}
+
+TEST(PhaseIncrement, EqualsExtendedForGlidesFmAndNearHalves) {
+    std::mt19937_64 rng(7);
+    std::uniform_real_distribution<double> hz(1.0, 25000.0), unit(0.0, 1.0);
+    int64_t mismatches = 0;
+    auto check = [&](extended f, float32 o, float32 s, float32 fm) {
+        if (phaseIncrement(f, o, s, fm) != phaseIncrementExtended(f, o, s, fm) && ++mismatches <= 5)
+            ADD_FAILURE() << static_cast<double>(f) << " " << o << " " << s << " " << fm;
+    };
+    for (int i = 0; i < 2000000; ++i) {
+        // A glide's value: any extended between its ends; an FM factor from any source and amount.
+        const extended f = static_cast<extended>(hz(rng)) + static_cast<extended>(unit(rng)) * 1e-9L;
+        const float32 fm = fmFactor(static_cast<int32_t>(rng() % 65537) - 32768, static_cast<int32_t>(rng() % 512));
+        check(f, std::ldexp(1.0f, static_cast<int>(rng() % 7) - 3),
+              static_cast<float32>(std::exp2((static_cast<int>(rng() % 25) - 12) / 12.0L)), fm);
+    }
+    // Increments within 1e-4 .. 1e-12 of a half, on both sides, and the clamps' edges.
+    for (int i = 0; i < 200000; ++i) {
+        const int64_t k = 121739 + static_cast<int64_t>(rng() % 486000000);
+        const extended offset = std::ldexp(static_cast<extended>(unit(rng)) - 0.5L, -static_cast<int>(rng() % 30) - 10);
+        check(nearHalf(k, offset), 1.0f, 1.0f, 1.0f);
+    }
+    for (extended f : {19999.9999999999L, 20000.0L, 20000.0000000001L, 4.99999999999L, 5.0L, 5.00000000001L})
+        check(f, 1.0f, 1.0f, 1.0f);
+    const extended inf = std::numeric_limits<extended>::infinity();
+    check(inf, 1.0f, 1.0f, 1.0f);
+    check(std::numeric_limits<extended>::quiet_NaN(), 1.0f, 1.0f, 1.0f);
+    check(-inf, 1.0f, 1.0f, 1.0f);
+    EXPECT_EQ(mismatches, 0);
+}
+
+TEST(KeyTracking, EqualsExtendedForEveryNoteAndKnob) {
+    const std::vector<extended> freqs = noteFrequencies();
+    int64_t mismatches = 0;
+    for (int knob = 0; knob <= 128; ++knob)
+        for (extended f : freqs)
+            if (keyTrackingHz(f, knob) != keyTrackingHzExtended(f, knob) && ++mismatches <= 5)
+                ADD_FAILURE() << static_cast<double>(f) << " knob " << knob;
+    // Glide values, and values whose product lies near a half.
+    std::mt19937_64 rng(11);
+    std::uniform_real_distribution<double> hz(5.0, 25000.0), unit(0.0, 1.0);
+    for (int i = 0; i < 1000000; ++i) {
+        const int knob = static_cast<int>(rng() % 129);
+        extended f = static_cast<extended>(hz(rng)) + static_cast<extended>(unit(rng)) * 1e-9L;
+        if (i % 2 == 1 && knob != 0) {
+            const int64_t k = static_cast<int64_t>(rng() % 150000);
+            const extended offset = std::ldexp(static_cast<extended>(unit(rng)) - 0.5L, -static_cast<int>(rng() % 40) - 8);
+            f = (k + 0.5L + offset) * 128.0L / (2.0L * knob * kPi);
+        }
+        if (keyTrackingHz(f, knob) != keyTrackingHzExtended(f, knob) && ++mismatches <= 5)
+            ADD_FAILURE() << static_cast<double>(f) << " knob " << knob;
+    }
+    EXPECT_EQ(mismatches, 0);
+}
+
+TEST(FilterCoefficients, EqualForEveryIntegerCutoffAndResonance) {
+    int64_t mismatches = 0;
+    for (int c = 50; c <= 9999; ++c) {
+        for (int r = 1; r <= 950; ++r) {
+            const FilterCoefficients a = filterCoefficients(c, r), b = filterCoefficientsExtended(c, r);
+            if ((!sameFloat(a.f, b.f) || !sameFloat(a.g, b.g) || !sameFloat(a.q, b.q)) && ++mismatches <= 5)
+                ADD_FAILURE() << "c " << c << " resonance " << r;
+        }
+    }
+    EXPECT_EQ(mismatches, 0);
+}
+
+TEST(FilterCoefficients, EqualForFractionalCutoffs) {
+    // With env-mod and matrix modulation the cut-off is a multiple of 2^-20.
+    std::mt19937_64 rng(13);
+    int64_t mismatches = 0;
+    for (int i = 0; i < 3000000; ++i) {
+        const double c = 50.0 + static_cast<double>(rng() % (9950ull << 20)) * 0x1p-20;
+        const int r = 1 + static_cast<int>(rng() % 950);
+        const FilterCoefficients a = filterCoefficients(c, r), b = filterCoefficientsExtended(c, r);
+        if ((!sameFloat(a.f, b.f) || !sameFloat(a.g, b.g) || !sameFloat(a.q, b.q)) && ++mismatches <= 5)
+            ADD_FAILURE() << "c " << c << " resonance " << r;
+    }
+    EXPECT_EQ(mismatches, 0);
+}
+
+namespace {
+
+// Random filter states: ordinary values, tiny and huge magnitudes, subnormals and zeros.
+float32 randomStage(std::mt19937_64& rng) {
+    std::uniform_real_distribution<double> unit(-1.0, 1.0);
+    switch (rng() % 8) {
+        case 0: return 0.0f;
+        case 1: return static_cast<float32>(std::ldexp(unit(rng), -static_cast<int>(rng() % 150)));  // down to subnormal
+        case 2: return static_cast<float32>(std::ldexp(unit(rng), static_cast<int>(rng() % 128)));   // up to 3e38
+        case 3: return static_cast<float32>(unit(rng) * 3.4e38);
+        default: return static_cast<float32>(unit(rng) * 2.0);
+    }
+}
+
+void expectSameFilter(const LowPassFilter& a, const LowPassFilter& b, const char* what, int i) {
+    EXPECT_TRUE(sameFloat(a.FilterF, b.FilterF) && sameFloat(a.FilterOneMinusF, b.FilterOneMinusF) &&
+                sameFloat(a.FilterFeedback, b.FilterFeedback))
+        << what << " " << i;
+    EXPECT_TRUE(sameFloat(a.FilterStage1, b.FilterStage1) && sameFloat(a.FilterStage2, b.FilterStage2) &&
+                sameFloat(a.FilterStage3, b.FilterStage3) && sameFloat(a.FilterStage4, b.FilterStage4))
+        << what << " " << i;
+    EXPECT_EQ(a.FiltEnvMod, b.FiltEnvMod) << what << " " << i;
+}
+
+FilterInputs randomInputs(std::mt19937_64& rng) {
+    FilterInputs in{};
+    in.cutoffKnob = 1 + static_cast<int32_t>(rng() % 999);
+    in.resonanceKnob = 1 + static_cast<int32_t>(rng() % 950);
+    in.envModKnob = static_cast<int32_t>(rng() % 65);
+    in.trackKnob = static_cast<int32_t>(rng() % 129);
+    in.matrixAmount = static_cast<int32_t>(rng() % 128);
+    in.matrixSource = static_cast<int32_t>(rng() % 65537) - 32768;
+    in.filtEnvOut = static_cast<int32_t>(rng() % 32769);
+    in.osc1Freq = 5.0L + static_cast<extended>(rng() % 4000000) / 1000.0L;
+    in.filterType = static_cast<int32_t>(rng() % 2);
+    return in;
+}
+
+int32_t randomSample(std::mt19937_64& rng) {
+    switch (rng() % 4) {
+        case 0: return static_cast<int32_t>(rng() % 65537) - 32768;
+        case 1: return static_cast<int32_t>(rng());  // a filter overshoot's range
+        default: return static_cast<int32_t>(rng() % 131073) - 65536;
+    }
+}
+
+}  // namespace
+
+TEST(Filter, FastPathEqualsDefinitionFromRandomStates) {
+    std::mt19937_64 rng(17);
+    for (int i = 0; i < 2000000; ++i) {
+        LowPassFilter a;
+        a.FilterStage1 = randomStage(rng);
+        a.FilterStage2 = randomStage(rng);
+        a.FilterStage3 = randomStage(rng);
+        a.FilterStage4 = randomStage(rng);
+        LowPassFilter b = a;
+        const FilterInputs in = randomInputs(rng);
+        const int32_t v = randomSample(rng);
+        const int32_t out = a.process(v, in), expected = b.processExtended(v, in);
+        ASSERT_EQ(out, expected) << "sample " << i;
+        expectSameFilter(a, b, "state", i);
+        if (HasFailure()) return;
+    }
+}
+
+TEST(Filter, FastPathEqualsDefinitionAlongRuns) {
+    // A filter running on: decays into subnormals, high resonance, inputs changing slowly.
+    std::mt19937_64 rng(19);
+    for (int run = 0; run < 200; ++run) {
+        LowPassFilter a, b;
+        FilterInputs in = randomInputs(rng);
+        for (int n = 0; n < 20000; ++n) {
+            if (n % 1000 == 0) in = randomInputs(rng);
+            in.matrixSource = static_cast<int32_t>(rng() % 65537) - 32768;
+            const int32_t v = n % 5000 < 2500 ? randomSample(rng) : 0;  // and silence
+            ASSERT_EQ(a.process(v, in), b.processExtended(v, in)) << "run " << run << " sample " << n;
+            expectSameFilter(a, b, "run", n);
+            if (HasFailure()) return;
+        }
+    }
+}
+
+TEST(Filter, FastPathEqualsDefinitionWithRoundCoefficients) {
+    // Cut-offs 1875, 3750, 5625, 7500 and 9375 Hz give f = 3/16, 3/8, 9/16, 3/4 and 15/16: the
+    // plain stages then often land exactly on float midpoints, which the fast path takes as
+    // exact sums rather than deferring.
+    std::mt19937_64 rng(31);
+    for (int32_t knob : {125, 250, 375, 500, 625}) {
+        for (int32_t type : {0, 1}) {
+            LowPassFilter a, b;
+            FilterInputs in = randomInputs(rng);
+            in.cutoffKnob = knob;
+            in.trackKnob = in.envModKnob = in.matrixAmount = 0;
+            in.filterType = type;
+            for (int n = 0; n < 50000; ++n) {
+                const int32_t v = n % 400 < 200 ? 16384 : -16384;  // a square wave: exact values
+                ASSERT_EQ(a.process(v, in), b.processExtended(v, in)) << "knob " << knob << " sample " << n;
+                expectSameFilter(a, b, "round", n);
+                if (HasFailure()) return;
+            }
+        }
+    }
+}
+
+TEST(Filter, StageGuardsDeferAtFloatTies) {
+    // f y an exact float midpoint ((2^13 + 1)(2^12 - 1) has 25 bits), nudged by g s far below
+    // a double's precision but not an extended's: double and extended rounding of the sum go
+    // different ways, so the double path must leave these to the definition. Wherever it
+    // does decide, it must agree with it.
+    const float32 f = (8192.0f + 1.0f) / 16384.0f, y = (4096.0f - 1.0f) / 4096.0f, g = 1.0f - f;
+    int naiveWrong = 0;
+    for (float32 s : {1e-17f, -1e-17f, 3e-18f, -3e-18f}) {
+        float32 out;
+        EXPECT_FALSE(plainStage(g, s, f, y, out)) << s;
+        const auto naive = static_cast<float32>(static_cast<double>(g) * s + static_cast<double>(f) * y);
+        naiveWrong += !sameFloat(naive, plainStageExtended(g, s, f, y));
+    }
+    EXPECT_EQ(naiveWrong, 2) << "the nudge away from the even neighbour: double alone rounds wrong";
+    for (float32 s : {0.0f, 1e-30f, -1e-30f, 1e-10f, 1e-45f, -1e-45f, 0.25f}) {
+        float32 out;
+        if (plainStage(g, s, f, y, out)) {
+            EXPECT_TRUE(sameFloat(out, plainStageExtended(g, s, f, y))) << s;
+        }
+    }
+    // Stage 1 at a tie: s1 = s2 removes the feedback term, leaving g s1 + x f.
+    for (float32 s : {0.0f, 1e-17f, -1e-17f}) {
+        float32 out;
+        const bool decided = feedbackStage(g, s, s, 0.9f, y, f, out);
+        if (s != 0.0f) {
+            EXPECT_FALSE(decided) << s;
+        }
+        if (decided) {
+            EXPECT_TRUE(sameFloat(out, feedbackStageExtended(g, s, s, 0.9f, y, f))) << s;
+        }
+    }
+    // Overflow is never decided: the definition's failure rule takes over.
+    float32 out;
+    EXPECT_FALSE(plainStage(0.5f, 3.4e38f, 0.6f, 3.4e38f, out));
+}
+
+TEST(SampleOps, ShiftAndOddDivisorRoundingEqualRoundDiv) {
+    int64_t mismatches = 0;
+    auto check = [&](int64_t n) {
+        if ((roundShift<7>(n) != roundDiv(n, 128) || roundShift<11>(n) != roundDiv(n, 2048) ||
+             roundShift<15>(n) != roundDiv(n, 32768) || roundDiv32767(n) != roundDiv(n, 32767)) &&
+            ++mismatches <= 5)
+            ADD_FAILURE() << n;
+    };
+    for (int64_t n = -(int64_t{1} << 22); n <= (int64_t{1} << 22); ++n) check(n);
+    std::mt19937_64 rng(23);
+    for (int i = 0; i < 1000000; ++i) check(static_cast<int64_t>(rng()) >> (1 + rng() % 40));
+    EXPECT_EQ(mismatches, 0);
+}
+
+TEST(Envelope, FloatStepsEqualExtendedSteps) {
+    // One float addition or subtraction, rounded once, is what the extended sum gives once
+    // stored (64 >= 2 x 24 + 2); checked here on levels and rates of every magnitude.
+    std::mt19937_64 rng(29);
+    std::uniform_real_distribution<double> unit(0.0, 1.0);
+    int64_t mismatches = 0;
+    for (int i = 0; i < 5000000; ++i) {
+        const auto level = static_cast<float32>(std::ldexp(unit(rng), -static_cast<int>(rng() % 40) + 15));
+        const auto rate = static_cast<float32>(std::ldexp(unit(rng), -static_cast<int>(rng() % 40) + 8));
+        const float32 up = static_cast<float32>(static_cast<extended>(level) + rate);
+        const float32 down = static_cast<float32>(static_cast<extended>(level) - rate);
+        uint8_t s1 = kAttack, s3 = kRelease;
+        float32 l1 = level, l3 = level;
+        stepEnvelope(s1, l1, {rate, 0.0f, 0.0f, 0});
+        stepEnvelope(s3, l3, {0.0f, 0.0f, rate, 0});
+        const float32 expectUp = up >= 32768.0f ? 32768.0f : up;
+        const float32 expectDown = down < 0.0f ? 0.0f : down;
+        if ((!sameFloat(l1, expectUp) && s1 == kAttack) || !sameFloat(l3, expectDown)) {
+            if (++mismatches <= 5) ADD_FAILURE() << level << " " << rate;
+        }
+    }
+    EXPECT_EQ(mismatches, 0);
+}
