@@ -38,6 +38,7 @@ run: demo
 
 bench: build
 	$(BUILD)/bench/korvane_bench
+	$(BUILD)/bench/korvane_instrument_bench
 	bench/callgrind.sh $(BUILD)
 
 clean:
