@@ -89,11 +89,19 @@ public:
     // process() in two parts: the cut-off and coefficients (which do not depend on the sample,
     // so the render loop can start them early), then the stages on the sample.
     [[gnu::always_inline]] void prepare(const FilterInputs& in) {
+        prepare(in.cutoffKnob, in.resonanceKnob, in.envModKnob, in.trackKnob, in.matrixAmount, in.matrixSource,
+                in.filtEnvOut, in.osc1Freq);
+    }
+    [[gnu::always_inline]] void prepare(int32_t cutoffKnob, int32_t resonanceKnob, int32_t envModKnob, int32_t trackKnob,
+                                        int32_t matrixAmount, int32_t matrixSource, int32_t filtEnvOut,
+                                        const extended& osc1Freq) {
         double c;
-        if (cutoffExact(in, c)) {
-            coefficients(c, in.resonanceKnob);
+        if (cutoffExact(cutoffKnob, envModKnob, trackKnob, matrixAmount, matrixSource, filtEnvOut, osc1Freq, c)) {
+            coefficients(c, resonanceKnob);
         } else {
-            coefficientsExtended(cutoff(in), in.resonanceKnob);
+            coefficientsExtended(cutoff({cutoffKnob, resonanceKnob, envModKnob, trackKnob, matrixAmount, matrixSource,
+                                         filtEnvOut, osc1Freq, 0}),
+                                 resonanceKnob);
             coeffCutoff_ = -1;
         }
     }
@@ -115,15 +123,16 @@ public:
 private:
     // The cut-off in double, exact when every term is a multiple of 2^-23 below 2^28 (always
     // for inputs in the knobs' ranges): false when the inputs are beyond that. Stores FiltEnvMod.
-    bool cutoffExact(const FilterInputs& in, double& c) {
+    bool cutoffExact(int32_t cutoffKnob, int32_t envModKnob, int32_t trackKnob, int32_t matrixAmount, int32_t matrixSource,
+                     int32_t filtEnvOut, const extended& osc1Freq, double& c) {
         // m = a / 128 x (s + 32768) / 65536 = n / 2^23; FiltEnvMod = p / 2^15.
-        const int64_t n = static_cast<int64_t>(in.matrixAmount) * (static_cast<int64_t>(in.matrixSource) + 32768);
-        const int64_t p = static_cast<int64_t>(in.filtEnvOut) * in.envModKnob;
+        const int64_t n = static_cast<int64_t>(matrixAmount) * (static_cast<int64_t>(matrixSource) + 32768);
+        const int64_t p = static_cast<int64_t>(filtEnvOut) * envModKnob;
         if (p != envModProduct_) {
             envModProduct_ = p;
             FiltEnvMod = static_cast<extended>(p) * (1.0L / 32768.0L);
         }
-        const int64_t a = 15 * static_cast<int64_t>(in.cutoffKnob) + trackedHz(in.osc1Freq, in.trackKnob);
+        const int64_t a = 15 * static_cast<int64_t>(cutoffKnob) + trackedHz(osc1Freq, trackKnob);
         constexpr uint64_t kLimit = uint64_t{1} << 24;
         if (static_cast<uint64_t>(n + kLimit) > 2 * kLimit || static_cast<uint64_t>(p + kLimit) > 2 * kLimit ||
             static_cast<uint64_t>(a + kLimit) > 2 * kLimit)
