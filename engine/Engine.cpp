@@ -283,16 +283,13 @@ namespace {
 // The same extended value, bit for bit (the frequencies are never -0 or NaN).
 inline bool sameBits(const extended& a, const extended& b) { return std::memcmp(&a, &b, 10) == 0; }
 
-// Oscillator output: a table entry, or for wave 5 the pulse of width knob + Round(s a / 2048)
-// held to floor .. 29491.
-inline int32_t oscillator(const int32_t* tables, int32_t wave, uint32_t phase, int32_t pwSource, int32_t pwAmount,
-                          int32_t pwKnob, int32_t pwFloor) {
-    const uint32_t index = phase >> 15;
-    if (wave != 5) return tables[wave * WaveTables::kSize + index];
+// The variable pulse (wave 5): +32767 up to its width knob + Round(s a / 2048), held to
+// floor .. 29491, then -32767.
+inline int32_t pulse(uint32_t phase, int32_t pwSource, int32_t pwAmount, int32_t pwKnob, int32_t pwFloor) {
     int64_t pw = roundShift<11>(static_cast<int64_t>(pwSource) * pwAmount) + pwKnob;
     if (pw > 29491) pw = 29491;
     if (pw < pwFloor) pw = pwFloor;
-    return pw >= static_cast<int64_t>(index) ? 32767 : -32767;
+    return pw >= static_cast<int64_t>(phase >> 15) ? 32767 : -32767;
 }
 
 }  // namespace
@@ -321,11 +318,11 @@ inline int32_t oscillator(const int32_t* tables, int32_t wave, uint32_t phase, i
 
     // FM factors and increments; FM sees last sample's sources.
     {
-        const int32_t source = ModSource[ModSelOsc1FM], amount = p.wheel(35);
+        const int32_t amount = p.wheel(35), source = amount != 0 ? ModSource[ModSelOsc1FM] : 0;
         if (source != fm1_.source || amount != fm1_.amount) refresh(fm1_, fmTable1_, source, amount);
     }
     {
-        const int32_t source = ModSource[ModSelOsc2FM], amount = p.wheel(37);
+        const int32_t amount = p.wheel(37), source = amount != 0 ? ModSource[ModSelOsc2FM] : 0;
         if (source != fm2_.source || amount != fm2_.amount) refresh(fm2_, fmTable2_, source, amount);
     }
     const int32_t inc1 = increment(inc1_, Osc1Freq, Osc1OctaveMul, Osc1SemitoneMul, fm1_.factor);
@@ -338,16 +335,27 @@ inline int32_t oscillator(const int32_t* tables, int32_t wave, uint32_t phase, i
 
     // Oscillators and noise.
     const int32_t* tables = waveTables.table(0);
-    const int32_t s1 = oscillator(tables, Osc1Wave, Osc1Phase, ModSource[ModSelOsc1PWM], p.wheel(36), p.wheel(7), 3277);
+    // (A modulation source is read only when its amount is not 0: then it changes nothing.)
+    const int32_t wave1 = Osc1Wave;
+    const int32_t s1 = wave1 != 5 ? tables[wave1 * WaveTables::kSize + (Osc1Phase >> 15)] : [&] {
+        const int32_t amount = p.wheel(36);
+        return pulse(Osc1Phase, amount != 0 ? ModSource[ModSelOsc1PWM] : 0, amount, p.wheel(7), 3277);
+    }();
     ModSource[kModOsc1] = s1;
-    const int32_t s2 = oscillator(tables, Osc2Wave, Osc2Phase, ModSource[ModSelOsc2PWM], p.wheel(38), p.wheel(8), 327);
+    const int32_t wave2 = Osc2Wave;
+    const int32_t s2 = wave2 != 5 ? tables[wave2 * WaveTables::kSize + (Osc2Phase >> 15)] : [&] {
+        const int32_t amount = p.wheel(38);
+        return pulse(Osc2Phase, amount != 0 ? ModSource[ModSelOsc2PWM] : 0, amount, p.wheel(8), 327);
+    }();
     ModSource[kModOsc2] = s2;
     const int32_t noise = static_cast<int32_t>(random(65535)) - 32768;
     ModSource[kModNoise] = noise;
 
     // The mixer and the ring modulator see this sample's oscillators and noise but the
     // previous sample's LFOs: take their sources before the LFOs are refreshed.
-    const int32_t mixerSource = ModSource[ModSelMixer], ringSource = ModSource[RingModSource];
+    const int32_t mixerAmount = p.wheel(39), ringAmount = p.wheel(10);
+    const int32_t mixerSource = mixerAmount != 0 ? ModSource[ModSelMixer] : 0;
+    const int32_t ringSource = ringAmount != 0 ? ModSource[RingModSource] : 0;
 
     // LFOs.
     const int32_t lfo1Wave = LFO1Wave, lfo2Wave = LFO2Wave;
@@ -359,17 +367,20 @@ inline int32_t oscillator(const int32_t* tables, int32_t wave, uint32_t phase, i
     ModSource[kModLfo2Neg] = -lfo2;
 
     // Filter cut-off and coefficients, ahead of the mixes they do not depend on.
-    filter.prepare(p.wheel(19), p.wheel(20), p.wheel(21), p.wheel(22), p.wheel(40), ModSource[ModSelCutoff], FiltEnvOut,
-                   Osc1Freq);
+    {
+        const int32_t amount = p.wheel(40);
+        filter.prepare(p.wheel(19), p.wheel(20), p.wheel(21), p.wheel(22), amount, amount != 0 ? ModSource[ModSelCutoff] : 0,
+                       FiltEnvOut, Osc1Freq);
+    }
 
     // Mixer, ring modulator, noise level.
-    int64_t amount = roundShift<7>(static_cast<int64_t>(mixerSource) * p.wheel(39)) + p.wheel(9);
+    int64_t amount = roundShift<7>(static_cast<int64_t>(mixerSource) * mixerAmount) + p.wheel(9);
     if (amount < 0) amount = 0;
     if (amount > 32767) amount = 32767;
     // Oscillators, carriers and noise are within +-32768; the mix amount is held to 32767 and
     // the ring and noise crossfades (knobs up to 32768) add at most one each: within +-32770.
     int32_t v = mixSmall(s1, s2, static_cast<int32_t>(amount));
-    v = RingmodSmall(v, ringSource, p.wheel(10));
+    v = RingmodSmall(v, ringSource, ringAmount);
     v = mixSmall(v, noise, p.wheel(31));
 
     stagesIn.x = LowPassFilter::input(v);
