@@ -411,7 +411,6 @@ inline int32_t pulse(uint32_t phase, int32_t pwSource, int32_t pwAmount, int32_t
     LFO1Phase &= static_cast<int32_t>(kPhaseMask);
     if (LFO2Phase > static_cast<int32_t>(kPhaseMask)) LFO2Random = static_cast<int32_t>(random(65534)) - 32767;
     LFO2Phase &= static_cast<int32_t>(kPhaseMask);
-
 }
 
 // Steps 16 to 20: amplifier, distortion, delay, volume and limit.

@@ -174,7 +174,7 @@ private:
         float32 rate = -1;
         int32_t inc = 0;
     };
-    void refresh(FmCache& c, FmFactorTable& table, int32_t source, int32_t amount);
+    static void refresh(FmCache& c, FmFactorTable& table, int32_t source, int32_t amount);
     static int32_t increment(IncrementCache& c, const extended& freq, float32 octave, float32 semitone, float32 fm);
     static void refresh(IncrementCache& c, const extended& freq, float32 octave, float32 semitone, float32 fm);
     static void refresh(RateCache& c, float32 rate);
