@@ -111,9 +111,10 @@ inline float32 fmFactor(int32_t source, int32_t amount) {
 
 // fmFactor for one amount and every source -32768..32768, from two tables of powers:
 // 2^(s a / (511 x 32768)) = hi[(s + 32768) >> 8] x lo[(s + 32768) & 255], behind the same float
-// guard. The tables come from an extended power every 16 entries and products of neighbours
-// in between, so each entry is within 20 roundings (2.3e-15) of its power and the product
-// within 5e-15: far inside the guard's 1e-12. Rebuilt (34 powers) when the amount changes.
+// guard. The tables come from an extended power every 64 entries and products by the step's
+// power in between, so each entry is within 130 roundings (1.5e-14) of its power and the
+// product within 3e-14: far inside the guard's 1e-12. Rebuilt (11 powers and 500 products)
+// when the amount changes.
 class FmFactorTable {
 public:
     float32 factor(int32_t source, int32_t amount) {
