@@ -43,8 +43,8 @@ inline int64_t roundEvenExtended(extended x) {
 }
 
 // Whether every value within a relative 1e-12 of r rounds to the same float; if so, that
-// float. The double computations here are within 1e-14 of the extended result, so the float
-// found is the extended result's float too.
+// float. The double computations here are within a few 1e-14 of the extended result, so the
+// float found is the extended result's float too.
 inline bool safeToFloat(double r, float32& out) {
     constexpr double kMargin = 1e-12;
     const float32 lo = static_cast<float32>(r * (1.0 - kMargin));
