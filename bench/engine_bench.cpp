@@ -8,14 +8,24 @@
 namespace korvane {
 namespace {
 
-void renderBuffers(benchmark::State& state, BenchPatch patch) {
+// moveKnobs: every buffer, the distortion, FM amounts and cut-off move (as while the user turns
+// them), so the caches that serve a resting knob miss.
+void renderBuffers(benchmark::State& state, BenchPatch patch, bool moveKnobs) {
     PatchedVoice voice(patch);
     std::vector<uint8_t> bytes(2 * kBufferSamples);
     WaveHdr hdr{bytes.data(), static_cast<uint32_t>(bytes.size()), 0};
     bool more = false;
     // Past the attack, into the sound the patch holds.
     for (int i = 0; i < 100; ++i) voice.engine->MMWaveOut1BufferLoad(hdr, more);
+    int32_t step = 0;
     for (auto _ : state) {
+        if (moveKnobs) {
+            ++step;
+            voice.panel.MMWheel[42] = 100 + step % 400;
+            voice.panel.MMWheel[35] = 100 + step % 400;
+            voice.panel.MMWheel[37] = 511 - step % 400;
+            voice.panel.MMWheel[19] = 50 + step % 400;
+        }
         voice.engine->MMWaveOut1BufferLoad(hdr, more);
         benchmark::DoNotOptimize(bytes.data());
         benchmark::ClobberMemory();
@@ -24,11 +34,13 @@ void renderBuffers(benchmark::State& state, BenchPatch patch) {
     state.counters["ns/sample"] = benchmark::Counter(samples, benchmark::Counter::kIsRate | benchmark::Counter::kInvert);
 }
 
-void BM_StartupPatchNote(benchmark::State& state) { renderBuffers(state, BenchPatch::kStartup); }
-void BM_HeavyPatchNote(benchmark::State& state) { renderBuffers(state, BenchPatch::kHeavy); }
+void BM_StartupPatchNote(benchmark::State& state) { renderBuffers(state, BenchPatch::kStartup, false); }
+void BM_HeavyPatchNote(benchmark::State& state) { renderBuffers(state, BenchPatch::kHeavy, false); }
+void BM_HeavyPatchMovingKnobs(benchmark::State& state) { renderBuffers(state, BenchPatch::kHeavy, true); }
 
 BENCHMARK(BM_StartupPatchNote);
 BENCHMARK(BM_HeavyPatchNote);
+BENCHMARK(BM_HeavyPatchMovingKnobs);
 
 }  // namespace
 }  // namespace korvane

@@ -1,6 +1,7 @@
 #include "engine/Engine.h"
 
 #include <algorithm>
+#include <bit>
 #include <chrono>
 #include <cmath>
 #include <cstring>
@@ -231,13 +232,12 @@ void Engine::drainCommands() {
 
 // The render loop's copy, inlined there; NewEnvelope is the same for callers outside.
 [[gnu::always_inline]] inline void Engine::newEnvelopeInline() {
-    VolEnvOut = stepEnvelope(VolEnvStage, VolEnvLevel,
-                             {VolAttackRate.load(), VolDecayRate.load(), VolReleaseRate.load(), VolSustain.load()});
-    FiltEnvOut = stepEnvelope(FiltEnvStage, FiltEnvLevel,
-                              {FiltAttackRate.load(), FiltDecayRate.load(), FiltReleaseRate.load(), FiltSustain.load()});
-    ModSource[kModVolEnv] = VolEnvOut - VolSustain;
+    const int32_t volSustain = VolSustain, filtSustain = FiltSustain;
+    VolEnvOut = stepEnvelope(VolEnvStage, VolEnvLevel, VolAttackRate, VolDecayRate, VolReleaseRate, volSustain);
+    FiltEnvOut = stepEnvelope(FiltEnvStage, FiltEnvLevel, FiltAttackRate, FiltDecayRate, FiltReleaseRate, filtSustain);
+    ModSource[kModVolEnv] = VolEnvOut - volSustain;
     ModSource[kModVolEnvNeg] = -ModSource[kModVolEnv];
-    ModSource[kModFiltEnv] = FiltEnvOut - FiltSustain;
+    ModSource[kModFiltEnv] = FiltEnvOut - filtSustain;
     ModSource[kModFiltEnvNeg] = -ModSource[kModFiltEnv];
 }
 
@@ -249,11 +249,27 @@ void Engine::refresh(FmCache& c, FmFactorTable& table, int32_t source, int32_t a
     c.factor = table.factor(source, amount);
 }
 
+[[gnu::always_inline]] inline int32_t Engine::increment(IncrementCache& c, const extended& freq, float32 octave,
+                                                         float32 semitone, float32 fm) {
+    // The extended's 80 bits and the three floats' bits, compared in one test.
+    uint64_t low;
+    uint16_t high;
+    std::memcpy(&low, &freq, 8);
+    std::memcpy(&high, reinterpret_cast<const char*>(&freq) + 8, 2);
+    const auto o = std::bit_cast<uint32_t>(octave), s = std::bit_cast<uint32_t>(semitone), f = std::bit_cast<uint32_t>(fm);
+    if (((low ^ c.freqLow) | (high ^ c.freqHigh) | (o ^ c.octave) | (s ^ c.semitone) | (f ^ c.fm)) != 0)
+        refresh(c, freq, octave, semitone, fm);
+    return c.inc;
+}
+
 void Engine::refresh(IncrementCache& c, const extended& freq, float32 octave, float32 semitone, float32 fm) {
-    std::memcpy(&c.freq, &freq, 10);
-    c.octave = octave;
-    c.semitone = semitone;
-    c.fm = fm;
+    std::memcpy(&c.freqLow, &freq, 8);
+    uint16_t high;
+    std::memcpy(&high, reinterpret_cast<const char*>(&freq) + 8, 2);
+    c.freqHigh = high;
+    c.octave = std::bit_cast<uint32_t>(octave);
+    c.semitone = std::bit_cast<uint32_t>(semitone);
+    c.fm = std::bit_cast<uint32_t>(fm);
     c.inc = phaseIncrement(freq, octave, semitone, fm);
 }
 
@@ -267,16 +283,13 @@ namespace {
 // The same extended value, bit for bit (the frequencies are never -0 or NaN).
 inline bool sameBits(const extended& a, const extended& b) { return std::memcmp(&a, &b, 10) == 0; }
 
-// Oscillator output: a table entry, or for wave 5 the pulse of width knob + Round(s a / 2048)
-// held to floor .. 29491.
-inline int32_t oscillator(const int32_t* tables, int32_t wave, uint32_t phase, int32_t pwSource, int32_t pwAmount,
-                          int32_t pwKnob, int32_t pwFloor) {
-    const uint32_t index = phase >> 15;
-    if (wave != 5) return tables[wave * WaveTables::kSize + index];
+// The variable pulse (wave 5): +32767 up to its width knob + Round(s a / 2048), held to
+// floor .. 29491, then -32767.
+inline int32_t pulse(uint32_t phase, int32_t pwSource, int32_t pwAmount, int32_t pwKnob, int32_t pwFloor) {
     int64_t pw = roundShift<11>(static_cast<int64_t>(pwSource) * pwAmount) + pwKnob;
     if (pw > 29491) pw = 29491;
     if (pw < pwFloor) pw = pwFloor;
-    return pw >= static_cast<int64_t>(index) ? 32767 : -32767;
+    return pw >= static_cast<int64_t>(phase >> 15) ? 32767 : -32767;
 }
 
 }  // namespace
@@ -305,24 +318,15 @@ inline int32_t oscillator(const int32_t* tables, int32_t wave, uint32_t phase, i
 
     // FM factors and increments; FM sees last sample's sources.
     {
-        const int32_t source = ModSource[ModSelOsc1FM], amount = p.wheel(35);
+        const int32_t amount = p.wheel(35), source = amount != 0 ? ModSource[ModSelOsc1FM] : 0;
         if (source != fm1_.source || amount != fm1_.amount) refresh(fm1_, fmTable1_, source, amount);
     }
     {
-        const int32_t source = ModSource[ModSelOsc2FM], amount = p.wheel(37);
+        const int32_t amount = p.wheel(37), source = amount != 0 ? ModSource[ModSelOsc2FM] : 0;
         if (source != fm2_.source || amount != fm2_.amount) refresh(fm2_, fmTable2_, source, amount);
     }
-    {
-        const float32 octave = Osc1OctaveMul, semitone = Osc1SemitoneMul;
-        if (!sameBits(Osc1Freq, inc1_.freq) || octave != inc1_.octave || semitone != inc1_.semitone || fm1_.factor != inc1_.fm)
-            refresh(inc1_, Osc1Freq, octave, semitone, fm1_.factor);
-    }
-    {
-        const float32 octave = Osc2OctaveMul, semitone = Osc2SemitoneMul;
-        if (!sameBits(Osc2Freq, inc2_.freq) || octave != inc2_.octave || semitone != inc2_.semitone || fm2_.factor != inc2_.fm)
-            refresh(inc2_, Osc2Freq, octave, semitone, fm2_.factor);
-    }
-    const int32_t inc1 = inc1_.inc, inc2 = inc2_.inc;
+    const int32_t inc1 = increment(inc1_, Osc1Freq, Osc1OctaveMul, Osc1SemitoneMul, fm1_.factor);
+    const int32_t inc2 = increment(inc2_, Osc2Freq, Osc2OctaveMul, Osc2SemitoneMul, fm2_.factor);
     {
         const float32 rate1 = LFO1Rate, rate2 = LFO2Rate;
         if (rate1 != lfoInc1_.rate) refresh(lfoInc1_, rate1);
@@ -331,43 +335,53 @@ inline int32_t oscillator(const int32_t* tables, int32_t wave, uint32_t phase, i
 
     // Oscillators and noise.
     const int32_t* tables = waveTables.table(0);
-    const int32_t s1 = oscillator(tables, Osc1Wave, Osc1Phase, ModSource[ModSelOsc1PWM], p.wheel(36), p.wheel(7), 3277);
+    // (A modulation source is read only when its amount is not 0: then it changes nothing.)
+    const int32_t wave1 = Osc1Wave;
+    const int32_t s1 = wave1 != 5 ? tables[wave1 * WaveTables::kSize + (Osc1Phase >> 15)] : [&] {
+        const int32_t amount = p.wheel(36);
+        return pulse(Osc1Phase, amount != 0 ? ModSource[ModSelOsc1PWM] : 0, amount, p.wheel(7), 3277);
+    }();
     ModSource[kModOsc1] = s1;
-    const int32_t s2 = oscillator(tables, Osc2Wave, Osc2Phase, ModSource[ModSelOsc2PWM], p.wheel(38), p.wheel(8), 327);
+    const int32_t wave2 = Osc2Wave;
+    const int32_t s2 = wave2 != 5 ? tables[wave2 * WaveTables::kSize + (Osc2Phase >> 15)] : [&] {
+        const int32_t amount = p.wheel(38);
+        return pulse(Osc2Phase, amount != 0 ? ModSource[ModSelOsc2PWM] : 0, amount, p.wheel(8), 327);
+    }();
     ModSource[kModOsc2] = s2;
     const int32_t noise = static_cast<int32_t>(random(65535)) - 32768;
     ModSource[kModNoise] = noise;
 
-    // LFOs: this sample's values. The filter's cut-off sees them; the mixer and the ring
-    // modulator still see the previous sample's, so ModSource gets them after those.
+    // The mixer and the ring modulator see this sample's oscillators and noise but the
+    // previous sample's LFOs: take their sources before the LFOs are refreshed.
+    const int32_t mixerAmount = p.wheel(39), ringAmount = p.wheel(10);
+    const int32_t mixerSource = mixerAmount != 0 ? ModSource[ModSelMixer] : 0;
+    const int32_t ringSource = ringAmount != 0 ? ModSource[RingModSource] : 0;
+
+    // LFOs.
     const int32_t lfo1Wave = LFO1Wave, lfo2Wave = LFO2Wave;
     const int32_t lfo1 = lfo1Wave == 5 ? LFO1Random : tables[lfo1Wave * WaveTables::kSize + (static_cast<uint32_t>(LFO1Phase) >> 15)];
+    ModSource[kModLfo1] = lfo1;
+    ModSource[kModLfo1Neg] = -lfo1;
     const int32_t lfo2 = lfo2Wave == 5 ? LFO2Random : tables[lfo2Wave * WaveTables::kSize + (static_cast<uint32_t>(LFO2Phase) >> 15)];
+    ModSource[kModLfo2] = lfo2;
+    ModSource[kModLfo2Neg] = -lfo2;
 
-    // Filter cut-off and coefficients, ahead of the mixes they do not depend on (the other
-    // sources it may take are this sample's oscillators and noise, stored above, and the
-    // previous sample's envelopes).
+    // Filter cut-off and coefficients, ahead of the mixes they do not depend on.
     {
-        const int32_t sel = ModSelCutoff;
-        const int32_t source = sel == kModLfo1 ? lfo1 : sel == kModLfo1Neg ? -lfo1 : sel == kModLfo2 ? lfo2
-                             : sel == kModLfo2Neg ? -lfo2 : ModSource[sel];
-        filter.prepare({p.wheel(19), p.wheel(20), p.wheel(21), p.wheel(22), p.wheel(40), source, FiltEnvOut, Osc1Freq, 0});
+        const int32_t amount = p.wheel(40);
+        filter.prepare(p.wheel(19), p.wheel(20), p.wheel(21), p.wheel(22), amount, amount != 0 ? ModSource[ModSelCutoff] : 0,
+                       FiltEnvOut, Osc1Freq);
     }
 
     // Mixer, ring modulator, noise level.
-    int64_t amount = roundShift<7>(static_cast<int64_t>(ModSource[ModSelMixer]) * p.wheel(39)) + p.wheel(9);
+    int64_t amount = roundShift<7>(static_cast<int64_t>(mixerSource) * mixerAmount) + p.wheel(9);
     if (amount < 0) amount = 0;
     if (amount > 32767) amount = 32767;
     // Oscillators, carriers and noise are within +-32768; the mix amount is held to 32767 and
     // the ring and noise crossfades (knobs up to 32768) add at most one each: within +-32770.
     int32_t v = mixSmall(s1, s2, static_cast<int32_t>(amount));
-    v = RingmodSmall(v, ModSource[RingModSource], p.wheel(10));
+    v = RingmodSmall(v, ringSource, ringAmount);
     v = mixSmall(v, noise, p.wheel(31));
-
-    ModSource[kModLfo1] = lfo1;
-    ModSource[kModLfo1Neg] = -lfo1;
-    ModSource[kModLfo2] = lfo2;
-    ModSource[kModLfo2Neg] = -lfo2;
 
     stagesIn.x = LowPassFilter::input(v);
     stagesIn.k = {filter.FilterF, filter.FilterOneMinusF, filter.FilterFeedback};
@@ -397,7 +411,6 @@ inline int32_t oscillator(const int32_t* tables, int32_t wave, uint32_t phase, i
     LFO1Phase &= static_cast<int32_t>(kPhaseMask);
     if (LFO2Phase > static_cast<int32_t>(kPhaseMask)) LFO2Random = static_cast<int32_t>(random(65534)) - 32767;
     LFO2Phase &= static_cast<int32_t>(kPhaseMask);
-
 }
 
 // Steps 16 to 20: amplifier, distortion, delay, volume and limit.

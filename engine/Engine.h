@@ -165,16 +165,17 @@ private:
         int32_t source = 0, amount = 0;
         float32 factor = 1.0f;
     };
-    struct IncrementCache {  // an oscillator between notes, without FM
-        extended freq = -1;
-        float32 octave = 0, semitone = 0, fm = 0;
+    struct IncrementCache {  // an oscillator between notes, without FM; inputs kept as bits
+        uint64_t freqLow = ~uint64_t{0};
+        uint32_t freqHigh = 0, octave = 0, semitone = 0, fm = 0;
         int32_t inc = 0;
     };
     struct RateCache {  // an LFO
         float32 rate = -1;
         int32_t inc = 0;
     };
-    void refresh(FmCache& c, FmFactorTable& table, int32_t source, int32_t amount);
+    static void refresh(FmCache& c, FmFactorTable& table, int32_t source, int32_t amount);
+    static int32_t increment(IncrementCache& c, const extended& freq, float32 octave, float32 semitone, float32 fm);
     static void refresh(IncrementCache& c, const extended& freq, float32 octave, float32 semitone, float32 fm);
     static void refresh(RateCache& c, float32 rate);
     FmCache fm1_, fm2_;

@@ -20,31 +20,38 @@ struct EnvelopeRates {
 // Each level update is one addition or subtraction of two floats. Done in extended and then
 // stored as a float it gives the correctly rounded float result (64 >= 2 x 24 + 2 bits makes
 // the double rounding innocuous), which is what float arithmetic gives directly.
-inline int32_t stepEnvelope(uint8_t& stage, float32& level, const EnvelopeRates& r) {
+// The rates are read only in the stage that uses them (they may be shared values).
+template <class Rate>
+inline int32_t stepEnvelope(uint8_t& stage, float32& level, const Rate& attack, const Rate& decay, const Rate& release,
+                            int32_t sustain) {
     // The stages in order, each falling through to the next when it ends within the step.
     switch (stage) {
         case kAttack:
-            level = level + r.attack;
+            level = level + static_cast<float32>(attack);
             if (!(level >= 32768.0f)) break;
             stage = kDecay;
             level = 32768.0f;
             [[fallthrough]];
         case kDecay:
-            level = level - r.decay;
-            if (!(static_cast<double>(r.sustain) >= static_cast<double>(level))) break;
+            level = level - static_cast<float32>(decay);
+            if (!(static_cast<double>(sustain) >= static_cast<double>(level))) break;
             stage = kSustain;
             [[fallthrough]];
         case kSustain:
-            level = static_cast<float32>(r.sustain);
+            level = static_cast<float32>(sustain);
             break;
         case kRelease:
-            level = level - r.release;
+            level = level - static_cast<float32>(release);
             if (level < 0.0f) level = 0.0f;
             break;
         default:
             break;
     }
     return roundEvenFloat(level);
+}
+
+inline int32_t stepEnvelope(uint8_t& stage, float32& level, const EnvelopeRates& r) {
+    return stepEnvelope(stage, level, r.attack, r.decay, r.release, r.sustain);
 }
 
 }  // namespace korvane

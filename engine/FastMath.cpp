@@ -25,14 +25,13 @@ float32 fmFactorExtended(int32_t source, int32_t amount) {
 
 void FmFactorTable::build(int32_t amount) {
     amount_ = amount;
-    // 2^(a n / (511 x 32768)) for n = 256 j - 32768 (hi) and n = k (lo).
+    // 2^(a n / (511 x 32768)) for n = 256 j - 32768 (hi) and n = k (lo): an extended power
+    // every 64 entries, products by the step's power in between.
     const extended unit = static_cast<extended>(amount) / (511.0L * 32768.0L);
     auto fill = [unit](double* table, int count, int step, int first) {
-        for (int i = 0; i < count; i += 16) {
-            table[i] = static_cast<double>(std::exp2(unit * (first + i * step)));
-            const double ratio = static_cast<double>(std::exp2(unit * step));
-            for (int k = i + 1; k < i + 16 && k < count; ++k) table[k] = table[k - 1] * ratio;
-        }
+        const auto ratio = static_cast<double>(std::exp2(unit * step));
+        for (int i = 0; i < count; ++i)
+            table[i] = i % 64 == 0 ? static_cast<double>(std::exp2(unit * (first + i * step))) : table[i - 1] * ratio;
     };
     fill(hi_, 257, 256, -32768);
     fill(lo_, 256, 1, 0);

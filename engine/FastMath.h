@@ -43,8 +43,8 @@ inline int64_t roundEvenExtended(extended x) {
 }
 
 // Whether every value within a relative 1e-12 of r rounds to the same float; if so, that
-// float. The double computations here are within 1e-14 of the extended result, so the float
-// found is the extended result's float too.
+// float. The double computations here are within a few 1e-14 of the extended result, so the
+// float found is the extended result's float too.
 inline bool safeToFloat(double r, float32& out) {
     constexpr double kMargin = 1e-12;
     const float32 lo = static_cast<float32>(r * (1.0 - kMargin));
@@ -111,9 +111,10 @@ inline float32 fmFactor(int32_t source, int32_t amount) {
 
 // fmFactor for one amount and every source -32768..32768, from two tables of powers:
 // 2^(s a / (511 x 32768)) = hi[(s + 32768) >> 8] x lo[(s + 32768) & 255], behind the same float
-// guard. The tables come from an extended power every 16 entries and products of neighbours
-// in between, so each entry is within 20 roundings (2.3e-15) of its power and the product
-// within 5e-15: far inside the guard's 1e-12. Rebuilt (34 powers) when the amount changes.
+// guard. The tables come from an extended power every 64 entries and products by the step's
+// power in between, so each entry is within 130 roundings (1.5e-14) of its power and the
+// product within 3e-14: far inside the guard's 1e-12. Rebuilt (11 powers and 500 products)
+// when the amount changes.
 class FmFactorTable {
 public:
     float32 factor(int32_t source, int32_t amount) {

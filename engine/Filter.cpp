@@ -68,7 +68,7 @@ int32_t LowPassFilter::runStagesExtended(float32 x, int32_t filterType, const Fi
 }
 
 int32_t LowPassFilter::processExtended(int32_t v, const FilterInputs& in) {
-    coefficientsExtended(cutoff(in), in.resonanceKnob);
+    setCoefficients(filterCoefficientsExtended(cutoff(in), in.resonanceKnob));
     coeffCutoff_ = -1;
     return runStagesExtended(static_cast<float32>(static_cast<extended>(v) / 65536.0L), in.filterType,
                              {FilterF, FilterOneMinusF, FilterFeedback});

@@ -72,7 +72,8 @@ TEST_P(DistortionSlice, EqualsExtendedForEverySampleUpToTwiceFullScale) {
 INSTANTIATE_TEST_SUITE_P(Knob, DistortionSlice, testing::Range(0, kDistortionSlices));
 
 // Beyond twice full scale only a strong filter overshoot reaches: a geometric sample of |v|
-// up to the 32-bit limit (about 10500 values per d, 0.1 % apart) and the extremes.
+// up to the 32-bit limit (about 10500 values, 0.1 % apart, and the extremes) for every third
+// d. The double path's error bound does not depend on |v|'s size, so a sample suffices here.
 TEST(Distortion, EqualsExtendedForASampleOfLargerSamples) {
     std::vector<int32_t> values{INT32_MIN, INT32_MAX, INT32_MIN + 1, 65537, 65538};
     for (double x = 65539; x < 2147483647.0; x *= 1.001) values.push_back(static_cast<int32_t>(x));

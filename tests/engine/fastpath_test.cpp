@@ -246,21 +246,21 @@ TEST(Filter, StageGuardsDeferAtFloatTies) {
     int naiveWrong = 0;
     for (float32 s : {1e-17f, -1e-17f, 3e-18f, -3e-18f}) {
         float32 out;
-        EXPECT_FALSE(plainStage(g, s, f, y, out)) << s;
+        EXPECT_FALSE(stageDecides(plainStage(g, s, f, y), out)) << s;
         const auto naive = static_cast<float32>(static_cast<double>(g) * s + static_cast<double>(f) * y);
         naiveWrong += !sameFloat(naive, plainStageExtended(g, s, f, y));
     }
     EXPECT_EQ(naiveWrong, 2) << "the nudge away from the even neighbour: double alone rounds wrong";
     for (float32 s : {0.0f, 1e-30f, -1e-30f, 1e-10f, 1e-45f, -1e-45f, 0.25f}) {
         float32 out;
-        if (plainStage(g, s, f, y, out)) {
+        if (stageDecides(plainStage(g, s, f, y), out)) {
             EXPECT_TRUE(sameFloat(out, plainStageExtended(g, s, f, y))) << s;
         }
     }
     // Stage 1 at a tie: s1 = s2 removes the feedback term, leaving g s1 + x f.
     for (float32 s : {0.0f, 1e-17f, -1e-17f}) {
         float32 out;
-        const bool decided = feedbackStage(g, s, s, 0.9f, y, f, out);
+        const bool decided = stageDecides(feedbackStage(g, s, s, 0.9f, y, f), out);
         if (s != 0.0f) {
             EXPECT_FALSE(decided) << s;
         }
@@ -270,7 +270,7 @@ TEST(Filter, StageGuardsDeferAtFloatTies) {
     }
     // Overflow is never decided: the definition's failure rule takes over.
     float32 out;
-    EXPECT_FALSE(plainStage(0.5f, 3.4e38f, 0.6f, 3.4e38f, out));
+    EXPECT_FALSE(stageDecides(plainStage(0.5f, 3.4e38f, 0.6f, 3.4e38f), out));
 }
 
 TEST(SampleOps, ShiftAndOddDivisorRoundingEqualRoundDiv) {

@@ -147,7 +147,8 @@ TEST(Realtime, RenderingAllocatesNothingAndTakesNoLock) {
         if (buffer % 7 == 0) e.uiPlayNote(220.0L + buffer % 50, 330.0L);
         if (buffer % 11 == 0) e.uiReleaseNote();
         if (buffer % 13 == 0) e.uiRun([](void* c) { ++*static_cast<int*>(c); }, &counter);
-        voice.panel.MMWheel[42] = buffer % 501;
+        voice.panel.MMWheel[42] = buffer % 501;  // the distortion gains refill
+        voice.panel.MMWheel[35] = buffer % 512;  // the FM tables rebuild
         voice.panel.MMWheel[19] = 1 + buffer % 999;
         if (buffer % 97 == 0) e.filter.FilterStage1 = 3e38f;
 

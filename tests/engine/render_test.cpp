@@ -359,3 +359,23 @@ TEST(StepClock, ATickNoteMovesTheEnvelopesAtOnceAndThePitchFromTheNextSample) {
     v.sample();
     EXPECT_EQ(e.Osc1Phase - next, incrementOf(880, 0)) << "880 Hz";
 }
+
+TEST(RenderLoop, BufferLoadWritesLittleEndianSamplesAndReportsTheBufferFull) {
+    // The same voice rendered through the stream's buffer event and through render().
+    Voice a, b;
+    for (Voice* v : {&a, &b}) {
+        v->knob(31, 20000);  // noise: every sample different
+        v->e().PlayNote(330.0L, 331.0L);
+    }
+    std::vector<uint8_t> bytes(1000, 0xEE);  // 500 samples: more than one chunk of 441
+    WaveHdr hdr{bytes.data(), static_cast<uint32_t>(bytes.size()), 0};
+    bool more = false;
+    a.e().MMWaveOut1BufferLoad(hdr, more);
+    EXPECT_TRUE(more);
+    EXPECT_EQ(hdr.dwBytesRecorded, 1000u);
+    const std::vector<int16_t> expected = b.samples(500);
+    for (int i = 0; i < 500; ++i) {
+        const auto s = static_cast<int16_t>(bytes[2 * i] | (bytes[2 * i + 1] << 8));
+        ASSERT_EQ(s, expected[i]) << "sample " << i;
+    }
+}
