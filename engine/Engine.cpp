@@ -20,17 +20,16 @@ constexpr int32_t kLfoWaves[5] = {0, 4, 2, 1, 5};  // sine, triangle, sawtooth, 
 
 constexpr uint32_t kPhaseMask = 0x3FFFFFFF;
 
-// An envelope time knob's stage time in milliseconds, 10^(position / 1000).
-float32 stageTime(int32_t position) {
-    return static_cast<float32>(std::pow(10.0L, static_cast<extended>(position) / 1000.0L));
-}
-
 // Level units per sample that cover n in the knob's stage time.
 float32 envelopeRate(extended n, int32_t position) {
-    return static_cast<float32>(n / (static_cast<extended>(stageTime(position)) * 44.1L));
+    return static_cast<float32>(n / (static_cast<extended>(envelopeStageTime(position)) * 44.1L));
 }
 
 }  // namespace
+
+float32 envelopeStageTime(int32_t position) {
+    return static_cast<float32>(std::pow(10.0L, static_cast<extended>(position) / 1000.0L));
+}
 
 Engine::Engine(PanelPositions& p) : panel(p) {}
 

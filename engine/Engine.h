@@ -51,6 +51,9 @@ enum ModIndex : int {
 // Selector item index of ComboBox8 -> ModSource index of the ring carrier.
 inline constexpr int32_t kRingSources[6] = {0, 1, 3, 10, 11, 9};
 
+// An envelope time knob's stage time in milliseconds, 10^(position / 1000), as a float.
+float32 envelopeStageTime(int32_t position);
+
 class Engine {
 public:
     explicit Engine(PanelPositions& panel);

@@ -133,10 +133,6 @@ const KnobRow kKnobRows[kWheelCount + 1] = {
 };
 // clang-format on
 
-float32 envelopeStageTime(int32_t position) {
-    return static_cast<float32>(std::pow(10.0L, static_cast<extended>(position) / 1000.0L));
-}
-
 std::string knobMessage(int wheel, int32_t position, const Engine& engine) {
     if (wheel < 1 || wheel > kWheelCount) return {};
     const KnobMessage& m = kKnobRows[wheel].message;

@@ -48,8 +48,6 @@ extern const KnobRow kKnobRows[kWheelCount + 1];
 // knob's range is taken at the nearest end.
 std::string knobMessage(int wheel, int32_t position, const Engine& engine);
 
-// The stage time of an envelope time knob, in milliseconds: 10^(position / 1000) as a float32.
-float32 envelopeStageTime(int32_t position);
 
 // The order DisplayInit runs the knob handlers in: MMWheel1..9, 11..39, 41. MMWheel42 (display
 // only) and the two knobs without a handler are left out.
