@@ -29,22 +29,22 @@ inline void setKnobs(PanelPositions& panel, Engine& engine, const KnobSetting* k
 // 500 and a delay with feedback.
 inline void applyHeavyPatch(PanelPositions& panel, Engine& engine) {
     static constexpr KnobSetting kKnobs[] = {
-        {29, 2},     {30, 1},     {4, 1},      {5, 7},        // osc 1 pulse, osc 2 saw a fifth up
-        {7, 12000},  {36, 127},   {35, 300},   {37, 511},     // pulse width, PWM, FM amounts
-        {9, 14000},  {10, 20000}, {31, 6000},  {39, 40},      // mixer, ring, noise, mixer mod
-        {11, 1200},  {12, 2000},  {13, 20000}, {14, 2500},    // volume envelope
-        {15, 800},   {16, 2200},  {17, 8000},  {18, 2600},    // filter envelope
-        {32, 1},     {19, 100},   {20, 900},   {21, 32},      // 4-pole, cut-off, resonance, env-mod
-        {22, 64},    {40, 48},                                // key tracking, cut-off mod
-        {33, 1},     {23, 1200},  {34, 0},     {24, 800},     // LFO 1 triangle, LFO 2 sine
-        {42, 500},   {26, 9000},  {27, 16000}, {28, 6000},    // distortion, delay
-        {25, 26000}, {41, 2000},                              // volume, glide
+        {29, 2},     {30, 1},     {4, 1},      {5, 7},      // osc 1 pulse, osc 2 saw a fifth up
+        {7, 12000},  {36, 127},   {35, 300},   {37, 511},   // pulse width, PWM, FM amounts
+        {9, 14000},  {10, 20000}, {31, 6000},  {39, 40},    // mixer, ring, noise, mixer mod
+        {11, 1200},  {12, 2000},  {13, 20000}, {14, 2500},  // volume envelope
+        {15, 800},   {16, 2200},  {17, 8000},  {18, 2600},  // filter envelope
+        {32, 1},     {19, 100},   {20, 900},   {21, 32},    // 4-pole, cut-off, resonance, env-mod
+        {22, 64},    {40, 48},                              // key tracking, cut-off mod
+        {33, 1},     {23, 1200},  {34, 0},     {24, 800},   // LFO 1 triangle, LFO 2 sine
+        {42, 500},   {26, 9000},  {27, 16000}, {28, 6000},  // distortion, delay
+        {25, 26000}, {41, 2000},                            // volume, glide
     };
     setKnobs(panel, engine, kKnobs, static_cast<int>(sizeof kKnobs / sizeof kKnobs[0]));
-    panel.LEDButton2 = true;  // sync
-    engine.setSelector(1, kModLfo2);     // osc 1 FM
-    engine.setSelector(2, kModLfo1);     // osc 1 PWM
-    engine.setSelector(3, kModOsc1);     // osc 2 FM
+    panel.LEDButton2 = true;          // sync
+    engine.setSelector(1, kModLfo2);  // osc 1 FM
+    engine.setSelector(2, kModLfo1);  // osc 1 PWM
+    engine.setSelector(3, kModOsc1);  // osc 2 FM
     engine.setSelector(4, kModNone);
     engine.setSelector(5, kModFiltEnv);  // mixer
     engine.setSelector(6, kModLfo1Neg);  // cut-off

@@ -31,7 +31,8 @@ void renderBuffers(benchmark::State& state, BenchPatch patch, bool moveKnobs) {
         benchmark::ClobberMemory();
     }
     const double samples = static_cast<double>(state.iterations()) * kBufferSamples;
-    state.counters["ns/sample"] = benchmark::Counter(samples, benchmark::Counter::kIsRate | benchmark::Counter::kInvert);
+    state.counters["ns/sample"] =
+        benchmark::Counter(samples, benchmark::Counter::kIsRate | benchmark::Counter::kInvert);
 }
 
 void BM_StartupPatchNote(benchmark::State& state) { renderBuffers(state, BenchPatch::kStartup, false); }

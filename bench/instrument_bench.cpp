@@ -40,12 +40,13 @@ void makeBusySequence(Instrument& k) {
 void BM_Instrument(benchmark::State& state) {
     const bool heavy = state.range(0) != 0;
     NoDialog dialog;
-    auto k = std::make_unique<Instrument>([](Engine& e) { return std::make_unique<OfflineOutput>(e); }, dialog);
+    auto k =
+        std::make_unique<Instrument>([](Engine& e) { return std::make_unique<OfflineOutput>(e); }, dialog);
     if (heavy) {
         applyHeavyPatch(k->positions, k->engine);
         makeBusySequence(*k);
     }
-    k->Form1.LEDButton4.click();  // Play
+    k->Form1.LEDButton4.click();                  // Play
     if (heavy) k->Form3.phraseButton(2).click();  // queued: the phrases chain
 
     std::vector<uint8_t> bytes(2 * kBufferSamples);
@@ -63,8 +64,8 @@ void BM_Instrument(benchmark::State& state) {
     state.counters["audio_s_per_cpu_s"] =
         benchmark::Counter(static_cast<double>(samples) / kSampleRate, benchmark::Counter::kIsRate);
     // Seconds per sample, shown by the library in its own time unit (ns).
-    state.counters["time_per_sample"] =
-        benchmark::Counter(static_cast<double>(samples), benchmark::Counter::kIsRate | benchmark::Counter::kInvert);
+    state.counters["time_per_sample"] = benchmark::Counter(
+        static_cast<double>(samples), benchmark::Counter::kIsRate | benchmark::Counter::kInvert);
 }
 BENCHMARK(BM_Instrument)->Arg(0)->Arg(1)->ArgNames({"heavy"});
 

@@ -30,11 +30,11 @@ inline constexpr Rgb kPanelGrey = 0x626262;  // RGB(98, 98, 98)
 // Every control starts "loading": while its window is being built, setting it runs no handler.
 // The window calls Loaded() once the build is complete, before its creation handler runs.
 class Control {
-  public:
+public:
     void Loaded() { loading_ = false; }
     bool Loading() const { return loading_; }
 
-  private:
+private:
     bool loading_ = true;
 };
 
@@ -42,7 +42,7 @@ class Control {
 // A live front-panel position stays where the render loop reads it (one copy, no mirror); the
 // other controls keep their value themselves.
 class RangeControl : public Control {
-  public:
+public:
     // Bound to a shared position, which keeps whatever it holds until the first setValue.
     RangeControl(Relaxed<int32_t>& value, int32_t minValue, int32_t maxValue)
         : min_(minValue), max_(maxValue), external_(&value) {}
@@ -59,7 +59,7 @@ class RangeControl : public Control {
 
     std::function<void()> OnChange;
 
-  private:
+private:
     Relaxed<int32_t>& value() { return external_ ? *external_ : own_; }
     const Relaxed<int32_t>& value() const { return external_ ? *external_ : own_; }
 
@@ -70,7 +70,7 @@ class RangeControl : public Control {
 
 // A spin edit also takes typed text.
 class SpinEdit : public RangeControl {
-  public:
+public:
     using RangeControl::RangeControl;
     // A number outside the range counts as the nearest end, text that is not a number as the minimum.
     void setText(std::string_view text) { setValue(parse(text, MinValue(), MaxValue())); }
@@ -80,7 +80,7 @@ class SpinEdit : public RangeControl {
 // An LED push switch. A click runs OnClick first, which sees the state from before the click;
 // a toggling switch then toggles. Setting the state or the colour from code runs no handler.
 class LedSwitch : public Control {
-  public:
+public:
     // Stays: the click handler alone decides what the LED shows.
     enum class Press : uint8_t { Toggles, Stays };
 
@@ -97,7 +97,7 @@ class LedSwitch : public Control {
 
     std::function<void()> OnClick;
 
-  private:
+private:
     Relaxed<bool>& state() { return external_ ? *external_ : own_; }
     const Relaxed<bool>& state() const { return external_ ? *external_ : own_; }
 
@@ -128,7 +128,7 @@ void pressRoundButton(const std::array<RoundButton*, N>& group, size_t index) {
 
 // A caption; a click runs OnClick when it has one.
 class Label : public Control {
-  public:
+public:
     Label(std::string name, std::string caption) : Name(std::move(name)), Caption(std::move(caption)) {}
     void click() {
         if (OnClick) OnClick();
@@ -141,7 +141,7 @@ class Label : public Control {
 
 // A drop-down list that accepts no free text: the user can only choose one of its items.
 class ComboBox : public Control {
-  public:
+public:
     std::vector<std::string> Items;
 
     int ItemIndex() const { return index_; }
@@ -164,7 +164,7 @@ class ComboBox : public Control {
     Rgb FontColor = kAqua;
     std::function<void()> OnChange, OnEnter, OnExit;
 
-  private:
+private:
     int index_ = -1;
 };
 

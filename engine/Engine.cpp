@@ -75,37 +75,78 @@ void Engine::applyKnob(int wheel) {
     const WheelRange& range = kWheelRanges[wheel];
     const int32_t pos = std::clamp(panel.wheel(wheel), range.min, range.max);
     switch (wheel) {
-        case 1: Osc1OctaveMul = std::ldexp(1.0f, pos); break;
-        case 4: Osc2OctaveMul = std::ldexp(1.0f, pos); break;
-        case 2: Osc1SemitoneMul = static_cast<float32>(std::exp2(static_cast<extended>(pos) / 12.0L)); break;
-        case 5: Osc2SemitoneMul = static_cast<float32>(std::exp2(static_cast<extended>(pos) / 12.0L)); break;
-        case 3: Osc1DetuneHz = static_cast<float32>(static_cast<extended>(pos) * 0.1L); break;
-        case 6: Osc2DetuneHz = static_cast<float32>(static_cast<extended>(pos) * 0.1L); break;
-        case 11: VolAttackRate = envelopeRate(32768.0L, pos); break;
-        case 12: VolDecayRate = envelopeRate(32768.0L - VolSustain.load(), pos); break;
+        case 1:
+            Osc1OctaveMul = std::ldexp(1.0f, pos);
+            break;
+        case 4:
+            Osc2OctaveMul = std::ldexp(1.0f, pos);
+            break;
+        case 2:
+            Osc1SemitoneMul = static_cast<float32>(std::exp2(static_cast<extended>(pos) / 12.0L));
+            break;
+        case 5:
+            Osc2SemitoneMul = static_cast<float32>(std::exp2(static_cast<extended>(pos) / 12.0L));
+            break;
+        case 3:
+            Osc1DetuneHz = static_cast<float32>(static_cast<extended>(pos) * 0.1L);
+            break;
+        case 6:
+            Osc2DetuneHz = static_cast<float32>(static_cast<extended>(pos) * 0.1L);
+            break;
+        case 11:
+            VolAttackRate = envelopeRate(32768.0L, pos);
+            break;
+        case 12:
+            VolDecayRate = envelopeRate(32768.0L - VolSustain.load(), pos);
+            break;
         case 13:
             VolSustain = pos;
             applyKnob(12);
             applyKnob(14);
             break;
-        case 14: VolReleaseRate = envelopeRate(VolSustain.load(), pos); break;
-        case 15: FiltAttackRate = envelopeRate(32768.0L, pos); break;
-        case 16: FiltDecayRate = envelopeRate(32768.0L - FiltSustain.load(), pos); break;
+        case 14:
+            VolReleaseRate = envelopeRate(VolSustain.load(), pos);
+            break;
+        case 15:
+            FiltAttackRate = envelopeRate(32768.0L, pos);
+            break;
+        case 16:
+            FiltDecayRate = envelopeRate(32768.0L - FiltSustain.load(), pos);
+            break;
         case 17:
             FiltSustain = pos;
             applyKnob(16);
             applyKnob(18);
             break;
-        case 18: FiltReleaseRate = envelopeRate(FiltSustain.load(), pos); break;
-        case 23: LFO1Rate = static_cast<float32>(0.1L * std::pow(10.0L, static_cast<extended>(pos) / 1000.0L)); break;
-        case 24: LFO2Rate = static_cast<float32>(0.1L * std::pow(10.0L, static_cast<extended>(pos) / 1000.0L)); break;
-        case 29: Osc1Wave = kOscWaves[pos]; break;
-        case 30: Osc2Wave = kOscWaves[pos]; break;
-        case 32: FilterType = pos; break;
-        case 33: LFO1Wave = kLfoWaves[pos]; break;
-        case 34: LFO2Wave = kLfoWaves[pos]; break;
-        case 41: GlideTime = pos; break;
-        default: break;  // live knobs: the render loop reads the position itself
+        case 18:
+            FiltReleaseRate = envelopeRate(FiltSustain.load(), pos);
+            break;
+        case 23:
+            LFO1Rate = static_cast<float32>(0.1L * std::pow(10.0L, static_cast<extended>(pos) / 1000.0L));
+            break;
+        case 24:
+            LFO2Rate = static_cast<float32>(0.1L * std::pow(10.0L, static_cast<extended>(pos) / 1000.0L));
+            break;
+        case 29:
+            Osc1Wave = kOscWaves[pos];
+            break;
+        case 30:
+            Osc2Wave = kOscWaves[pos];
+            break;
+        case 32:
+            FilterType = pos;
+            break;
+        case 33:
+            LFO1Wave = kLfoWaves[pos];
+            break;
+        case 34:
+            LFO2Wave = kLfoWaves[pos];
+            break;
+        case 41:
+            GlideTime = pos;
+            break;
+        default:
+            break;  // live knobs: the render loop reads the position itself
     }
 }
 
@@ -116,13 +157,26 @@ void Engine::setSelector(int combo, int itemIndex) {
     }
     const int32_t source = (itemIndex >= 0 && itemIndex < kModCount) ? itemIndex : 0;
     switch (combo) {
-        case 1: ModSelOsc1FM = source; break;
-        case 2: ModSelOsc1PWM = source; break;
-        case 3: ModSelOsc2FM = source; break;
-        case 4: ModSelOsc2PWM = source; break;
-        case 5: ModSelMixer = source; break;
-        case 6: ModSelCutoff = source; break;
-        default: break;
+        case 1:
+            ModSelOsc1FM = source;
+            break;
+        case 2:
+            ModSelOsc1PWM = source;
+            break;
+        case 3:
+            ModSelOsc2FM = source;
+            break;
+        case 4:
+            ModSelOsc2PWM = source;
+            break;
+        case 5:
+            ModSelMixer = source;
+            break;
+        case 6:
+            ModSelCutoff = source;
+            break;
+        default:
+            break;
     }
 }
 
@@ -218,9 +272,15 @@ void Engine::setStreamRunning(bool running) {
 
 void Engine::apply(const EngineCommand& c) {
     switch (c.kind) {
-        case EngineCommand::kPlayNote: PlayNote(c.freq1, c.freq2); break;
-        case EngineCommand::kReleaseNote: ReleaseNote(); break;
-        case EngineCommand::kRun: c.run(c.context); break;
+        case EngineCommand::kPlayNote:
+            PlayNote(c.freq1, c.freq2);
+            break;
+        case EngineCommand::kReleaseNote:
+            ReleaseNote();
+            break;
+        case EngineCommand::kRun:
+            c.run(c.context);
+            break;
     }
 }
 
@@ -232,8 +292,10 @@ void Engine::drainCommands() {
 // The render loop's copy, inlined there; NewEnvelope is the same for callers outside.
 [[gnu::always_inline]] inline void Engine::newEnvelopeInline() {
     const int32_t volSustain = VolSustain, filtSustain = FiltSustain;
-    VolEnvOut = stepEnvelope(VolEnvStage, VolEnvLevel, VolAttackRate, VolDecayRate, VolReleaseRate, volSustain);
-    FiltEnvOut = stepEnvelope(FiltEnvStage, FiltEnvLevel, FiltAttackRate, FiltDecayRate, FiltReleaseRate, filtSustain);
+    VolEnvOut =
+        stepEnvelope(VolEnvStage, VolEnvLevel, VolAttackRate, VolDecayRate, VolReleaseRate, volSustain);
+    FiltEnvOut =
+        stepEnvelope(FiltEnvStage, FiltEnvLevel, FiltAttackRate, FiltDecayRate, FiltReleaseRate, filtSustain);
     ModSource[kModVolEnv] = VolEnvOut - volSustain;
     ModSource[kModVolEnvNeg] = -ModSource[kModVolEnv];
     ModSource[kModFiltEnv] = FiltEnvOut - filtSustain;
@@ -248,14 +310,15 @@ void Engine::refresh(FmCache& c, FmFactorTable& table, int32_t source, int32_t a
     c.factor = table.factor(source, amount);
 }
 
-[[gnu::always_inline]] inline int32_t Engine::increment(IncrementCache& c, const extended& freq, float32 octave,
-                                                         float32 semitone, float32 fm) {
+[[gnu::always_inline]] inline int32_t Engine::increment(IncrementCache& c, const extended& freq,
+                                                        float32 octave, float32 semitone, float32 fm) {
     // The extended's 80 bits and the three floats' bits, compared in one test.
     uint64_t low;
     uint16_t high;
     std::memcpy(&low, &freq, 8);
     std::memcpy(&high, reinterpret_cast<const char*>(&freq) + 8, 2);
-    const auto o = std::bit_cast<uint32_t>(octave), s = std::bit_cast<uint32_t>(semitone), f = std::bit_cast<uint32_t>(fm);
+    const auto o = std::bit_cast<uint32_t>(octave), s = std::bit_cast<uint32_t>(semitone),
+               f = std::bit_cast<uint32_t>(fm);
     if (((low ^ c.freqLow) | (high ^ c.freqHigh) | (o ^ c.octave) | (s ^ c.semitone) | (f ^ c.fm)) != 0)
         refresh(c, freq, octave, semitone, fm);
     return c.inc;
@@ -358,18 +421,22 @@ inline int32_t pulse(uint32_t phase, int32_t pwSource, int32_t pwAmount, int32_t
 
     // LFOs.
     const int32_t lfo1Wave = LFO1Wave, lfo2Wave = LFO2Wave;
-    const int32_t lfo1 = lfo1Wave == 5 ? LFO1Random : tables[lfo1Wave * WaveTables::kSize + (static_cast<uint32_t>(LFO1Phase) >> 15)];
+    const int32_t lfo1 =
+        lfo1Wave == 5 ? LFO1Random
+                      : tables[lfo1Wave * WaveTables::kSize + (static_cast<uint32_t>(LFO1Phase) >> 15)];
     ModSource[kModLfo1] = lfo1;
     ModSource[kModLfo1Neg] = -lfo1;
-    const int32_t lfo2 = lfo2Wave == 5 ? LFO2Random : tables[lfo2Wave * WaveTables::kSize + (static_cast<uint32_t>(LFO2Phase) >> 15)];
+    const int32_t lfo2 =
+        lfo2Wave == 5 ? LFO2Random
+                      : tables[lfo2Wave * WaveTables::kSize + (static_cast<uint32_t>(LFO2Phase) >> 15)];
     ModSource[kModLfo2] = lfo2;
     ModSource[kModLfo2Neg] = -lfo2;
 
     // Filter cut-off and coefficients, ahead of the mixes they do not depend on.
     {
         const int32_t amount = p.wheel(40);
-        filter.prepare(p.wheel(19), p.wheel(20), p.wheel(21), p.wheel(22), amount, amount != 0 ? ModSource[ModSelCutoff] : 0,
-                       FiltEnvOut, Osc1Freq);
+        filter.prepare(p.wheel(19), p.wheel(20), p.wheel(21), p.wheel(22), amount,
+                       amount != 0 ? ModSource[ModSelCutoff] : 0, FiltEnvOut, Osc1Freq);
     }
 
     // Mixer, ring modulator, noise level.
@@ -406,9 +473,11 @@ inline int32_t pulse(uint32_t phase, int32_t pwSource, int32_t pwAmount, int32_t
     }
     Osc1Phase &= kPhaseMask;
     Osc2Phase &= kPhaseMask;
-    if (LFO1Phase > static_cast<int32_t>(kPhaseMask)) LFO1Random = static_cast<int32_t>(random(65534)) - 32767;
+    if (LFO1Phase > static_cast<int32_t>(kPhaseMask))
+        LFO1Random = static_cast<int32_t>(random(65534)) - 32767;
     LFO1Phase &= static_cast<int32_t>(kPhaseMask);
-    if (LFO2Phase > static_cast<int32_t>(kPhaseMask)) LFO2Random = static_cast<int32_t>(random(65534)) - 32767;
+    if (LFO2Phase > static_cast<int32_t>(kPhaseMask))
+        LFO2Random = static_cast<int32_t>(random(65534)) - 32767;
     LFO2Phase &= static_cast<int32_t>(kPhaseMask);
 }
 
@@ -437,7 +506,8 @@ void Engine::renderSamples(int16_t* out, int n) {
         const int m = std::min(n - done, kBufferSamples);
         for (int i = 0; i < m; ++i) renderVoice(stagesIn[i], samples[i]);
         for (int i = 0; i < m; ++i)
-            samples[i] = renderOutput(filter.runStages(stagesIn[i].x, stagesIn[i].type, stagesIn[i].k), samples[i]);
+            samples[i] =
+                renderOutput(filter.runStages(stagesIn[i].x, stagesIn[i].type, stagesIn[i].k), samples[i]);
         for (int i = 0; i < m; ++i) out[done + i] = static_cast<int16_t>(samples[i]);
         done += m;
     }

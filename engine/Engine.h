@@ -5,8 +5,8 @@
 
 #include "engine/DelayLine.h"
 #include "engine/EngineRandom.h"
-#include "engine/FastMath.h"
 #include "engine/Envelope.h"
+#include "engine/FastMath.h"
 #include "engine/Filter.h"
 #include "engine/Numeric.h"
 #include "engine/PanelPositions.h"
@@ -43,9 +43,19 @@ struct EngineCommand {
 
 // ModSource indexes.
 enum ModIndex : int {
-    kModNone = 0, kModLfo1 = 1, kModLfo1Neg = 2, kModLfo2 = 3, kModLfo2Neg = 4,
-    kModVolEnv = 5, kModVolEnvNeg = 6, kModFiltEnv = 7, kModFiltEnvNeg = 8,
-    kModNoise = 9, kModOsc1 = 10, kModOsc2 = 11, kModCount = 12
+    kModNone = 0,
+    kModLfo1 = 1,
+    kModLfo1Neg = 2,
+    kModLfo2 = 3,
+    kModLfo2Neg = 4,
+    kModVolEnv = 5,
+    kModVolEnvNeg = 6,
+    kModFiltEnv = 7,
+    kModFiltEnvNeg = 8,
+    kModNoise = 9,
+    kModOsc1 = 10,
+    kModOsc2 = 11,
+    kModCount = 12
 };
 
 // Selector item index of ComboBox8 -> ModSource index of the ring carrier.
@@ -178,8 +188,10 @@ private:
         int32_t inc = 0;
     };
     static void refresh(FmCache& c, FmFactorTable& table, int32_t source, int32_t amount);
-    static int32_t increment(IncrementCache& c, const extended& freq, float32 octave, float32 semitone, float32 fm);
-    static void refresh(IncrementCache& c, const extended& freq, float32 octave, float32 semitone, float32 fm);
+    static int32_t increment(IncrementCache& c, const extended& freq, float32 octave, float32 semitone,
+                             float32 fm);
+    static void refresh(IncrementCache& c, const extended& freq, float32 octave, float32 semitone,
+                        float32 fm);
     static void refresh(RateCache& c, float32 rate);
     FmCache fm1_, fm2_;
     FmFactorTable fmTable1_, fmTable2_;

@@ -22,8 +22,8 @@ struct EnvelopeRates {
 // the double rounding innocuous), which is what float arithmetic gives directly.
 // The rates are read only in the stage that uses them (they may be shared values).
 template <class Rate>
-inline int32_t stepEnvelope(uint8_t& stage, float32& level, const Rate& attack, const Rate& decay, const Rate& release,
-                            int32_t sustain) {
+inline int32_t stepEnvelope(uint8_t& stage, float32& level, const Rate& attack, const Rate& decay,
+                            const Rate& release, int32_t sustain) {
     // The stages in order, each falling through to the next when it ends within the step.
     switch (stage) {
         case kAttack:

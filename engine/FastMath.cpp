@@ -7,7 +7,8 @@ namespace korvane {
 namespace fastmath {
 
 Tables::Tables() {
-    for (int j = 0; j < 64; ++j) exp2Frac[j] = static_cast<double>(std::exp2(static_cast<extended>(j) / 64.0L));
+    for (int j = 0; j < 64; ++j)
+        exp2Frac[j] = static_cast<double>(std::exp2(static_cast<extended>(j) / 64.0L));
     for (int i = 0; i < 256; ++i) {
         logScale[i] = 1.0 / (1.0 + (i + 0.5) / 256.0);
         logOffset[i] = static_cast<double>(-std::log2(static_cast<extended>(logScale[i])));
@@ -31,15 +32,16 @@ void FmFactorTable::build(int32_t amount) {
     auto fill = [unit](double* table, int count, int step, int first) {
         const auto ratio = static_cast<double>(std::exp2(unit * step));
         for (int i = 0; i < count; ++i)
-            table[i] = i % 64 == 0 ? static_cast<double>(std::exp2(unit * (first + i * step))) : table[i - 1] * ratio;
+            table[i] = i % 64 == 0 ? static_cast<double>(std::exp2(unit * (first + i * step)))
+                                   : table[i - 1] * ratio;
     };
     fill(hi_, 257, 256, -32768);
     fill(lo_, 256, 1, 0);
 }
 
 float32 distortionGainExtended(int32_t v, int32_t d) {
-    return static_cast<float32>(std::pow(std::fabs(static_cast<extended>(v) / 32768.0L),
-                                         -(static_cast<extended>(d) / 1000.0L)));
+    return static_cast<float32>(
+        std::pow(std::fabs(static_cast<extended>(v) / 32768.0L), -(static_cast<extended>(d) / 1000.0L)));
 }
 
 int32_t phaseIncrementExtended(extended freq, float32 octave, float32 semitone, float32 fm) {

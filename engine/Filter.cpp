@@ -17,7 +17,8 @@ inline bool storeFloat(float32& dst, extended value) {
 }  // namespace
 
 float32 feedbackStageExtended(float32 g, float32 s1, float32 s2, float32 q, float32 x, float32 f) {
-    return static_cast<float32>(static_cast<extended>(g) * s1 + ((static_cast<extended>(s1) - s2) * q + x) * f);
+    return static_cast<float32>(static_cast<extended>(g) * s1 +
+                                ((static_cast<extended>(s1) - s2) * q + x) * f);
 }
 
 float32 plainStageExtended(float32 g, float32 s, float32 f, float32 y) {
@@ -44,21 +45,26 @@ FilterCoefficients filterCoefficientsExtended(extended c, int32_t resonanceKnob)
     FilterCoefficients k;
     k.f = static_cast<float32>(c * 0.0001L);
     k.g = static_cast<float32>(1.0L - static_cast<extended>(k.f));
-    k.q = static_cast<float32>((1.0L / static_cast<extended>(k.g) + 1.0L) * (static_cast<extended>(resonanceKnob) * 0.001L));
+    k.q = static_cast<float32>((1.0L / static_cast<extended>(k.g) + 1.0L) *
+                               (static_cast<extended>(resonanceKnob) * 0.001L));
     return k;
 }
 
 int32_t LowPassFilter::runStagesExtended(float32 x, int32_t filterType, const FilterCoefficients& k) {
     const extended f = k.f, g = k.g, q = k.q;
     extended last = x;
-    if (!storeFloat(FilterStage1, g * FilterStage1 + ((static_cast<extended>(FilterStage1) - FilterStage2) * q + x) * f))
+    if (!storeFloat(FilterStage1,
+                    g * FilterStage1 + ((static_cast<extended>(FilterStage1) - FilterStage2) * q + x) * f))
         return filterFullScale(static_cast<double>(last));
-    if (!storeFloat(FilterStage2, g * FilterStage2 + f * FilterStage1)) return filterFullScale(static_cast<double>(last));
+    if (!storeFloat(FilterStage2, g * FilterStage2 + f * FilterStage1))
+        return filterFullScale(static_cast<double>(last));
     extended y = FilterStage2;
     last = y;
     if (filterType == 1) {
-        if (!storeFloat(FilterStage3, g * FilterStage3 + f * y)) return filterFullScale(static_cast<double>(last));
-        if (!storeFloat(FilterStage4, g * FilterStage4 + f * FilterStage3)) return filterFullScale(static_cast<double>(last));
+        if (!storeFloat(FilterStage3, g * FilterStage3 + f * y))
+            return filterFullScale(static_cast<double>(last));
+        if (!storeFloat(FilterStage4, g * FilterStage4 + f * FilterStage3))
+            return filterFullScale(static_cast<double>(last));
         y = FilterStage4;
         last = y;
     }

@@ -35,7 +35,8 @@ inline FilterCoefficients filterCoefficients(double c, int32_t resonanceKnob) {
     FilterCoefficients k;
     if (!safeToFloat(c * 0.0001, k.f)) return filterCoefficientsExtended(c, resonanceKnob);
     k.g = 1.0f - k.f;
-    if (!safeToFloat((1.0 / k.g + 1.0) * (resonanceKnob * 0.001), k.q)) return filterCoefficientsExtended(c, resonanceKnob);
+    if (!safeToFloat((1.0 / k.g + 1.0) * (resonanceKnob * 0.001), k.q))
+        return filterCoefficientsExtended(c, resonanceKnob);
     return k;
 }
 
@@ -101,12 +102,12 @@ public:
     // the sample (the render loop computes them ahead of the mixes); stores FiltEnvMod and
     // the coefficients.
     [[gnu::always_inline]] void prepare(const FilterInputs& in) {
-        prepare(in.cutoffKnob, in.resonanceKnob, in.envModKnob, in.trackKnob, in.matrixAmount, in.matrixSource,
-                in.filtEnvOut, in.osc1Freq);
+        prepare(in.cutoffKnob, in.resonanceKnob, in.envModKnob, in.trackKnob, in.matrixAmount,
+                in.matrixSource, in.filtEnvOut, in.osc1Freq);
     }
-    [[gnu::always_inline]] void prepare(int32_t cutoffKnob, int32_t resonanceKnob, int32_t envModKnob, int32_t trackKnob,
-                                        int32_t matrixAmount, int32_t matrixSource, int32_t filtEnvOut,
-                                        const extended& osc1Freq);
+    [[gnu::always_inline]] void prepare(int32_t cutoffKnob, int32_t resonanceKnob, int32_t envModKnob,
+                                        int32_t trackKnob, int32_t matrixAmount, int32_t matrixSource,
+                                        int32_t filtEnvOut, const extended& osc1Freq);
     // runStages: the stages on one input (input(v)) with the coefficients prepared for its
     // sample (the render loop runs them a chunk later, in a pass of their own).
     [[gnu::always_inline]] int32_t runStages(float32 x, int32_t filterType, const FilterCoefficients& k);
@@ -129,8 +130,8 @@ private:
         FilterFeedback = k.q;
     }
     // Stage 1 by its bound; each plain stage by its bound or by being exact.
-    static bool decidedOrExact(StageValue v1, double a2, double c2, double a3, double c3, double a4, double c4,
-                               int32_t filterType);
+    static bool decidedOrExact(StageValue v1, double a2, double c2, double a3, double c3, double a4,
+                               double c4, int32_t filterType);
     // stageDecides for four values at once.
     static bool allDecided(StageValue v1, StageValue v2, StageValue v3, StageValue v4);
     int32_t runStagesExtended(float32 x, int32_t filterType, const FilterCoefficients& k);
@@ -156,14 +157,16 @@ private:
     FilterCoefficients coeff_{0, 0, 0};
 };
 
-inline void LowPassFilter::prepare(int32_t cutoffKnob, int32_t resonanceKnob, int32_t envModKnob, int32_t trackKnob,
-                                   int32_t matrixAmount, int32_t matrixSource, int32_t filtEnvOut,
-                                   const extended& osc1Freq) {
+inline void LowPassFilter::prepare(int32_t cutoffKnob, int32_t resonanceKnob, int32_t envModKnob,
+                                   int32_t trackKnob, int32_t matrixAmount, int32_t matrixSource,
+                                   int32_t filtEnvOut, const extended& osc1Freq) {
     double c;
-    if (!cutoffExact(cutoffKnob, envModKnob, trackKnob, matrixAmount, matrixSource, filtEnvOut, osc1Freq, c)) {
-        setCoefficients(filterCoefficientsExtended(
-            cutoff({cutoffKnob, resonanceKnob, envModKnob, trackKnob, matrixAmount, matrixSource, filtEnvOut, osc1Freq, 0}),
-            resonanceKnob));
+    if (!cutoffExact(cutoffKnob, envModKnob, trackKnob, matrixAmount, matrixSource, filtEnvOut, osc1Freq,
+                     c)) {
+        setCoefficients(
+            filterCoefficientsExtended(cutoff({cutoffKnob, resonanceKnob, envModKnob, trackKnob, matrixAmount,
+                                               matrixSource, filtEnvOut, osc1Freq, 0}),
+                                       resonanceKnob));
         coeffCutoff_ = -1;
         return;
     }
@@ -177,8 +180,9 @@ inline void LowPassFilter::prepare(int32_t cutoffKnob, int32_t resonanceKnob, in
 
 // The cut-off in double, exact when every term is a multiple of 2^-23 below 2^28 (always for
 // inputs in the knobs' ranges): false when the inputs are beyond that. Stores FiltEnvMod.
-inline bool LowPassFilter::cutoffExact(int32_t cutoffKnob, int32_t envModKnob, int32_t trackKnob, int32_t matrixAmount,
-                                       int32_t matrixSource, int32_t filtEnvOut, const extended& osc1Freq, double& c) {
+inline bool LowPassFilter::cutoffExact(int32_t cutoffKnob, int32_t envModKnob, int32_t trackKnob,
+                                       int32_t matrixAmount, int32_t matrixSource, int32_t filtEnvOut,
+                                       const extended& osc1Freq, double& c) {
     // m = a / 128 x (s + 32768) / 65536 = n / 2^23; FiltEnvMod = p / 2^15.
     const int64_t n = static_cast<int64_t>(matrixAmount) * (static_cast<int64_t>(matrixSource) + 32768);
     const int64_t p = static_cast<int64_t>(filtEnvOut) * envModKnob;
@@ -220,8 +224,8 @@ inline int32_t LowPassFilter::runStages(float32 x, int32_t filterType, const Fil
     }
     if (!allDecided(v1, v2, v3, v4) &&
         !decidedOrExact(v1, g * s2, f * static_cast<double>(n1), g * static_cast<double>(FilterStage3),
-                        f * static_cast<double>(n2), g * static_cast<double>(FilterStage4), f * static_cast<double>(n3),
-                        filterType))
+                        f * static_cast<double>(n2), g * static_cast<double>(FilterStage4),
+                        f * static_cast<double>(n3), filterType))
         return runStagesExtended(x, filterType, k);
     FilterStage1 = n1;
     FilterStage2 = n2;
@@ -247,17 +251,19 @@ inline bool LowPassFilter::allDecided(StageValue v1, StageValue v2, StageValue v
     return _mm_movemask_ps(ok) == 0xF;
 #else
     float32 unused;
-    return stageDecides(v1, unused) && stageDecides(v2, unused) && stageDecides(v3, unused) && stageDecides(v4, unused);
+    return stageDecides(v1, unused) && stageDecides(v2, unused) && stageDecides(v3, unused) &&
+           stageDecides(v4, unused);
 #endif
 }
 
-inline bool LowPassFilter::decidedOrExact(StageValue v1, double a2, double c2, double a3, double c3, double a4,
-                                          double c4, int32_t filterType) {
+inline bool LowPassFilter::decidedOrExact(StageValue v1, double a2, double c2, double a3, double c3,
+                                          double a4, double c4, int32_t filterType) {
     float32 v;
     if (!stageDecides(v1, v)) return false;
     auto plain = [&v](double a, double c) {
         const double r = a + c;
-        return stageDecides({r, 2.3e-16 * std::fabs(r)}, v) || (exactSum(a, c) && std::fabs(v) <= 3.40282347e38f);
+        return stageDecides({r, 2.3e-16 * std::fabs(r)}, v) ||
+               (exactSum(a, c) && std::fabs(v) <= 3.40282347e38f);
     };
     return plain(a2, c2) && (filterType != 1 || (plain(a3, c3) && plain(a4, c4)));
 }

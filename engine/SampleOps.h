@@ -58,12 +58,15 @@ inline int32_t Reverb(int32_t a, int32_t b, int32_t c) {
 }
 
 // The amplifier: Round(v x env / 32767).
-inline int32_t amplify(int32_t v, int32_t env) { return saturate32(roundDiv32767(static_cast<int64_t>(v) * env)); }
+inline int32_t amplify(int32_t v, int32_t env) {
+    return saturate32(roundDiv32767(static_cast<int64_t>(v) * env));
+}
 
 // Round(v x R) for the distortion gain R. v x R has at most 31 + 24 significant bits: exact in
 // extended, and in double while |v| < 2^29, so its rounding is the same either way.
 inline int32_t applyGain(int32_t v, float32 gain) {
-    if (v > -(1 << 29) && v < (1 << 29)) return static_cast<int32_t>(roundEvenDouble(static_cast<double>(v) * gain));
+    if (v > -(1 << 29) && v < (1 << 29))
+        return static_cast<int32_t>(roundEvenDouble(static_cast<double>(v) * gain));
     return static_cast<int32_t>(roundEvenExtended(static_cast<extended>(v) * gain));
 }
 

@@ -22,7 +22,7 @@ struct DialogSetup {
 };
 
 class FileDialog {
-  public:
+public:
     virtual ~FileDialog() = default;
     // The chosen path, or nothing when the user cancels.
     virtual std::optional<std::string> run(const DialogSetup& setup) = 0;

@@ -48,7 +48,7 @@ DialogSetup patchLoadSetup();
 // The patch operations. CurPatch is the program-wide patch image, zero-filled at start; the
 // state file operations use it and these operations too.
 class PatchFile {
-  public:
+public:
     PatchFile(SharedDialogs& dialogs, TForm1& form, FileDialog& dialog)
         : dialogs_(dialogs), form_(form), dialog_(dialog) {}
 
@@ -68,7 +68,7 @@ class PatchFile {
     // 0 (a file that cannot be opened or is empty) changes nothing. Nothing on cancel.
     std::optional<size_t> LoadPatch();
 
-  private:
+private:
     SharedDialogs& dialogs_;
     TForm1& form_;
     FileDialog& dialog_;

@@ -62,8 +62,10 @@ bool writeRecordFile(const std::string& requested, const uint8_t* image, size_t 
     while (ok && done < size) {
         const ssize_t n = ::write(fd, image + done, size - done);
         if (n < 0 && errno == EINTR) continue;
-        if (n <= 0) ok = false;
-        else done += static_cast<size_t>(n);
+        if (n <= 0)
+            ok = false;
+        else
+            done += static_cast<size_t>(n);
     }
     // Keep the permissions an existing file had; a new one gets the usual rw-r--r-- under umask.
     struct stat st {};

@@ -95,7 +95,11 @@ void SeqRecord::decode(const uint8_t* in) {
 
 SeqFile::SeqFile(SharedDialogs& dialogs, SeqStore& store, TForm3& window, FileDialog& dialog,
                  std::function<void(const std::string&)> showMessage)
-    : dialogs_(dialogs), dialog_(dialog), store_(store), window_(window), showMessage_(std::move(showMessage)) {}
+    : dialogs_(dialogs),
+      dialog_(dialog),
+      store_(store),
+      window_(window),
+      showMessage_(std::move(showMessage)) {}
 
 DialogSetup SeqFile::saveDialogSetup() {
     return {"Korvane - save sequencer data", "KVS",

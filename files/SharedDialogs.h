@@ -16,7 +16,7 @@ std::string executableFolder();
 enum class SaveResult { kCancelled, kSaved, kFailed };
 
 class SharedDialogs {
-  public:
+public:
     static constexpr const char* kFirstSaveName = "kv";
 
     explicit SharedDialogs(std::string startFolder = executableFolder());
@@ -35,7 +35,7 @@ class SharedDialogs {
     const Memory& saveMemory() const { return save_; }
     const Memory& openMemory() const { return open_; }
 
-  private:
+private:
     std::optional<std::string> runShared(FileDialog& dialog, const DialogSetup& command, bool save,
                                          Memory& memory);
 

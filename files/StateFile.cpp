@@ -13,7 +13,8 @@ DialogSetup stateSaveSetup() {
 
 DialogSetup stateLoadSetup() {
     // The title's missing space is the dialog's own text.
-    return {"Korvane - load patch andsequencer data", "KVB", "Korvane state file (*.kvb)|*.kvb|All files (*.*)|*.*"};
+    return {"Korvane - load patch andsequencer data", "KVB",
+            "Korvane state file (*.kvb)|*.kvb|All files (*.*)|*.*"};
 }
 
 StateFile::StateFile(SharedDialogs& dialogs, PatchFile& patch, SeqFile& seq, FileDialog& dialog,
@@ -28,7 +29,8 @@ SaveResult StateFile::SaveState() {
     std::copy(patchBytes.begin(), patchBytes.end(), CurState.begin());
     const auto path = dialogs_.runSave(dialog_, stateSaveSetup());
     if (!path) return SaveResult::kCancelled;
-    return writeRecordFile(*path, CurState.data(), CurState.size()) ? SaveResult::kSaved : SaveResult::kFailed;
+    return writeRecordFile(*path, CurState.data(), CurState.size()) ? SaveResult::kSaved
+                                                                    : SaveResult::kFailed;
 }
 
 std::optional<size_t> StateFile::LoadState() {

@@ -48,7 +48,6 @@ extern const KnobRow kKnobRows[kWheelCount + 1];
 // knob's range is taken at the nearest end.
 std::string knobMessage(int wheel, int32_t position, const Engine& engine);
 
-
 // The order DisplayInit runs the knob handlers in: MMWheel1..9, 11..39, 41. MMWheel42 (display
 // only) and the two knobs without a handler are left out.
 inline constexpr int kDisplayInitKnobs[] = {1,  2,  3,  4,  5,  6,  7,  8,  9,  11, 12, 13, 14,

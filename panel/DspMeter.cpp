@@ -12,7 +12,7 @@ static_assert(std::atomic<uint64_t>::is_always_lock_free && std::atomic<uint32_t
 namespace {
 
 class SteadyClock final : public DspMeter::Clock {
-  public:
+public:
     int64_t nowNs() const override {
         return std::chrono::duration_cast<std::chrono::nanoseconds>(
                    std::chrono::steady_clock::now().time_since_epoch())

@@ -7,10 +7,10 @@
 namespace korvane {
 
 class DspMeter {
-  public:
+public:
     // A monotonic clock in nanoseconds; tests feed fake times.
     class Clock {
-      public:
+    public:
         virtual ~Clock() = default;
         virtual int64_t nowNs() const = 0;
     };
@@ -34,7 +34,7 @@ class DspMeter {
     // Any thread: 0..100.
     int reading() const;
 
-  private:
+private:
     // The published reading carries the run it belongs to, so a late mark of an earlier run
     // never shows after a restart.
     static uint64_t pack(uint32_t run, int percent) {

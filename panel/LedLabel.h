@@ -8,7 +8,7 @@
 namespace korvane {
 
 class LedLabel {
-  public:
+public:
     static constexpr int kCells = 26;
     // The LED font has glyphs for these character codes only.
     static constexpr int kFirstGlyph = 32;
@@ -27,7 +27,7 @@ class LedLabel {
     // Runs after every caption write, changed or not (a view repaints; tests listen).
     std::function<void(const std::string&)> OnCaptionSet;
 
-  private:
+private:
     std::string caption_;
 };
 

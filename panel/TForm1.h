@@ -20,7 +20,7 @@ namespace korvane {
 inline constexpr const char* kStartCaption = "KORVANE V3.0";
 
 class TForm1 {
-  public:
+public:
     // Builds the window: every control takes its start value and no handler runs. The knob
     // positions and the three sound switches live in engine.panel.
     explicit TForm1(Engine& engine, const DspMeter::Clock& clock = DspMeter::steadyClock());
@@ -80,7 +80,7 @@ class TForm1 {
 
     void show(std::string message) { MMLEDLABEL1.setCaption(std::move(message)); }
 
-  private:
+private:
     void addHandler(std::string name, std::function<void()> fn);
     const std::function<void()>* handler(std::string_view name) const;
 

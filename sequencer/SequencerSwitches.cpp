@@ -19,8 +19,10 @@ SequencerSwitches::~SequencerSwitches() {
 }
 
 void SequencerSwitches::LEDButton3Click() {
-    if (LEDButton3.StateOn()) window_.Hide();
-    else window_.Show();
+    if (LEDButton3.StateOn())
+        window_.Hide();
+    else
+        window_.Show();
 }
 
 void SequencerSwitches::LEDButton4Click() { window_.playSwitchClick(LEDButton4, &window_.LEDButton20); }

@@ -52,12 +52,18 @@ void apply(Instrument& k, const RenderEvent& e) {
         case RenderEvent::kMidi:
             k.midi.DoEvent(static_cast<uint8_t>(e.a), static_cast<uint8_t>(e.b), static_cast<uint8_t>(e.c));
             break;
-        case RenderEvent::kKnob: k.Form1.MMWheel(e.a).setValue(e.b); break;
+        case RenderEvent::kKnob:
+            k.Form1.MMWheel(e.a).setValue(e.b);
+            break;
         case RenderEvent::kSwitch:
             (e.a == 2 ? k.Form1.LEDButton2 : e.a == 17 ? k.Form1.LEDButton17 : k.Form1.LEDButton23).click();
             break;
-        case RenderEvent::kSelect: k.Form1.comboBox(e.a).choose(e.b); break;
-        case RenderEvent::kPhrase: k.Form3.phraseButton(e.a).click(); break;
+        case RenderEvent::kSelect:
+            k.Form1.comboBox(e.a).choose(e.b);
+            break;
+        case RenderEvent::kPhrase:
+            k.Form3.phraseButton(e.a).click();
+            break;
     }
 }
 
@@ -128,11 +134,13 @@ std::string renderOffline(const RenderOptions& opt) {
             apply(*k, events[next]);
         bool more = true;
         k->engine.MMWaveOut1BufferLoad(hdr, more);
-        if (!wav.append(bytes.data(), bytes.size())) return fail("cannot write " + opt.out + ": " + std::strerror(errno));
+        if (!wav.append(bytes.data(), bytes.size()))
+            return fail("cannot write " + opt.out + ": " + std::strerror(errno));
         k->Form3.poll();
     }
     if (!wav.finish()) return fail("cannot write " + opt.out + ": " + std::strerror(errno));
-    if (::rename(tmp.c_str(), out.c_str()) != 0) return fail("cannot write " + opt.out + ": " + std::strerror(errno));
+    if (::rename(tmp.c_str(), out.c_str()) != 0)
+        return fail("cannot write " + opt.out + ": " + std::strerror(errno));
     return {};
 }
 

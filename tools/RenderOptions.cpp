@@ -64,9 +64,9 @@ std::string parseRenderOptions(int argc, const char* const* argv, RenderOptions&
             opt.external = true;
         } else if (a == "--state" || a == "--patch" || a == "--seq" || a == "--events" || a == "--out") {
             if (!value(v)) return a + " needs a file name";
-            std::optional<std::string>* slot = a == "--state"   ? &opt.state
-                                               : a == "--patch" ? &opt.patch
-                                               : a == "--seq"   ? &opt.seq
+            std::optional<std::string>* slot = a == "--state"    ? &opt.state
+                                               : a == "--patch"  ? &opt.patch
+                                               : a == "--seq"    ? &opt.seq
                                                : a == "--events" ? &opt.events
                                                                  : nullptr;
             if (slot != nullptr) {

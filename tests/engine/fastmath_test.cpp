@@ -1,13 +1,14 @@
 // Proof by exhaustion that the fast powers give the extended computation's stored result for
 // every input the render loop can reach. The domains are split into slices that CTest runs in
 // parallel.
+#include "engine/FastMath.h"
+
 #include <gtest/gtest.h>
 
 #include <cmath>
 #include <cstdint>
 #include <vector>
 
-#include "engine/FastMath.h"
 #include "engine/SampleOps.h"
 
 using namespace korvane;
@@ -29,8 +30,8 @@ TEST(FmFactor, EdgeValues) {
     EXPECT_EQ(fmFactor(32768, 0), 1.0f);
     EXPECT_EQ(fmFactor(32768, 511), 2.0f);
     EXPECT_EQ(fmFactor(-32768, 511), 0.5f);
-    EXPECT_NEAR(fmFactor(32767, 511), 1.99996, 0.00001);  // a square LFO: almost an octave up
-    EXPECT_NEAR(fmFactor(-32767, 511), 0.50001, 0.00001); // and almost one down
+    EXPECT_NEAR(fmFactor(32767, 511), 1.99996, 0.00001);   // a square LFO: almost an octave up
+    EXPECT_NEAR(fmFactor(-32767, 511), 0.50001, 0.00001);  // and almost one down
 }
 
 class FmFactorSlice : public testing::TestWithParam<int> {};

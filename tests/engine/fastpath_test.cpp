@@ -44,7 +44,8 @@ TEST(PhaseIncrement, EqualsExtendedForEveryNoteOctaveAndSemitone) {
         for (int semitone = -12; semitone <= 12; ++semitone) {
             const auto s = static_cast<float32>(std::exp2(semitone / 12.0L));
             for (extended f : freqs) {
-                if (phaseIncrement(f, o, s, 1.0f) != phaseIncrementExtended(f, o, s, 1.0f) && ++mismatches <= 5)
+                if (phaseIncrement(f, o, s, 1.0f) != phaseIncrementExtended(f, o, s, 1.0f) &&
+                    ++mismatches <= 5)
                     ADD_FAILURE() << static_cast<double>(f) << " " << octave << " " << semitone;
             }
         }
@@ -63,14 +64,16 @@ TEST(PhaseIncrement, EqualsExtendedForGlidesFmAndNearHalves) {
     for (int i = 0; i < 2000000; ++i) {
         // A glide's value: any extended between its ends; an FM factor from any source and amount.
         const extended f = static_cast<extended>(hz(rng)) + static_cast<extended>(unit(rng)) * 1e-9L;
-        const float32 fm = fmFactor(static_cast<int32_t>(rng() % 65537) - 32768, static_cast<int32_t>(rng() % 512));
+        const float32 fm =
+            fmFactor(static_cast<int32_t>(rng() % 65537) - 32768, static_cast<int32_t>(rng() % 512));
         check(f, std::ldexp(1.0f, static_cast<int>(rng() % 7) - 3),
               static_cast<float32>(std::exp2((static_cast<int>(rng() % 25) - 12) / 12.0L)), fm);
     }
     // Increments within 1e-4 .. 1e-12 of a half, on both sides, and the clamps' edges.
     for (int i = 0; i < 200000; ++i) {
         const int64_t k = 121739 + static_cast<int64_t>(rng() % 486000000);
-        const extended offset = std::ldexp(static_cast<extended>(unit(rng)) - 0.5L, -static_cast<int>(rng() % 30) - 10);
+        const extended offset =
+            std::ldexp(static_cast<extended>(unit(rng)) - 0.5L, -static_cast<int>(rng() % 30) - 10);
         check(nearHalf(k, offset), 1.0f, 1.0f, 1.0f);
     }
     for (extended f : {19999.9999999999L, 20000.0L, 20000.0000000001L, 4.99999999999L, 5.0L, 5.00000000001L})
@@ -97,7 +100,8 @@ TEST(KeyTracking, EqualsExtendedForEveryNoteAndKnob) {
         extended f = static_cast<extended>(hz(rng)) + static_cast<extended>(unit(rng)) * 1e-9L;
         if (i % 2 == 1 && knob != 0) {
             const int64_t k = static_cast<int64_t>(rng() % 150000);
-            const extended offset = std::ldexp(static_cast<extended>(unit(rng)) - 0.5L, -static_cast<int>(rng() % 40) - 8);
+            const extended offset =
+                std::ldexp(static_cast<extended>(unit(rng)) - 0.5L, -static_cast<int>(rng() % 40) - 8);
             f = (k + 0.5L + offset) * 128.0L / (2.0L * knob * kPi);
         }
         if (keyTrackingHz(f, knob) != keyTrackingHzExtended(f, knob) && ++mismatches <= 5)
@@ -138,11 +142,17 @@ namespace {
 float32 randomStage(std::mt19937_64& rng) {
     std::uniform_real_distribution<double> unit(-1.0, 1.0);
     switch (rng() % 8) {
-        case 0: return 0.0f;
-        case 1: return static_cast<float32>(std::ldexp(unit(rng), -static_cast<int>(rng() % 150)));  // down to subnormal
-        case 2: return static_cast<float32>(std::ldexp(unit(rng), static_cast<int>(rng() % 128)));   // up to 3e38
-        case 3: return static_cast<float32>(unit(rng) * 3.4e38);
-        default: return static_cast<float32>(unit(rng) * 2.0);
+        case 0:
+            return 0.0f;
+        case 1:
+            return static_cast<float32>(
+                std::ldexp(unit(rng), -static_cast<int>(rng() % 150)));  // down to subnormal
+        case 2:
+            return static_cast<float32>(std::ldexp(unit(rng), static_cast<int>(rng() % 128)));  // up to 3e38
+        case 3:
+            return static_cast<float32>(unit(rng) * 3.4e38);
+        default:
+            return static_cast<float32>(unit(rng) * 2.0);
     }
 }
 
@@ -172,9 +182,12 @@ FilterInputs randomInputs(std::mt19937_64& rng) {
 
 int32_t randomSample(std::mt19937_64& rng) {
     switch (rng() % 4) {
-        case 0: return static_cast<int32_t>(rng() % 65537) - 32768;
-        case 1: return static_cast<int32_t>(rng());  // a filter overshoot's range
-        default: return static_cast<int32_t>(rng() % 131073) - 65536;
+        case 0:
+            return static_cast<int32_t>(rng() % 65537) - 32768;
+        case 1:
+            return static_cast<int32_t>(rng());  // a filter overshoot's range
+        default:
+            return static_cast<int32_t>(rng() % 131073) - 65536;
     }
 }
 

@@ -32,7 +32,8 @@ uint64_t fnv1a(uint64_t h, int16_t s) {
 
 // Renders ten seconds in buffers of 441 samples, applying each event before its sample.
 uint64_t renderChecksum(Voice& v, std::vector<Event> events) {
-    std::stable_sort(events.begin(), events.end(), [](const Event& a, const Event& b) { return a.at < b.at; });
+    std::stable_sort(events.begin(), events.end(),
+                     [](const Event& a, const Event& b) { return a.at < b.at; });
     uint64_t h = 14695981039346656037ull;
     std::vector<int16_t> out(kBufferSamples);
     size_t next = 0;
@@ -110,9 +111,9 @@ std::vector<Event> heavy(Voice& v) {
 
 std::vector<Event> glidesSyncLfo(Voice& v) {
     const KnobSetting knobs[] = {
-        {29, 3}, {30, 2}, {1, 1}, {4, -1}, {5, 5}, {8, 9000}, {41, 4400}, {38, 100},
-        {33, 4}, {23, 2000}, {34, 3}, {24, 300}, {37, 511}, {35, 60}, {32, 0}, {19, 20},
-        {20, 700}, {22, 128}, {9, 20000}, {13, 25000}, {12, 1800}, {14, 2200},
+        {29, 3},   {30, 2},    {1, 1},     {4, -1},     {5, 5},     {8, 9000},  {41, 4400}, {38, 100},
+        {33, 4},   {23, 2000}, {34, 3},    {24, 300},   {37, 511},  {35, 60},   {32, 0},    {19, 20},
+        {20, 700}, {22, 128},  {9, 20000}, {13, 25000}, {12, 1800}, {14, 2200},
     };
     setKnobs(v.panel, v.e(), knobs, static_cast<int>(std::size(knobs)));
     v.panel.LEDButton2 = true;
@@ -143,8 +144,8 @@ std::vector<Event> filterFailures(Voice& v) {
     // The knobs cannot make the filter overflow, so its stages are put into failing states
     // directly: a stage 1 too large for a float, then an output beyond 32 bits.
     const KnobSetting knobs[] = {
-        {19, 999}, {20, 950}, {31, 20000}, {42, 250}, {26, 0}, {27, 22000}, {28, 0},
-        {25, 32768}, {10, 16000}, {29, 4},
+        {19, 999},   {20, 950}, {31, 20000}, {42, 250},   {26, 0},
+        {27, 22000}, {28, 0},   {25, 32768}, {10, 16000}, {29, 4},
     };
     setKnobs(v.panel, v.e(), knobs, static_cast<int>(std::size(knobs)));
     v.e().setSelector(8, 5);  // ring carrier: noise
@@ -177,27 +178,34 @@ std::vector<Event> randomSweeps(Voice& v) {
     for (int at = 0; at < kTenSeconds; at += 2205) {
         switch (next(6)) {
             case 0:
-                e.push_back(note(at, 12 + static_cast<int>(next(132)), (static_cast<float32>(next(101)) - 50) * 0.1f,
+                e.push_back(note(at, 12 + static_cast<int>(next(132)),
+                                 (static_cast<float32>(next(101)) - 50) * 0.1f,
                                  (static_cast<float32>(next(101)) - 50) * 0.1f));
                 break;
-            case 1: e.push_back(release(at)); break;
+            case 1:
+                e.push_back(release(at));
+                break;
             case 2: {
                 const int combo = 1 + static_cast<int>(next(7));
-                e.push_back(selector(at, combo == 7 ? 8 : combo, static_cast<int>(next(combo == 7 ? 6 : 12))));
+                e.push_back(
+                    selector(at, combo == 7 ? 8 : combo, static_cast<int>(next(combo == 7 ? 6 : 12))));
                 break;
             }
             case 3: {
                 const bool on = next(2);
                 const int which = static_cast<int>(next(3));
                 e.push_back({at, [=](Voice& v) {
-                                 (which == 0 ? v.panel.LEDButton2 : which == 1 ? v.panel.LEDButton17 : v.panel.LEDButton23) = on;
+                                 (which == 0   ? v.panel.LEDButton2
+                                  : which == 1 ? v.panel.LEDButton17
+                                               : v.panel.LEDButton23) = on;
                              }});
                 break;
             }
             default: {
                 const int wheel = 1 + static_cast<int>(next(kWheelCount));
                 const WheelRange r = kWheelRanges[wheel];
-                e.push_back(knob(at, wheel, r.min + static_cast<int32_t>(next(static_cast<uint32_t>(r.max - r.min + 1)))));
+                e.push_back(knob(
+                    at, wheel, r.min + static_cast<int32_t>(next(static_cast<uint32_t>(r.max - r.min + 1)))));
                 break;
             }
         }
@@ -213,8 +221,8 @@ std::vector<Event> sequencerClock(Voice& v) {
     v.e().GateSamples = 2756;
     v.panel.GateSlider1 = 16384;
     const KnobSetting knobs[] = {
-        {11, 2300}, {13, 12000}, {15, 1500}, {17, 4000}, {21, 64}, {39, 127}, {40, 90},
-        {26, 22000}, {27, 11000}, {28, 16384}, {41, 800}, {19, 200}, {20, 600}, {30, 4},
+        {11, 2300},  {13, 12000}, {15, 1500},  {17, 4000}, {21, 64},  {39, 127}, {40, 90},
+        {26, 22000}, {27, 11000}, {28, 16384}, {41, 800},  {19, 200}, {20, 600}, {30, 4},
     };
     setKnobs(v.panel, v.e(), knobs, static_cast<int>(std::size(knobs)));
     v.e().setSelector(5, kModVolEnv);

@@ -65,8 +65,10 @@ TEST(Glide, DirectionIsOscillator2s) {
         EXPECT_EQ(e.GlideUp, c.up);
         EXPECT_EQ(e.GlideDown, c.down);
         v.sample();
-        EXPECT_EQ(e.Osc1Freq, c.osc1AfterOne) << static_cast<double>(c.to1) << " " << static_cast<double>(c.to2);
-        EXPECT_EQ(e.Osc2Freq, c.osc2AfterOne) << static_cast<double>(c.to1) << " " << static_cast<double>(c.to2);
+        EXPECT_EQ(e.Osc1Freq, c.osc1AfterOne)
+            << static_cast<double>(c.to1) << " " << static_cast<double>(c.to2);
+        EXPECT_EQ(e.Osc2Freq, c.osc2AfterOne)
+            << static_cast<double>(c.to1) << " " << static_cast<double>(c.to2);
         // Both end on their targets and stay there, oscillator 1 too when it moved against
         // oscillator 2 (it would otherwise go on by its step every sample).
         v.samples(300);
@@ -98,8 +100,8 @@ TEST(PlayNote, EnvelopeTriggerAndStretch) {
     } cases[] = {
         {false, true, kAttack, true},
         {false, false, kAttack, false},
-        {true, true, kAttack, false},   // the first stretched note retriggers
-        {true, false, kSustain, false}, // later ones hold
+        {true, true, kAttack, false},    // the first stretched note retriggers
+        {true, false, kSustain, false},  // later ones hold
     };
     for (const Case& c : cases) {
         Voice v;

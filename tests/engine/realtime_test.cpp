@@ -2,9 +2,8 @@
 // (operator new and the malloc family) and every lock call (pthread mutexes, read-write
 // locks, condition waits, semaphores) made through the dynamic linker, and renders a heavy
 // patch with notes arriving through the queue and from the step tick.
-#include <gtest/gtest.h>
-
 #include <dlfcn.h>
+#include <gtest/gtest.h>
 #include <pthread.h>
 #include <semaphore.h>
 
@@ -78,12 +77,12 @@ void operator delete(void* p, std::size_t, std::align_val_t) noexcept { free(p);
 void operator delete[](void* p, std::size_t, std::align_val_t) noexcept { free(p); }
 
 // ---- lock probes: count, then forward to the real function ----
-#define KORVANE_COUNT_LOCK(ret, name, params, args)                                \
-    extern "C" ret name params {                                                  \
-        ++g_locks;                                                                \
-        static ret(*real) params = nullptr; /* constant-initialised: no guard */  \
+#define KORVANE_COUNT_LOCK(ret, name, params, args)                                           \
+    extern "C" ret name params {                                                              \
+        ++g_locks;                                                                            \
+        static ret(*real) params = nullptr; /* constant-initialised: no guard */              \
         if (real == nullptr) real = reinterpret_cast<ret(*) params>(dlsym(RTLD_NEXT, #name)); \
-        return real args;                                                         \
+        return real args;                                                                     \
     }
 KORVANE_COUNT_LOCK(int, pthread_mutex_lock, (pthread_mutex_t * m), (m))
 KORVANE_COUNT_LOCK(int, pthread_mutex_trylock, (pthread_mutex_t * m), (m))

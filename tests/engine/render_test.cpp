@@ -28,9 +28,9 @@ TEST(RenderLoop, PhaseIncrementsAndFrequencyLimits) {
         int64_t increment;
     } cases[] = {
         {440.0L, 0, 0, 10713070},
-        {3520.0L, 3, 12, incrementOf(20000, 0)},     // 112640 Hz plays at 20000 Hz
-        {2500.0L, 3, 0, incrementOf(20000, 0)},      // exactly 20000 passes
-        {2499.9375L, 3, 0, incrementOf(39999, 1)},   // 19999.5 Hz
+        {3520.0L, 3, 12, incrementOf(20000, 0)},          // 112640 Hz plays at 20000 Hz
+        {2500.0L, 3, 0, incrementOf(20000, 0)},           // exactly 20000 passes
+        {2499.9375L, 3, 0, incrementOf(39999, 1)},        // 19999.5 Hz
         {16.4282726625097L, -3, -12, incrementOf(5, 0)},  // 1.03 Hz plays at 5 Hz
         {5.0L, 0, 0, incrementOf(5, 0)},
     };
@@ -62,17 +62,26 @@ TEST(RenderLoop, PulseWidthLimitsAndModulation) {
         uint32_t index;
         int32_t out;
     } cases[] = {
-        {1, 327, 0, 0, 3277, 32767},     {1, 327, 0, 0, 3278, -32767},       // osc 1's floor is 3277
-        {1, 16384, 0, 0, 16384, 32767},  {1, 16384, 0, 0, 16385, -32767},
-        {1, 29491, 32767, 127, 29491, 32767}, {1, 29491, 32767, 127, 29492, -32767},  // ceiling
-        {1, 5000, -32768, 127, 3277, 32767},  {1, 5000, -32768, 127, 3278, -32767},   // 2968 -> 3277
-        {1, 10000, 3072, 1, 10002, 32767},    {1, 10000, 3072, 1, 10003, -32767},     // Round(1.5) = 2
-        {1, 10000, 1024, 1, 10000, 32767},    {1, 10000, 1024, 1, 10001, -32767},     // Round(0.5) = 0
+        {1, 327, 0, 0, 3277, 32767},
+        {1, 327, 0, 0, 3278, -32767},  // osc 1's floor is 3277
+        {1, 16384, 0, 0, 16384, 32767},
+        {1, 16384, 0, 0, 16385, -32767},
+        {1, 29491, 32767, 127, 29491, 32767},
+        {1, 29491, 32767, 127, 29492, -32767},  // ceiling
+        {1, 5000, -32768, 127, 3277, 32767},
+        {1, 5000, -32768, 127, 3278, -32767},  // 2968 -> 3277
+        {1, 10000, 3072, 1, 10002, 32767},
+        {1, 10000, 3072, 1, 10003, -32767},  // Round(1.5) = 2
+        {1, 10000, 1024, 1, 10000, 32767},
+        {1, 10000, 1024, 1, 10001, -32767},  // Round(0.5) = 0
         // Osc 2's floor of 327 lies below what its knob (from 3277) and the modulation
         // (at most -2032) can reach: the narrowest width is 1245.
-        {2, 3277, -32768, 127, 1245, 32767},  {2, 3277, -32768, 127, 1246, -32767},
-        {2, 3277, 0, 0, 3277, 32767},         {2, 3277, 0, 0, 3278, -32767},
-        {2, 29491, 32767, 127, 29491, 32767}, {2, 29491, 32767, 127, 29492, -32767},
+        {2, 3277, -32768, 127, 1245, 32767},
+        {2, 3277, -32768, 127, 1246, -32767},
+        {2, 3277, 0, 0, 3277, 32767},
+        {2, 3277, 0, 0, 3278, -32767},
+        {2, 29491, 32767, 127, 29491, 32767},
+        {2, 29491, 32767, 127, 29492, -32767},
     };
     for (const Case& c : cases) {
         Voice v;
@@ -95,10 +104,10 @@ TEST(RenderLoop, HardSync) {
         bool sync;
         uint32_t osc1Before, osc1After, osc2After;
     } cases[] = {
-        {true, 0x3FFFFFFF - inc + 5, 0, 0},           // overshoot dropped, osc 2 restarts
-        {true, 0x3FFFFFFF - inc, 0, 0},               // landing on 0x3FFFFFFF counts as the end
+        {true, 0x3FFFFFFF - inc + 5, 0, 0},  // overshoot dropped, osc 2 restarts
+        {true, 0x3FFFFFFF - inc, 0, 0},      // landing on 0x3FFFFFFF counts as the end
         {true, 0x3FFFFFFF - inc - 1, 0x3FFFFFFE, 1000 + inc},
-        {false, 0x3FFFFFFF - inc + 5, 4, 1000 + inc}, // free running keeps the overshoot
+        {false, 0x3FFFFFFF - inc + 5, 4, 1000 + inc},  // free running keeps the overshoot
     };
     for (const Case& c : cases) {
         Voice v;
@@ -154,8 +163,8 @@ TEST(Freshness, PulseWidthSeesThisSamplesOsc1AndLastSamplesOsc2) {
         v.knob(8, 3277);
         v.knob(38, 127);
         e.setSelector(4, kModOsc1);
-        e.ModSource[kModOsc1] = 32767;      // last sample's osc 1 would give width 5309
-        e.Osc1Phase = phaseAt(16384);       // this sample's is -32767: width 1245
+        e.ModSource[kModOsc1] = 32767;  // last sample's osc 1 would give width 5309
+        e.Osc1Phase = phaseAt(16384);   // this sample's is -32767: width 1245
         e.Osc2Phase = phaseAt(3000);
         v.sample();
         EXPECT_EQ(e.ModSource[kModOsc1], -32767);
@@ -170,8 +179,8 @@ TEST(Freshness, PulseWidthSeesThisSamplesOsc1AndLastSamplesOsc2) {
         v.knob(7, 3277);
         v.knob(36, 127);
         e.setSelector(2, kModOsc2);
-        e.ModSource[kModOsc2] = 32767;      // width 5309
-        e.Osc2Phase = phaseAt(16384);       // this sample's osc 2 would give 1245
+        e.ModSource[kModOsc2] = 32767;  // width 5309
+        e.Osc2Phase = phaseAt(16384);   // this sample's osc 2 would give 1245
         e.Osc1Phase = phaseAt(4000);
         v.sample();
         EXPECT_EQ(e.ModSource[kModOsc2], -32767);
@@ -195,18 +204,18 @@ TEST(Freshness, FrequencyModulationSeesLastSamplesSource) {
 
 TEST(Freshness, MixerAndRingSeeThisSamplesNoiseAndLastSamplesLfo) {
     struct Case {
-        int ringCombo;     // 0: ring off; else the ComboBox8 item
-        int mixerSource;   // ModSource index for the mixer row
+        int ringCombo;    // 0: ring off; else the ComboBox8 item
+        int mixerSource;  // ModSource index for the mixer row
     } cases[] = {{0, kModNoise}, {0, kModLfo1}, {5, kModNone}};
     for (const Case& c : cases) {
         Voice v;
         Engine& e = v.e();
         v.knob(29, test::kOscSquare);
         v.knob(30, test::kOscSquare);
-        v.knob(33, test::kLfoSquare);   // this sample's LFO 1: +32767 at phase 0
-        e.Osc2Phase = phaseAt(16384);   // s1 = +32767, s2 = -32767
-        e.ModSource[kModNoise] = 20000; // stale values the destinations must not use
-        e.ModSource[kModLfo1] = -16000; // ... or must, for the LFO
+        v.knob(33, test::kLfoSquare);    // this sample's LFO 1: +32767 at phase 0
+        e.Osc2Phase = phaseAt(16384);    // s1 = +32767, s2 = -32767
+        e.ModSource[kModNoise] = 20000;  // stale values the destinations must not use
+        e.ModSource[kModLfo1] = -16000;  // ... or must, for the LFO
         e.setSelector(5, c.mixerSource);
         v.knob(39, 127);
         v.knob(9, c.ringCombo ? 0 : 16384);
@@ -221,10 +230,12 @@ TEST(Freshness, MixerAndRingSeeThisSamplesNoiseAndLastSamplesLfo) {
             expected = Ringmod(32767, noise, 32767);  // Round(32767 x noise / 32768)
         } else {
             const int32_t source = c.mixerSource == kModNoise ? noise : -16000;
-            const int32_t amount = static_cast<int32_t>(std::clamp<int64_t>(roundDiv(int64_t{source} * 127, 128) + 16384, 0, 32767));
+            const int32_t amount = static_cast<int32_t>(
+                std::clamp<int64_t>(roundDiv(int64_t{source} * 127, 128) + 16384, 0, 32767));
             expected = 32767 - 2 * amount;  // mix(32767, -32767, amount)
         }
-        EXPECT_EQ(v.filterInputOfNextSample(), expected) << "ring " << c.ringCombo << " mixer source " << c.mixerSource;
+        EXPECT_EQ(v.filterInputOfNextSample(), expected)
+            << "ring " << c.ringCombo << " mixer source " << c.mixerSource;
         EXPECT_EQ(e.ModSource[kModNoise], noise);
     }
     // The noise level mixes in the same noise value.
@@ -257,17 +268,17 @@ TEST(RenderLoop, OutputChainFromAFullScaleFilter) {
     // An overflowing filter gives exactly +-32768 (sign of its input), which makes the
     // amplifier, distortion, volume and limit computable by hand.
     struct Case {
-        uint32_t osc1Index;   // 0: +32767 in, 16384: -32767 in
-        bool fullEnvelope;    // sustain at 32768, or the first attack step (VolEnvOut 235)
+        uint32_t osc1Index;  // 0: +32767 in, 16384: -32767 in
+        bool fullEnvelope;   // sustain at 32768, or the first attack step (VolEnvOut 235)
         int32_t volume, distortion, out;
     } cases[] = {
         {0, true, 32768, 0, 32767},       // 32769 limited
         {16384, true, 32768, 0, -32767},  // -32769 limited to -32767, not -32768
         {0, true, 16384, 0, 16384},       // 16384.5 truncated
         {0, true, 0, 0, 0},
-        {16384, false, 16384, 0, -117},   // Round(-235.007) = -235, halved toward zero
+        {16384, false, 16384, 0, -117},  // Round(-235.007) = -235, halved toward zero
         {0, false, 16384, 0, 117},
-        {0, false, 32768, 500, 2775},     // Round(sqrt(235 x 32768)) = Round(2774.98)
+        {0, false, 32768, 500, 2775},  // Round(sqrt(235 x 32768)) = Round(2774.98)
         {16384, false, 32768, 500, -2775},
     };
     for (const Case& c : cases) {
@@ -282,7 +293,8 @@ TEST(RenderLoop, OutputChainFromAFullScaleFilter) {
         if (c.fullEnvelope) e.VolEnvStage = kSustain;
         e.filter.FilterStage1 = 3e38f;
         e.Osc1Phase = phaseAt(c.osc1Index);
-        EXPECT_EQ(v.sample(), c.out) << "index " << c.osc1Index << " volume " << c.volume << " distortion " << c.distortion;
+        EXPECT_EQ(v.sample(), c.out) << "index " << c.osc1Index << " volume " << c.volume << " distortion "
+                                     << c.distortion;
         EXPECT_EQ(e.filter.FilterStage1, 3e38f);
     }
 }
@@ -313,8 +325,8 @@ TEST(StepClock, GateIsTestedBeforeTheTick) {
         {10, 10, 16384, true, false, 10},  // released in the tick's sample, just before the tick
         {11, 10, 16384, true, false, 0},   // a longer gate never releases
         {5, 10, kGateMax, true, false, 0},
-        {5, 10, 16384, false, false, 0},   // "External (MIDI)"
-        {5, 10, 16384, true, true, 0},     // a stretched step holds the note
+        {5, 10, 16384, false, false, 0},  // "External (MIDI)"
+        {5, 10, 16384, true, true, 0},    // a stretched step holds the note
     };
     for (const Case& c : cases) {
         Voice v;
@@ -330,7 +342,8 @@ TEST(StepClock, GateIsTestedBeforeTheTick) {
         int released = 0;
         for (int n = 1; n <= 10; ++n) {
             v.sample();
-            if (released == 0 && (e.VolEnvStage == kRelease || (clock.stageAtTick.size() == 1 && clock.stageAtTick[0] == kRelease)))
+            if (released == 0 && (e.VolEnvStage == kRelease ||
+                                  (clock.stageAtTick.size() == 1 && clock.stageAtTick[0] == kRelease)))
                 released = n;
         }
         EXPECT_EQ(released, c.releaseSample) << "gate " << c.gate << " slider " << c.slider;

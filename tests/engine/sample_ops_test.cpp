@@ -18,11 +18,12 @@ struct Op3 {
 
 TEST(SampleOps, MixTruncatesTowardZero) {
     const Op3 cases[] = {
-        {1000, -1000, 16384, 0},         // -1000 / 32767 truncates to 0
-        {1000, -1000, 0, 1000},          {1000, -1000, 32767, -1000},
-        {1000, 2000, 32768, 2000},       // (-1000 + 65536000) / 32767 = 2000.03
-        {32767, -32767, 32768, -32769},  // the knob's top gives slightly more than b
-        {-7, 0, 1, -6},                  // -7 x 32766 / 32767 = -6.9998
+        {1000, -1000, 16384, 0},  // -1000 / 32767 truncates to 0
+        {1000, -1000, 0, 1000},
+        {1000, -1000, 32767, -1000},
+        {1000, 2000, 32768, 2000},                    // (-1000 + 65536000) / 32767 = 2000.03
+        {32767, -32767, 32768, -32769},               // the knob's top gives slightly more than b
+        {-7, 0, 1, -6},                               // -7 x 32766 / 32767 = -6.9998
         {2000000000, 2000000000, 16384, 2000000000},  // a filter overshoot does not overflow
     };
     for (const Op3& t : cases) EXPECT_EQ(mix(t.a, t.b, t.c), t.expected) << t.a << " " << t.b << " " << t.c;
@@ -30,31 +31,31 @@ TEST(SampleOps, MixTruncatesTowardZero) {
 
 TEST(SampleOps, ReverbRoundsHalfToEven) {
     const Op3 cases[] = {
-        {1000, -1000, 16384, 0},       // Round(-1000 / 32767)
-        {20000, 0, 16384, 10000},      // Round(16383 x 20000 / 32767) = Round(9999.69)
-        {-20000, 0, 16384, -10000},
-        {0, 1, 16384, 1},              // Round(16384 / 32767) = Round(0.50002)
-        {0, 1, 16383, 0},              // Round(0.49998)
+        {1000, -1000, 16384, 0},                       // Round(-1000 / 32767)
+        {20000, 0, 16384, 10000},                      // Round(16383 x 20000 / 32767) = Round(9999.69)
+        {-20000, 0, 16384, -10000}, {0, 1, 16384, 1},  // Round(16384 / 32767) = Round(0.50002)
+        {0, 1, 16383, 0},                              // Round(0.49998)
         {12345, 999, 0, 12345},
     };
-    for (const Op3& t : cases) EXPECT_EQ(Reverb(t.a, t.b, t.c), t.expected) << t.a << " " << t.b << " " << t.c;
+    for (const Op3& t : cases)
+        EXPECT_EQ(Reverb(t.a, t.b, t.c), t.expected) << t.a << " " << t.b << " " << t.c;
 }
 
 TEST(SampleOps, RingmodCrossfadesTowardTheProduct) {
     const Op3 cases[] = {
-        {16384, 16384, 32767, 8192},   // Round(16384 x 16384 / 32768)
-        {3, 16384, 32767, 2},          // Round(1.5) = 2
-        {5, 16384, 32767, 2},          // Round(2.5) = 2
-        {-5, 16384, 32767, -2},
-        {1000, 0, 16384, 499},         // carrier "None": the amount only fades out
+        {16384, 16384, 32767, 8192},                         // Round(16384 x 16384 / 32768)
+        {3, 16384, 32767, 2},                                // Round(1.5) = 2
+        {5, 16384, 32767, 2},                                // Round(2.5) = 2
+        {-5, 16384, 32767, -2},      {1000, 0, 16384, 499},  // carrier "None": the amount only fades out
         {1000, 0, 0, 1000},
     };
-    for (const Op3& t : cases) EXPECT_EQ(Ringmod(t.a, t.b, t.c), t.expected) << t.a << " " << t.b << " " << t.c;
+    for (const Op3& t : cases)
+        EXPECT_EQ(Ringmod(t.a, t.b, t.c), t.expected) << t.a << " " << t.b << " " << t.c;
 }
 
 TEST(SampleOps, AmplifierDistortionAndOutputLevel) {
-    EXPECT_EQ(amplify(-32768, 235), -235);   // Round(-235.007)
-    EXPECT_EQ(amplify(32768, 32768), 32769); // Round(32769.00003)
+    EXPECT_EQ(amplify(-32768, 235), -235);    // Round(-235.007)
+    EXPECT_EQ(amplify(32768, 32768), 32769);  // Round(32769.00003)
     EXPECT_EQ(amplify(100, 0), 0);
     EXPECT_EQ(amplify(2000000000, 32768), 2000061037);  // a filter overshoot: no 32-bit overflow
     EXPECT_EQ(amplify(2147483647, 32768), 2147483647);  // beyond 32 bits: held at the limit
@@ -62,17 +63,22 @@ TEST(SampleOps, AmplifierDistortionAndOutputLevel) {
     struct Dist {
         int32_t v, d, expected;
     } dist[] = {
-        {8192, 500, 16384},   {-8192, 500, -16384},  // a square-root curve
-        {0, 500, 0},          {32768, 500, 32768},   {-32768, 250, -32768},
-        {1, 500, 181},        // sqrt(32768) = 181.02
-        {12345, 0, 12345},    {65536, 500, 46341},   // 32768 x sqrt(2) = 46340.95: pulled back toward full scale
+        {8192, 500, 16384}, {-8192, 500, -16384},  // a square-root curve
+        {0, 500, 0},        {32768, 500, 32768},  {-32768, 250, -32768},
+        {1, 500, 181},                            // sqrt(32768) = 181.02
+        {12345, 0, 12345},  {65536, 500, 46341},  // 32768 x sqrt(2) = 46340.95: pulled back toward full scale
     };
     for (const Dist& t : dist) EXPECT_EQ(distort(t.v, t.d), t.expected) << t.v << " " << t.d;
 
     const Op3 level[] = {
-        {1000, 32768, 0, 1000},     {-3, 16384, 0, -1},      {3, 16384, 0, 1},
-        {-32768, 32768, 0, -32767}, {40000, 32768, 0, 32767}, {-2000000000, 32768, 0, -32767},
-        {5, 0, 0, 0},               {-32767, 32767, 0, -32766},
+        {1000, 32768, 0, 1000},
+        {-3, 16384, 0, -1},
+        {3, 16384, 0, 1},
+        {-32768, 32768, 0, -32767},
+        {40000, 32768, 0, 32767},
+        {-2000000000, 32768, 0, -32767},
+        {5, 0, 0, 0},
+        {-32767, 32767, 0, -32766},
     };
     for (const Op3& t : level) EXPECT_EQ(outputLevel(t.a, t.b), t.expected) << t.a << " " << t.b;
 }

@@ -68,7 +68,7 @@ Bytes startUpPatch() {
 }
 
 class PatchFileTest : public ::testing::Test {
-  protected:
+protected:
     void SetUp() override {
         char tmpl[] = "/tmp/korvane-patch-XXXXXX";
         ASSERT_NE(::mkdtemp(tmpl), nullptr);

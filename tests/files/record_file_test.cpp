@@ -1,6 +1,5 @@
-#include <gtest/gtest.h>
-
 #include <dirent.h>
+#include <gtest/gtest.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -66,7 +65,8 @@ TEST_F(RecordFileTest, FailedSaveLeavesTheOldFileAndNoTemporary) {
     DIR* d = opendir(dir.c_str());
     ASSERT_NE(d, nullptr);
     int leftovers = 0;
-    while (dirent* e = readdir(d)) leftovers += std::string(e->d_name).find("korvane-save") != std::string::npos;
+    while (dirent* e = readdir(d))
+        leftovers += std::string(e->d_name).find("korvane-save") != std::string::npos;
     closedir(d);
     EXPECT_EQ(leftovers, 0);
 }

@@ -1,6 +1,5 @@
 // The sequence file: its byte layout, load and save, and what a bad file does.
 #include <gtest/gtest.h>
-
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -12,9 +11,9 @@
 #include <vector>
 
 #include "files/SeqFile.h"
+#include "sequencer/StepTiming.h"
 #include "tests/TestFiles.h"
 #include "tests/files/ScriptedDialog.h"
-#include "sequencer/StepTiming.h"
 #include "tests/sequencer/SeqRig.h"
 
 using namespace korvane;
@@ -120,9 +119,13 @@ TEST(SeqFile, EachFieldLiesAtItsOffset) {
         Bytes bytes;
     };
     const Case cases[] = {
-        {"SeqNote[3][5]", [](SeqData& d) { d.SeqNote[2][4] = 0x11223344; }, 8 + 128 + 16,
+        {"SeqNote[3][5]",
+         [](SeqData& d) { d.SeqNote[2][4] = 0x11223344; },
+         8 + 128 + 16,
          {0x44, 0x33, 0x22, 0x11}},
-        {"SeqSpare1[16][16]", [](SeqData& d) { d.SeqSpare1[15][15] = -2; }, 1032 + 960 + 60,
+        {"SeqSpare1[16][16]",
+         [](SeqData& d) { d.SeqSpare1[15][15] = -2; },
+         1032 + 960 + 60,
          {0xFE, 0xFF, 0xFF, 0xFF}},
         {"SeqSpare2[1][2]", [](SeqData& d) { d.SeqSpare2[0][1] = 258; }, 2056 + 4, {0x02, 0x01, 0x00, 0x00}},
         {"SeqOctave[2][1]", [](SeqData& d) { d.SeqOctave[1][0] = 5; }, 3080 + 64, {5, 0, 0, 0}},
@@ -215,7 +218,7 @@ TEST(SeqFile, AFileWithNothingToGiveLeavesTheSequenceAsItWas) {
 TEST(SeqFile, AShortFileReplacesTheFrontOfTheImageOnly) {
     FileRig rig;
     ASSERT_TRUE(rig.save(rig.path("full.kvs")));  // the image now holds the defaults
-    rig.data().SeqTempo = 200;                     // not in the image
+    rig.data().SeqTempo = 200;                    // not in the image
     Bytes front(12, 0);
     put32(front, 0, 7);
     put32(front, 4, 8);

@@ -1,5 +1,4 @@
 #include <gtest/gtest.h>
-
 #include <unistd.h>
 
 #include <filesystem>
@@ -23,8 +22,8 @@ using korvane::testing::readAll;
 
 struct Rig {
     korvane::testing::ScriptedDialog dialog;
-    std::unique_ptr<Instrument> k = std::make_unique<Instrument>(
-        [](Engine& e) { return std::make_unique<OfflineOutput>(e); }, dialog);
+    std::unique_ptr<Instrument> k =
+        std::make_unique<Instrument>([](Engine& e) { return std::make_unique<OfflineOutput>(e); }, dialog);
     korvane::testing::TempDir tmp;
     std::string path(const std::string& n) const { return tmp.path(n); }
     TForm5& files() { return k->Form5; }

@@ -35,10 +35,8 @@ TEST(MidiHandler, ShowsEveryMessageAndPlaysOnlyChannelOneNotes) {
         bool plays;
     };
     const Case cases[] = {
-        {0x90, 0x3C, 0x64, "90 3C 64", true},
-        {0x91, 0x3C, 0x64, "91 3C 64", false},  // channel 2
-        {0xB0, 0x07, 0x7F, "B0 07 7F", false},
-        {0xF0, 0x00, 0x00, "F0 00 00", false},
+        {0x90, 0x3C, 0x64, "90 3C 64", true},  {0x91, 0x3C, 0x64, "91 3C 64", false},  // channel 2
+        {0xB0, 0x07, 0x7F, "B0 07 7F", false}, {0xF0, 0x00, 0x00, "F0 00 00", false},
         {0xE0, 0x00, 0x40, "E0 00 40", false},
     };
     for (const Case& c : cases) {

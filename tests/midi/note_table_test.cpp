@@ -20,10 +20,11 @@ struct Entry {
 TEST(NoteTable, EntriesAreTheScaleOverEightOctaves) {
     const NoteTable t;
     const Entry cases[] = {
-        {36, 16.4282726625097},  {81, 220.0},  {84, 262.8523626001552}, {93, 440.0},
+        {36, 16.4282726625097},  {81, 220.0},   {84, 262.8523626001552},   {93, 440.0},
         {95, 493.6300587998703}, {129, 3520.0}, {131, 3949.0404703989625},
     };
-    for (const Entry& c : cases) EXPECT_EQ(t.entry(c.index), static_cast<extended>(c.hz)) << "index " << c.index;
+    for (const Entry& c : cases)
+        EXPECT_EQ(t.entry(c.index), static_cast<extended>(c.hz)) << "index " << c.index;
 
     for (int i = 36; i <= 131; ++i) {
         const extended e = t.entry(i);
@@ -46,10 +47,10 @@ TEST(NoteTable, Note2FreqAddsDetuneAndHoldsFiveHertz) {
     } cases[] = {
         {69 + 12, 0.0f, 0.0f, 220.0, 220.0},
         {36, -5.0f, 5.0f, 11.428272662509698, 21.4282726625097},
-        {12, 0.0f, 0.0f, 5.0, 5.0},     // empty entries sound at 5 Hz ...
+        {12, 0.0f, 0.0f, 5.0, 5.0},  // empty entries sound at 5 Hz ...
         {139, 5.0f, 3.0f, 5.0, 5.0},
-        {20, 4.5f, 5.0f, 5.0, 5.0},     // ... or at the detune once that is 5 Hz or more
-        {11, 0.0f, 0.0f, 5.0, 5.0},     // outside the table: an empty entry
+        {20, 4.5f, 5.0f, 5.0, 5.0},  // ... or at the detune once that is 5 Hz or more
+        {11, 0.0f, 0.0f, 5.0, 5.0},  // outside the table: an empty entry
         {144, 0.0f, 0.0f, 5.0, 5.0},
     };
     for (const Case& c : cases) {

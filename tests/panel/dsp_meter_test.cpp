@@ -8,7 +8,7 @@ using namespace korvane;
 namespace {
 
 class FakeClock final : public DspMeter::Clock {
-  public:
+public:
     int64_t nowNs() const override { return now; }
     int64_t now = 1'000'000'000;
 };

@@ -1,6 +1,6 @@
-#include "panel/LedLabel.h"
-
 #include <gtest/gtest.h>
+
+#include "panel/LedLabel.h"
 
 using namespace korvane;
 

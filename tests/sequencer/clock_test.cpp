@@ -18,8 +18,12 @@ TEST(StepTiming, TempoAndGateRoundOnceHalvesToEven) {
     struct GateCase {
         int32_t gate, stepSamples, gateSamples;
     };
-    for (const GateCase c : {GateCase{16384, 5512, 2756}, {1, 5512, 0}, {32768, 5512, 5512},
-                             {16384, 11025, 5512}, {32768, 661500, 661500}, {16384, 661500, 330750},
+    for (const GateCase c : {GateCase{16384, 5512, 2756},
+                             {1, 5512, 0},
+                             {32768, 5512, 5512},
+                             {16384, 11025, 5512},
+                             {32768, 661500, 661500},
+                             {16384, 661500, 330750},
                              {32767, 661500, 661480}})
         EXPECT_EQ(gateSamplesFor(c.gate, c.stepSamples), c.gateSamples) << c.gate << " of " << c.stepSamples;
 }

@@ -116,8 +116,8 @@ TEST(SequenceLoad, LoadsRacingTheRenderThreadNeverMixTwoSequences) {
     SeqFile file(dialogs, rig.store, rig.window, dialog, nullptr);
     rig.window.MMLedspin1.setValue(280);
     // Mixing either's note with the other's octave would play index 38 or 115.
-    const SeqRecord a = uniform(file, 1, 5);    // index 86
-    const SeqRecord b = uniform(file, 30, 1);   // index 67
+    const SeqRecord a = uniform(file, 1, 5);   // index 86
+    const SeqRecord b = uniform(file, 30, 1);  // index 67
     RecordingClock recorder(rig.clock, rig.engine);
     rig.engine.setClock(&recorder);
     rig.window.LEDButton20.click();

@@ -12,11 +12,16 @@ namespace {
 std::string windowState(TForm3& w) {
     const auto letter = [](Rgb c) {
         switch (c) {
-            case kRed: return 'R';
-            case kLime: return 'L';
-            case kMaroon: return 'M';
-            case kAqua: return 'A';
-            default: return '?';
+            case kRed:
+                return 'R';
+            case kLime:
+                return 'L';
+            case kMaroon:
+                return 'M';
+            case kAqua:
+                return 'A';
+            default:
+                return '?';
         }
     };
     std::string s;

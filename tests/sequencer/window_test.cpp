@@ -99,8 +99,7 @@ TEST(SequencerWindow, StepsTempoAndGateControls) {
     SeqRig rig;
     TForm3& w = rig.window;
     w.MMledspin2.setValue(5);
-    for (int n = 1; n <= kSteps; ++n)
-        EXPECT_EQ(w.column(n).MMLED.Color, n <= 5 ? kRed : kMaroon) << n;
+    for (int n = 1; n <= kSteps; ++n) EXPECT_EQ(w.column(n).MMLED.Color, n <= 5 ? kRed : kMaroon) << n;
     EXPECT_EQ(rig.data().PhraseSteps[0], 5);
     EXPECT_EQ(rig.play(6), "1 2 3 4 5 | 1");
 

@@ -1,5 +1,4 @@
 #include <gtest/gtest.h>
-
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -68,7 +67,8 @@ TEST_F(OfflineRenderTest, StartUpSequencePlaysANoteEveryStepReleasedAtTheGate) {
         bool sounds = false;
         for (size_t i = tick + 1; i < tick + 2756; ++i) sounds |= s[i] != 0;
         EXPECT_TRUE(sounds) << "step " << k;
-        for (size_t i = tick + 2756 + 150; i < tick + 5512; ++i) ASSERT_EQ(s[i], 0) << "step " << k << " at " << i;
+        for (size_t i = tick + 2756 + 150; i < tick + 5512; ++i)
+            ASSERT_EQ(s[i], 0) << "step " << k << " at " << i;
     }
 }
 
@@ -106,7 +106,8 @@ TEST_F(OfflineRenderTest, ErrorsExitNonZeroWithOneLineAndNoOutput) {
         std::string args;
         std::string message;
     } cases[] = {
-        {"--patch " + path("missing.kvp") + " --samples 441 --out " + path("x.wav"), "cannot read patch file"},
+        {"--patch " + path("missing.kvp") + " --samples 441 --out " + path("x.wav"),
+         "cannot read patch file"},
         {"--seq " + dir + " --samples 441 --out " + path("x.wav"), "it is a folder"},
         {"--events " + path("bad.txt") + " --samples 441 --out " + path("x.wav"), "line 2: knob number"},
         {"--samples ten --out " + path("x.wav"), "bad number for --samples"},
@@ -123,7 +124,8 @@ TEST_F(OfflineRenderTest, ErrorsExitNonZeroWithOneLineAndNoOutput) {
     }
     EXPECT_EQ(readAll(path("old.wav")), Bytes({'k', 'e', 'e', 'p', ' ', 'm', 'e'}));
     for (const auto& entry : fs::directory_iterator(dir))
-        EXPECT_EQ(entry.path().filename().string().find(".wav."), std::string::npos) << "temporary left behind";
+        EXPECT_EQ(entry.path().filename().string().find(".wav."), std::string::npos)
+            << "temporary left behind";
 }
 
 TEST_F(OfflineRenderTest, ShortFilesLoadAsTheMenuCommandsWouldAndHelpPrintsUsage) {
@@ -131,8 +133,8 @@ TEST_F(OfflineRenderTest, ShortFilesLoadAsTheMenuCommandsWouldAndHelpPrintsUsage
     writeText(path("short.kvs"), "");
     writeText(path("short.kvb"), "xyz");
     std::string err;
-    EXPECT_EQ(run("--state " + path("short.kvb") + " --patch " + path("short.kvp") + " --seq " + path("short.kvs") +
-                      " --external --samples 1 --out " + path("s.wav"),
+    EXPECT_EQ(run("--state " + path("short.kvb") + " --patch " + path("short.kvp") + " --seq " +
+                      path("short.kvs") + " --external --samples 1 --out " + path("s.wav"),
                   &err),
               0)
         << err;

@@ -18,8 +18,8 @@ std::string parse(std::vector<const char*> args, RenderOptions& opt) {
 
 TEST(RenderOptions, FullCommandLine) {
     RenderOptions o;
-    EXPECT_EQ(parse({"--state", "a.kvb", "--patch", "b.kvp", "--seq", "c.kvs", "--external", "--events", "e.txt",
-                     "--samples", "1000", "--out", "o.wav"},
+    EXPECT_EQ(parse({"--state", "a.kvb", "--patch", "b.kvp", "--seq", "c.kvs", "--external", "--events",
+                     "e.txt", "--samples", "1000", "--out", "o.wav"},
                     o),
               "");
     EXPECT_EQ(*o.state, "a.kvb");
@@ -54,7 +54,8 @@ TEST(RenderOptions, ErrorsNameTheProblem) {
         {{"--samples", "1e3", "--out", "x.wav"}, "bad number for --samples: 1e3"},
         {{"--seconds", "abc", "--out", "x.wav"}, "bad number for --seconds: abc"},
         {{"--samples", "1", "--seconds", "1", "--out", "x.wav"}, "give one of --samples and --seconds, once"},
-        {{"--samples", "3000000000", "--out", "x.wav"}, "too long for one WAV file: at most 2000000000 samples"},
+        {{"--samples", "3000000000", "--out", "x.wav"},
+         "too long for one WAV file: at most 2000000000 samples"},
         {{"--frobnicate"}, "unknown argument: --frobnicate"},
         {{"--samples", "1", "--out"}, "--out needs a file name"},
         {{"--patch", "a", "--patch", "b", "--samples", "1", "--out", "x"}, "--patch given twice"},
@@ -100,9 +101,9 @@ TEST(EventsFile, ParsesEveryKindInFileOrder) {
 
 TEST(EventsFile, MalformedLineNamesItsNumber) {
     const char* bad[] = {
-        "x 90 3C 64",        "10 90 3C",       "10 90 3C 1FF", "10 0x9 3C 64", "10 knob 43 1",
-        "10 knob 1",         "10 switch 3",    "10 select 7 0", "10 select 8 6", "10 select 1 12",
-        "10 phrase 0",       "10 phrase 17",   "-1 90 3C 64",   "10 knob 1 1.5", "10 play",
+        "x 90 3C 64",  "10 90 3C",     "10 90 3C 1FF",  "10 0x9 3C 64",  "10 knob 43 1",
+        "10 knob 1",   "10 switch 3",  "10 select 7 0", "10 select 8 6", "10 select 1 12",
+        "10 phrase 0", "10 phrase 17", "-1 90 3C 64",   "10 knob 1 1.5", "10 play",
     };
     for (const char* line : bad) {
         std::istringstream in(std::string("# header\n0 knob 1 0\n") + line + "\n");
