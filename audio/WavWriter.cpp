@@ -4,20 +4,14 @@
 
 #include <cstring>
 
+#include "files/LittleEndian.h"
+
 namespace korvane {
 
 namespace {
 
-void put32(uint8_t* p, uint32_t v) {
-    p[0] = static_cast<uint8_t>(v);
-    p[1] = static_cast<uint8_t>(v >> 8);
-    p[2] = static_cast<uint8_t>(v >> 16);
-    p[3] = static_cast<uint8_t>(v >> 24);
-}
-void put16(uint8_t* p, uint16_t v) {
-    p[0] = static_cast<uint8_t>(v);
-    p[1] = static_cast<uint8_t>(v >> 8);
-}
+void put32(uint8_t* p, uint32_t v) { putLE32(p, 0, v); }
+void put16(uint8_t* p, uint16_t v) { putLE16(p, 0, v); }
 
 }  // namespace
 

@@ -1,5 +1,6 @@
 #include "files/PatchFile.h"
 
+#include "files/LittleEndian.h"
 #include "files/RecordFile.h"
 #include "panel/TForm1.h"
 
@@ -9,16 +10,8 @@ namespace {
 
 constexpr const char* kPatchFilter = "Korvane Patch  (*.kvp)|*.kvp|All files (*.*)|*.*";
 
-void put32(PatchRecord::Bytes& b, size_t at, int32_t v) {
-    const auto u = static_cast<uint32_t>(v);
-    for (size_t i = 0; i < 4; ++i) b[at + i] = static_cast<uint8_t>(u >> (8 * i));
-}
-
-int32_t get32(const PatchRecord::Bytes& b, size_t at) {
-    uint32_t u = 0;
-    for (size_t i = 0; i < 4; ++i) u |= static_cast<uint32_t>(b[at + i]) << (8 * i);
-    return static_cast<int32_t>(u);
-}
+void put32(PatchRecord::Bytes& b, size_t at, int32_t v) { putInt32(b.data(), at, v); }
+int32_t get32(const PatchRecord::Bytes& b, size_t at) { return getInt32(b.data(), at); }
 
 // Switch bytes 1..3 and selector slots 1..7, in record order.
 LedSwitch& patchSwitch(TForm1& form, int byte) {

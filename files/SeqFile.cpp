@@ -1,5 +1,6 @@
 #include "files/SeqFile.h"
 
+#include "files/LittleEndian.h"
 #include "files/RecordFile.h"
 #include "sequencer/SequencerWindow.h"
 
@@ -26,16 +27,8 @@ constexpr size_t kRandomAt = 5036;
 constexpr size_t kAlternateAt = 5052;
 static_assert(kAlternateAt + kPhrases == SeqRecord::kSize);
 
-void put32(uint8_t* out, size_t at, int32_t v) {
-    const auto u = static_cast<uint32_t>(v);
-    for (int i = 0; i < 4; ++i) out[at + i] = static_cast<uint8_t>(u >> (8 * i));
-}
-
-int32_t get32(const uint8_t* in, size_t at) {
-    uint32_t u = 0;
-    for (int i = 0; i < 4; ++i) u |= static_cast<uint32_t>(in[at + i]) << (8 * i);
-    return static_cast<int32_t>(u);
-}
+constexpr auto put32 = putInt32;
+constexpr auto get32 = getInt32;
 
 // A [16][16] or [16] array as consecutive elements, phrase-major.
 void put32s(uint8_t* out, size_t at, const int32_t* v, size_t n) {
