@@ -95,6 +95,10 @@ std::string renderOffline(const RenderOptions& opt) {
     tmpName.push_back('\0');
     const int fd = ::mkstemp(tmpName.data());
     if (fd < 0) return "cannot write " + opt.out + ": " + std::strerror(errno);
+    // The finished file gets the permissions a newly created one would have, not mkstemp's 0600.
+    const mode_t mask = ::umask(0);
+    ::umask(mask);
+    ::fchmod(fd, 0666 & ~mask);
     ::close(fd);
     tmp = tmpName.data();
     WavWriter wav;

@@ -60,6 +60,11 @@ TEST_F(OfflineRenderTest, StartUpSequencePlaysANoteEveryStepReleasedAtTheGate) {
     ASSERT_EQ(s.size() % 441, 0u);
     ASSERT_GE(s.size(), static_cast<size_t>(o.samples));
     EXPECT_EQ(wav.size(), 46 + 2 * s.size() + 12);
+    struct stat st {};
+    ASSERT_EQ(stat(o.out.c_str(), &st), 0);
+    const mode_t mask = umask(0);
+    umask(mask);
+    EXPECT_EQ(st.st_mode & 0777, 0666u & ~mask) << "permissions of a newly created file";
     // The step tick runs on the 5512th sample of each step (index 5511 first); the gate releases
     // 2756 samples after it and the 3 ms release closes the voice well before the next step.
     for (int k = 1; k <= 5; ++k) {
