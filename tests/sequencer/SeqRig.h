@@ -9,6 +9,8 @@
 
 #include "audio/OfflineOutput.h"
 #include "engine/Engine.h"
+#include "files/SeqFile.h"
+#include "files/SharedDialogs.h"
 #include "midi/NoteTable.h"
 #include "panel/TForm1.h"
 #include "sequencer/OutputControl.h"
@@ -16,6 +18,7 @@
 #include "sequencer/SeqStore.h"
 #include "sequencer/SequencerSwitches.h"
 #include "sequencer/SequencerWindow.h"
+#include "tests/files/ScriptedDialog.h"
 
 namespace korvane::test {
 
@@ -84,6 +87,13 @@ struct SeqRig {
             if (notes.entry(i) == engine.Osc2Freq) return i;
         return -1;
     }
+};
+
+// The same, with the sequence file operations on its store and window.
+struct SeqFileRig : SeqRig {
+    SharedDialogs dialogs;
+    korvane::testing::ScriptedDialog dialog;
+    SeqFile file{dialogs, store, window, dialog, nullptr};
 };
 
 }  // namespace korvane::test

@@ -11,6 +11,7 @@
 #include "tests/sequencer/SeqRig.h"
 
 using namespace korvane;
+using korvane::test::SeqFileRig;
 using korvane::test::SeqRig;
 
 namespace {
@@ -37,10 +38,8 @@ extended renderToNextNote(SeqRig& rig) {
 }  // namespace
 
 TEST(SequenceLoad, WhilePlayingTheTickKeepsTheOldContentUntilTheRenderLoopTakesTheNew) {
-    SeqRig rig;
-    SharedDialogs dialogs;
-    korvane::testing::ScriptedDialog dialog;
-    SeqFile file(dialogs, rig.store, rig.window, dialog, nullptr);
+    SeqFileRig rig;
+    SeqFile& file = rig.file;
     const SeqRecord first = uniform(file, 37, 1);
     const SeqRecord second = uniform(file, 1, 5);
     rig.window.LEDButton20.click();
@@ -69,10 +68,8 @@ TEST(SequenceLoad, WhilePlayingTheTickKeepsTheOldContentUntilTheRenderLoopTakesT
 }
 
 TEST(SequenceLoad, ShowsPhraseOneAlsoWhenTheWindowHadChangesFromTheTickStillToApply) {
-    SeqRig rig;
-    SharedDialogs dialogs;
-    korvane::testing::ScriptedDialog dialog;
-    SeqFile file(dialogs, rig.store, rig.window, dialog, nullptr);
+    SeqFileRig rig;
+    SeqFile& file = rig.file;
     file.GetCurSeq();
     rig.window.LEDButton20.click();
     rig.window.phraseButton(3).click();
@@ -110,10 +107,8 @@ private:
 }  // namespace
 
 TEST(SequenceLoad, LoadsRacingTheRenderThreadNeverMixTwoSequences) {
-    SeqRig rig;
-    SharedDialogs dialogs;
-    korvane::testing::ScriptedDialog dialog;
-    SeqFile file(dialogs, rig.store, rig.window, dialog, nullptr);
+    SeqFileRig rig;
+    SeqFile& file = rig.file;
     rig.window.MMLedspin1.setValue(280);
     // Mixing either's note with the other's octave would play index 38 or 115.
     const SeqRecord a = uniform(file, 1, 5);   // index 86

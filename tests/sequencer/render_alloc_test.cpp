@@ -24,13 +24,12 @@ thread_local int g_allocations = 0;
 [[gnu::noinline]] void operator delete(void* p, std::size_t) noexcept { std::free(p); }
 
 using namespace korvane;
+using korvane::test::SeqFileRig;
 using korvane::test::SeqRig;
 
 TEST(RenderPath, TicksPassEndsRandomStepsAndALoadHandOverAllocateNothing) {
-    SeqRig rig;
-    SharedDialogs dialogs;
-    korvane::testing::ScriptedDialog dialog;
-    SeqFile file(dialogs, rig.store, rig.window, dialog, nullptr);
+    SeqFileRig rig;
+    SeqFile& file = rig.file;
     TForm3& w = rig.window;
     w.MMLedspin1.setValue(280);
     w.MMledspin2.setValue(3);
