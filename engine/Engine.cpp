@@ -289,20 +289,24 @@ void Engine::drainCommands() {
     while (commands_.pop(c)) apply(c);
 }
 
-// The render loop's copy, inlined there; NewEnvelope is the same for callers outside.
-[[gnu::always_inline]] inline void Engine::newEnvelopeInline() {
-    const int32_t volSustain = VolSustain, filtSustain = FiltSustain;
-    VolEnvOut =
-        stepEnvelope(VolEnvStage, VolEnvLevel, VolAttackRate, VolDecayRate, VolReleaseRate, volSustain);
-    FiltEnvOut =
-        stepEnvelope(FiltEnvStage, FiltEnvLevel, FiltAttackRate, FiltDecayRate, FiltReleaseRate, filtSustain);
-    ModSource[kModVolEnv] = VolEnvOut - volSustain;
+EnvelopeRates Engine::envelopeRates(const Relaxed<float32>& attack, const Relaxed<float32>& decay,
+                                    const Relaxed<float32>& release, const Relaxed<int32_t>& sustain) {
+    return {attack, decay, release, sustain};
+}
+
+[[gnu::always_inline]] inline void Engine::newEnvelope(const EnvelopeRates& vol, const EnvelopeRates& filt) {
+    VolEnvOut = stepEnvelope(VolEnvStage, VolEnvLevel, vol);
+    FiltEnvOut = stepEnvelope(FiltEnvStage, FiltEnvLevel, filt);
+    ModSource[kModVolEnv] = VolEnvOut - vol.sustain;
     ModSource[kModVolEnvNeg] = -ModSource[kModVolEnv];
-    ModSource[kModFiltEnv] = FiltEnvOut - filtSustain;
+    ModSource[kModFiltEnv] = FiltEnvOut - filt.sustain;
     ModSource[kModFiltEnvNeg] = -ModSource[kModFiltEnv];
 }
 
-void Engine::NewEnvelope() { newEnvelopeInline(); }
+void Engine::NewEnvelope() {
+    newEnvelope(envelopeRates(VolAttackRate, VolDecayRate, VolReleaseRate, VolSustain),
+                envelopeRates(FiltAttackRate, FiltDecayRate, FiltReleaseRate, FiltSustain));
+}
 
 void Engine::refresh(FmCache& c, FmFactorTable& table, int32_t source, int32_t amount) {
     c.source = source;
@@ -311,33 +315,72 @@ void Engine::refresh(FmCache& c, FmFactorTable& table, int32_t source, int32_t a
 }
 
 [[gnu::always_inline]] inline int32_t Engine::increment(IncrementCache& c, const extended& freq,
-                                                        float32 octave, float32 semitone, float32 fm) {
-    // The extended's 80 bits and the three floats' bits, compared in one test.
-    uint64_t low;
-    uint16_t high;
-    std::memcpy(&low, &freq, 8);
-    std::memcpy(&high, reinterpret_cast<const char*>(&freq) + 8, 2);
-    const auto o = std::bit_cast<uint32_t>(octave), s = std::bit_cast<uint32_t>(semitone),
-               f = std::bit_cast<uint32_t>(fm);
-    if (((low ^ c.freqLow) | (high ^ c.freqHigh) | (o ^ c.octave) | (s ^ c.semitone) | (f ^ c.fm)) != 0)
-        refresh(c, freq, octave, semitone, fm);
-    return c.inc;
+                                                        double octave, double semitone, float32 fm) {
+    const double product = phaseProduct(freq, octave, semitone, fm);
+    if (product == c.product) return c.inc;
+    return refresh(c, product, freq, octave, semitone, fm);
 }
 
-void Engine::refresh(IncrementCache& c, const extended& freq, float32 octave, float32 semitone, float32 fm) {
-    std::memcpy(&c.freqLow, &freq, 8);
-    uint16_t high;
-    std::memcpy(&high, reinterpret_cast<const char*>(&freq) + 8, 2);
-    c.freqHigh = high;
-    c.octave = std::bit_cast<uint32_t>(octave);
-    c.semitone = std::bit_cast<uint32_t>(semitone);
-    c.fm = std::bit_cast<uint32_t>(fm);
-    c.inc = phaseIncrement(freq, octave, semitone, fm);
+int32_t Engine::refresh(IncrementCache& c, double product, const extended& freq, double octave,
+                        double semitone, float32 fm) {
+    if (phaseIncrementFromProduct(product, c.inc)) {
+        c.product = product;
+        return c.inc;
+    }
+    // Undecided: the extended computation, which depends on more than the product.
+    c.product = std::numeric_limits<double>::quiet_NaN();
+    return phaseIncrementExtended(freq, static_cast<float32>(octave), static_cast<float32>(semitone), fm);
 }
 
-void Engine::refresh(RateCache& c, float32 rate) {
-    c.rate = rate;
-    c.inc = static_cast<int32_t>(roundEvenExtended(1073741824.0L * rate / 44100.0L));
+void Engine::loadParams(VoiceParams& prm) {
+    const PanelPositions& p = panel;
+    // Wave 5 is computed, not read: the variable pulse for an oscillator, sample-and-hold for an LFO.
+    auto table = [this](int32_t wave) { return wave != 5 ? waveTables.table(wave) : nullptr; };
+    auto source = [](int32_t amount, int32_t index) { return amount != 0 ? index : int32_t{kModNone}; };
+    auto lfoIncrement = [](float32 rate) {
+        return static_cast<int32_t>(roundEvenExtended(1073741824.0L * rate / 44100.0L));
+    };
+    prm.osc1Table = table(Osc1Wave);
+    prm.osc2Table = table(Osc2Wave);
+    prm.lfo1Table = table(LFO1Wave);
+    prm.lfo2Table = table(LFO2Wave);
+    prm.osc1Octave = Osc1OctaveMul;
+    prm.osc1Semitone = Osc1SemitoneMul;
+    prm.osc2Octave = Osc2OctaveMul;
+    prm.osc2Semitone = Osc2SemitoneMul;
+    prm.fm1Amount = p.wheel(35);
+    prm.fm1Source = source(prm.fm1Amount, ModSelOsc1FM);
+    prm.fm2Amount = p.wheel(37);
+    prm.fm2Source = source(prm.fm2Amount, ModSelOsc2FM);
+    prm.pw1Amount = p.wheel(36);
+    prm.pw1Source = source(prm.pw1Amount, ModSelOsc1PWM);
+    prm.pw1Knob = p.wheel(7);
+    prm.pw2Amount = p.wheel(38);
+    prm.pw2Source = source(prm.pw2Amount, ModSelOsc2PWM);
+    prm.pw2Knob = p.wheel(8);
+    prm.mixerAmount = p.wheel(39);
+    prm.mixerSource = source(prm.mixerAmount, ModSelMixer);
+    prm.mixKnob = p.wheel(9);
+    prm.ringAmount = p.wheel(10);
+    prm.ringSource = source(prm.ringAmount, RingModSource);
+    prm.noiseLevel = p.wheel(31);
+    prm.lfo1Inc = lfoIncrement(LFO1Rate);
+    prm.lfo2Inc = lfoIncrement(LFO2Rate);
+    prm.cutoffKnob = p.wheel(19);
+    prm.resonanceKnob = p.wheel(20);
+    prm.envModKnob = p.wheel(21);
+    prm.trackKnob = p.wheel(22);
+    prm.cutoffAmount = p.wheel(40);
+    prm.cutoffSource = source(prm.cutoffAmount, ModSelCutoff);
+    prm.filterType = FilterType;
+    prm.vol = envelopeRates(VolAttackRate, VolDecayRate, VolReleaseRate, VolSustain);
+    prm.filt = envelopeRates(FiltAttackRate, FiltDecayRate, FiltReleaseRate, FiltSustain);
+    prm.sync = p.LEDButton2;
+    prm.distortion = p.wheel(42);
+    prm.delayTime = p.wheel(26);
+    prm.delayDepth = p.wheel(27);
+    prm.delayDamping = p.wheel(28);
+    prm.volume = p.wheel(25);
 }
 
 namespace {
@@ -356,7 +399,8 @@ inline int32_t pulse(uint32_t phase, int32_t pwSource, int32_t pwAmount, int32_t
 
 }  // namespace
 
-[[gnu::always_inline]] inline void Engine::renderVoice(StagesInput& stagesIn, int32_t& envOut) {
+[[gnu::always_inline]] inline void Engine::renderVoice(const VoiceParams& prm, StagesInput& stagesIn,
+                                                       int32_t& envOut) {
     const PanelPositions& p = panel;
 
     // Glide toward the targets; a frequency that reached its target stays there. Oscillator 2
@@ -380,78 +424,62 @@ inline int32_t pulse(uint32_t phase, int32_t pwSource, int32_t pwAmount, int32_t
 
     // FM factors and increments; FM sees last sample's sources.
     {
-        const int32_t amount = p.wheel(35), source = amount != 0 ? ModSource[ModSelOsc1FM] : 0;
-        if (source != fm1_.source || amount != fm1_.amount) refresh(fm1_, fmTable1_, source, amount);
+        const int32_t source = ModSource[prm.fm1Source];
+        if (source != fm1_.source || prm.fm1Amount != fm1_.amount)
+            refresh(fm1_, fmTable1_, source, prm.fm1Amount);
     }
     {
-        const int32_t amount = p.wheel(37), source = amount != 0 ? ModSource[ModSelOsc2FM] : 0;
-        if (source != fm2_.source || amount != fm2_.amount) refresh(fm2_, fmTable2_, source, amount);
+        const int32_t source = ModSource[prm.fm2Source];
+        if (source != fm2_.source || prm.fm2Amount != fm2_.amount)
+            refresh(fm2_, fmTable2_, source, prm.fm2Amount);
     }
-    const int32_t inc1 = increment(inc1_, Osc1Freq, Osc1OctaveMul, Osc1SemitoneMul, fm1_.factor);
-    const int32_t inc2 = increment(inc2_, Osc2Freq, Osc2OctaveMul, Osc2SemitoneMul, fm2_.factor);
-    {
-        const float32 rate1 = LFO1Rate, rate2 = LFO2Rate;
-        if (rate1 != lfoInc1_.rate) refresh(lfoInc1_, rate1);
-        if (rate2 != lfoInc2_.rate) refresh(lfoInc2_, rate2);
-    }
+    const int32_t inc1 = increment(inc1_, Osc1Freq, prm.osc1Octave, prm.osc1Semitone, fm1_.factor);
+    const int32_t inc2 = increment(inc2_, Osc2Freq, prm.osc2Octave, prm.osc2Semitone, fm2_.factor);
 
     // Oscillators and noise.
-    const int32_t* tables = waveTables.table(0);
-    // (A modulation source is read only when its amount is not 0: then it changes nothing.)
-    const int32_t wave1 = Osc1Wave;
-    const int32_t s1 = wave1 != 5 ? tables[wave1 * WaveTables::kSize + (Osc1Phase >> 15)] : [&] {
-        const int32_t amount = p.wheel(36);
-        return pulse(Osc1Phase, amount != 0 ? ModSource[ModSelOsc1PWM] : 0, amount, p.wheel(7), 3277);
-    }();
+    const int32_t s1 = prm.osc1Table != nullptr
+                           ? prm.osc1Table[Osc1Phase >> 15]
+                           : pulse(Osc1Phase, ModSource[prm.pw1Source], prm.pw1Amount, prm.pw1Knob, 3277);
     ModSource[kModOsc1] = s1;
-    const int32_t wave2 = Osc2Wave;
-    const int32_t s2 = wave2 != 5 ? tables[wave2 * WaveTables::kSize + (Osc2Phase >> 15)] : [&] {
-        const int32_t amount = p.wheel(38);
-        return pulse(Osc2Phase, amount != 0 ? ModSource[ModSelOsc2PWM] : 0, amount, p.wheel(8), 327);
-    }();
+    const int32_t s2 = prm.osc2Table != nullptr
+                           ? prm.osc2Table[Osc2Phase >> 15]
+                           : pulse(Osc2Phase, ModSource[prm.pw2Source], prm.pw2Amount, prm.pw2Knob, 327);
     ModSource[kModOsc2] = s2;
     const int32_t noise = static_cast<int32_t>(random(65535)) - 32768;
     ModSource[kModNoise] = noise;
 
     // The mixer and the ring modulator see this sample's oscillators and noise but the
     // previous sample's LFOs: take their sources before the LFOs are refreshed.
-    const int32_t mixerAmount = p.wheel(39), ringAmount = p.wheel(10);
-    const int32_t mixerSource = mixerAmount != 0 ? ModSource[ModSelMixer] : 0;
-    const int32_t ringSource = ringAmount != 0 ? ModSource[RingModSource] : 0;
+    const int32_t mixerSource = ModSource[prm.mixerSource];
+    const int32_t ringSource = ModSource[prm.ringSource];
 
     // LFOs.
-    const int32_t lfo1Wave = LFO1Wave, lfo2Wave = LFO2Wave;
     const int32_t lfo1 =
-        lfo1Wave == 5 ? LFO1Random
-                      : tables[lfo1Wave * WaveTables::kSize + (static_cast<uint32_t>(LFO1Phase) >> 15)];
+        prm.lfo1Table != nullptr ? prm.lfo1Table[static_cast<uint32_t>(LFO1Phase) >> 15] : LFO1Random;
     ModSource[kModLfo1] = lfo1;
     ModSource[kModLfo1Neg] = -lfo1;
     const int32_t lfo2 =
-        lfo2Wave == 5 ? LFO2Random
-                      : tables[lfo2Wave * WaveTables::kSize + (static_cast<uint32_t>(LFO2Phase) >> 15)];
+        prm.lfo2Table != nullptr ? prm.lfo2Table[static_cast<uint32_t>(LFO2Phase) >> 15] : LFO2Random;
     ModSource[kModLfo2] = lfo2;
     ModSource[kModLfo2Neg] = -lfo2;
 
     // Filter cut-off and coefficients, ahead of the mixes they do not depend on.
-    {
-        const int32_t amount = p.wheel(40);
-        filter.prepare(p.wheel(19), p.wheel(20), p.wheel(21), p.wheel(22), amount,
-                       amount != 0 ? ModSource[ModSelCutoff] : 0, FiltEnvOut, Osc1Freq);
-    }
+    filter.prepare(prm.cutoffKnob, prm.resonanceKnob, prm.envModKnob, prm.trackKnob, prm.cutoffAmount,
+                   ModSource[prm.cutoffSource], FiltEnvOut, Osc1Freq);
 
     // Mixer, ring modulator, noise level.
-    int64_t amount = roundShift<7>(static_cast<int64_t>(mixerSource) * mixerAmount) + p.wheel(9);
+    int64_t amount = roundShift<7>(static_cast<int64_t>(mixerSource) * prm.mixerAmount) + prm.mixKnob;
     if (amount < 0) amount = 0;
     if (amount > 32767) amount = 32767;
     // Oscillators, carriers and noise are within +-32768; the mix amount is held to 32767 and
     // the ring and noise crossfades (knobs up to 32768) add at most one each: within +-32770.
     int32_t v = mixSmall(s1, s2, static_cast<int32_t>(amount));
-    v = RingmodSmall(v, ringSource, ringAmount);
-    v = mixSmall(v, noise, p.wheel(31));
+    v = RingmodSmall(v, ringSource, prm.ringAmount);
+    v = mixSmall(v, noise, prm.noiseLevel);
 
     stagesIn.x = LowPassFilter::input(v);
     stagesIn.k = {filter.FilterF, filter.FilterOneMinusF, filter.FilterFeedback};
-    stagesIn.type = FilterType;
+    stagesIn.type = prm.filterType;
 
     // Step clock: the gate is tested before the tick.
     const int32_t count = StepSampleCount.load() + 1;
@@ -459,15 +487,15 @@ inline int32_t pulse(uint32_t phase, int32_t pwSource, int32_t pwAmount, int32_t
     if (count >= GateSamples && p.GateSlider1 < kGateMax && !StretchActive && p.RadioButton1) ReleaseNote();
     if (count >= StepSamples && clock_ != nullptr) clock_->MMHiTimer1Timer();
 
-    newEnvelopeInline();
+    newEnvelope(prm.vol, prm.filt);
     envOut = VolEnvOut;
 
     // Advance the phases, sync, wrap.
     Osc1Phase += static_cast<uint32_t>(inc1);
     Osc2Phase += static_cast<uint32_t>(inc2);
-    LFO1Phase += lfoInc1_.inc;
-    LFO2Phase += lfoInc2_.inc;
-    if (p.LEDButton2 && Osc1Phase >= kPhaseMask) {
+    LFO1Phase += prm.lfo1Inc;
+    LFO2Phase += prm.lfo2Inc;
+    if (prm.sync && Osc1Phase >= kPhaseMask) {
         Osc1Phase = 0;
         Osc2Phase = 0;
     }
@@ -482,15 +510,14 @@ inline int32_t pulse(uint32_t phase, int32_t pwSource, int32_t pwAmount, int32_t
 }
 
 // Steps 16 to 20: amplifier, distortion, delay, volume and limit.
-[[gnu::always_inline]] inline int32_t Engine::renderOutput(int32_t v, int32_t envOut) {
-    const PanelPositions& p = panel;
+[[gnu::always_inline]] inline int32_t Engine::renderOutput(const VoiceParams& prm, int32_t v, int32_t envOut) {
     v = amplify(v, envOut);
-    v = distortionGains_.distort(v, p.wheel(42));
-    const int32_t delayed = delay.ReadFromReverb(p.wheel(26));
+    v = distortionGains_.distort(v, prm.distortion);
+    const int32_t delayed = delay.ReadFromReverb(prm.delayTime);
     const int32_t dry = v;
-    v = Reverb(v, delayed, p.wheel(27));
-    delay.AddToReverb(mix(v, dry, p.wheel(28)));
-    return outputLevel(v, p.wheel(25));
+    v = Reverb(v, delayed, prm.delayDepth);
+    delay.AddToReverb(mix(v, dry, prm.delayDamping));
+    return outputLevel(v, prm.volume);
 }
 
 void Engine::renderSamples(int16_t* out, int n) {
@@ -502,12 +529,14 @@ void Engine::renderSamples(int16_t* out, int n) {
     // sample in the processor.
     StagesInput stagesIn[kBufferSamples];
     int32_t samples[kBufferSamples];
+    VoiceParams prm;
     for (int done = 0; done < n;) {
         const int m = std::min(n - done, kBufferSamples);
-        for (int i = 0; i < m; ++i) renderVoice(stagesIn[i], samples[i]);
+        loadParams(prm);
+        for (int i = 0; i < m; ++i) renderVoice(prm, stagesIn[i], samples[i]);
         for (int i = 0; i < m; ++i)
-            samples[i] =
-                renderOutput(filter.runStages(stagesIn[i].x, stagesIn[i].type, stagesIn[i].k), samples[i]);
+            samples[i] = renderOutput(
+                prm, filter.runStages(stagesIn[i].x, stagesIn[i].type, stagesIn[i].k), samples[i]);
         for (int i = 0; i < m; ++i) out[done + i] = static_cast<int16_t>(samples[i]);
         done += m;
     }

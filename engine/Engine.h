@@ -2,6 +2,7 @@
 #pragma once
 
 #include <cstdint>
+#include <limits>
 
 #include "engine/DelayLine.h"
 #include "engine/EngineRandom.h"
@@ -156,6 +157,32 @@ public:
     Relaxed<int32_t> StepSamples{0}, GateSamples{0}, StepSampleCount{0};
 
 private:
+    // What the panel and its handlers set, read once per chunk of samples and in the form the
+    // render loop uses. The panel changes at its own pace, so a change that lands at the start
+    // of the next chunk (10 ms at most) sounds as one made a moment later. The step clock's
+    // values (the counts, the gate slider, the sequencer mode) are not here: the tick changes
+    // them from inside the loop, so the loop reads them on every sample.
+    struct VoiceParams {
+        const int32_t* osc1Table;  // nullptr: the variable pulse
+        const int32_t* osc2Table;
+        const int32_t* lfo1Table;  // nullptr: sample-and-hold
+        const int32_t* lfo2Table;
+        double osc1Octave, osc1Semitone, osc2Octave, osc2Semitone;
+        // A modulation source is read only when its amount is not 0 (then it changes nothing):
+        // with the amount at 0 the source index is kModNone, whose value is always 0.
+        int32_t fm1Amount, fm1Source, fm2Amount, fm2Source;
+        int32_t pw1Amount, pw1Source, pw1Knob, pw2Amount, pw2Source, pw2Knob;
+        int32_t mixerAmount, mixerSource, mixKnob, ringAmount, ringSource, noiseLevel;
+        int32_t lfo1Inc, lfo2Inc;
+        int32_t cutoffKnob, resonanceKnob, envModKnob, trackKnob, cutoffAmount, cutoffSource, filterType;
+        EnvelopeRates vol, filt;
+        bool sync;
+        int32_t distortion, delayTime, delayDepth, delayDamping, volume;
+    };
+    void loadParams(VoiceParams& prm);
+    static EnvelopeRates envelopeRates(const Relaxed<float32>& attack, const Relaxed<float32>& decay,
+                                       const Relaxed<float32>& release, const Relaxed<int32_t>& sustain);
+
     // One sample in parts: the voice up to the filter's input and coefficients, the step
     // clock and the envelopes (giving the stages' input and the volume envelope's output),
     // then the filter's stages, then the output stages.
@@ -164,10 +191,10 @@ private:
         int32_t type;
         FilterCoefficients k;
     };
-    void renderVoice(StagesInput& stagesIn, int32_t& envOut);
-    int32_t renderOutput(int32_t v, int32_t envOut);
+    void renderVoice(const VoiceParams& prm, StagesInput& stagesIn, int32_t& envOut);
+    int32_t renderOutput(const VoiceParams& prm, int32_t v, int32_t envOut);
     void renderSamples(int16_t* out, int n);
-    void newEnvelopeInline();
+    void newEnvelope(const EnvelopeRates& vol, const EnvelopeRates& filt);
     void drainCommands();
     bool post(const EngineCommand& c);
     void apply(const EngineCommand& c);
@@ -178,25 +205,19 @@ private:
         int32_t source = 0, amount = 0;
         float32 factor = 1.0f;
     };
-    struct IncrementCache {  // an oscillator between notes, without FM; inputs kept as bits
-        uint64_t freqLow = ~uint64_t{0};
-        uint32_t freqHigh = 0, octave = 0, semitone = 0, fm = 0;
-        int32_t inc = 0;
-    };
-    struct RateCache {  // an LFO
-        float32 rate = -1;
+    // An oscillator's increment by the double product it is decided from (NaN: none decided).
+    struct IncrementCache {
+        double product = std::numeric_limits<double>::quiet_NaN();
         int32_t inc = 0;
     };
     static void refresh(FmCache& c, FmFactorTable& table, int32_t source, int32_t amount);
-    static int32_t increment(IncrementCache& c, const extended& freq, float32 octave, float32 semitone,
+    static int32_t increment(IncrementCache& c, const extended& freq, double octave, double semitone,
                              float32 fm);
-    static void refresh(IncrementCache& c, const extended& freq, float32 octave, float32 semitone,
-                        float32 fm);
-    static void refresh(RateCache& c, float32 rate);
+    static int32_t refresh(IncrementCache& c, double product, const extended& freq, double octave,
+                           double semitone, float32 fm);
     FmCache fm1_, fm2_;
     FmFactorTable fmTable1_, fmTable2_;
     IncrementCache inc1_, inc2_;
-    RateCache lfoInc1_, lfoInc2_;
     DistortionGains distortionGains_;
 
     SequencerClock* clock_ = nullptr;

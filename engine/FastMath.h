@@ -150,15 +150,25 @@ inline float32 distortionGain(int32_t v, int32_t d) {
 // Round(f x 2^30 / 44100), f = freq x octave x semitone x fm held to 5 .. 20000 Hz: an
 // oscillator's phase increment.
 int32_t phaseIncrementExtended(extended freq, float32 octave, float32 semitone, float32 fm);
-inline int32_t phaseIncrement(extended freq, float32 octave, float32 semitone, float32 fm) {
-    // The double product is within 7e-16 (relative) of the extended one, so the increment,
-    // below 2^29, is within 4e-7 of it: a margin of 1e-5 decides every rounding that is not
-    // within that distance of a half. (Near the limits both stay within that distance too.)
-    double f = static_cast<double>(freq) * octave * semitone * fm;
+// The double product the fast path decides from: freq x octave x semitone x fm, in that order.
+inline double phaseProduct(extended freq, double octave, double semitone, float32 fm) {
+    return static_cast<double>(freq) * octave * semitone * fm;
+}
+// The increment from that product, when it decides it. The double product is within 7e-16
+// (relative) of the extended one, so the increment, below 2^29, is within 4e-7 of it: a margin
+// of 1e-5 decides every rounding that is not within that distance of a half. (Near the limits
+// both stay within that distance too.) The result depends on the product alone.
+inline bool phaseIncrementFromProduct(double f, int32_t& inc) {
     if (f > 20000.0) f = 20000.0;
     if (!(f >= 5.0)) f = 5.0;
-    int64_t inc;
-    if (safeToRound(f * (1073741824.0 / 44100.0), 1e-5, inc)) return static_cast<int32_t>(inc);
+    int64_t rounded;
+    const bool decided = safeToRound(f * (1073741824.0 / 44100.0), 1e-5, rounded);
+    inc = static_cast<int32_t>(rounded);
+    return decided;
+}
+inline int32_t phaseIncrement(extended freq, float32 octave, float32 semitone, float32 fm) {
+    int32_t inc;
+    if (phaseIncrementFromProduct(phaseProduct(freq, octave, semitone, fm), inc)) return inc;
     return phaseIncrementExtended(freq, octave, semitone, fm);
 }
 
