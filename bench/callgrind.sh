@@ -1,7 +1,8 @@
 #!/bin/sh
 # Instructions per sample of the render loop, for the start-up and the heavy patch: runs
-# korvane_render_count under callgrind for N and 2N samples and divides the difference by N,
-# so start-up costs (wave tables, patch) cancel out.
+# korvane_render_count under callgrind for N and 2N samples, counting inside Engine::render
+# only (not the checksum around it), and divides the difference by N, so start-up costs
+# (wave tables, patch) cancel out.
 # Usage: bench/callgrind.sh BUILD_DIR [N]
 set -eu
 build=${1:?usage: $0 BUILD_DIR [N]}
@@ -13,7 +14,7 @@ tmp=$(mktemp -d)
 trap 'rm -rf "$tmp"' EXIT
 
 instructions() {  # patch samples -> total instructions executed
-    valgrind --tool=callgrind --callgrind-out-file="$tmp/out" "$prog" "$1" "$2" >/dev/null 2>"$tmp/log" ||
+    valgrind --tool=callgrind --toggle-collect="korvane::Engine::render(*" --callgrind-out-file="$tmp/out" "$prog" "$1" "$2" >/dev/null 2>"$tmp/log" ||
         { cat "$tmp/log" >&2; exit 1; }
     sed -n 's/^summary: *\([0-9]*\).*/\1/p' "$tmp/out"
 }

@@ -45,6 +45,7 @@ void Engine::InitVoice() {
     ModSelOsc1PWM = 0;
     ModSelOsc2PWM = 0;
     Osc1Freq = Osc2Freq = PrevOsc1Freq = PrevOsc2Freq = 5.0L;
+    basesStale_ = true;
     StretchActive = false;
     StretchFirstNote = true;
     filter.FilterStage1 = 0.0f;
@@ -187,6 +188,7 @@ void Engine::PlayNote(extended Freq1, extended Freq2) {
     PrevOsc2Freq = Osc2Freq;
     Osc1Freq = Freq1;
     Osc2Freq = Freq2;
+    basesStale_ = true;
     if (AudioRunning) {
         const extended time = GlideTime.load();
         if (Osc2Freq > PrevOsc2Freq) {
@@ -314,9 +316,10 @@ void Engine::refresh(FmCache& c, FmFactorTable& table, int32_t source, int32_t a
     c.factor = table.factor(source, amount);
 }
 
-[[gnu::always_inline]] inline int32_t Engine::increment(IncrementCache& c, const extended& freq,
-                                                        double octave, double semitone, float32 fm) {
-    const double product = phaseProduct(freq, octave, semitone, fm);
+[[gnu::always_inline]] inline int32_t Engine::increment(IncrementCache& c, double base, float32 fm,
+                                                        const extended& freq, double octave,
+                                                        double semitone) {
+    const double product = phaseProduct(base, fm);
     if (product == c.product) return c.inc;
     return refresh(c, product, freq, octave, semitone, fm);
 }
@@ -381,6 +384,7 @@ void Engine::loadParams(VoiceParams& prm) {
     prm.delayDepth = p.wheel(27);
     prm.delayDamping = p.wheel(28);
     prm.volume = p.wheel(25);
+    basesStale_ = true;  // octave and semitone may have moved
 }
 
 namespace {
@@ -408,6 +412,7 @@ inline int32_t pulse(uint32_t phase, int32_t pwSource, int32_t pwAmount, int32_t
     // onto the target, and without the equality test the next ones would carry it off.
     // Once both sit on their targets the steps change nothing.
     if ((GlideUp || GlideDown) && !(sameBits(Osc2Freq, GlideTarget2) && sameBits(Osc1Freq, GlideTarget1))) {
+        basesStale_ = true;
         if (GlideUp) {
             Osc2Freq += GlideStep2;
             if (Osc1Freq != GlideTarget1) Osc1Freq += GlideStep1;
@@ -433,8 +438,15 @@ inline int32_t pulse(uint32_t phase, int32_t pwSource, int32_t pwAmount, int32_t
         if (source != fm2_.source || prm.fm2Amount != fm2_.amount)
             refresh(fm2_, fmTable2_, source, prm.fm2Amount);
     }
-    const int32_t inc1 = increment(inc1_, Osc1Freq, prm.osc1Octave, prm.osc1Semitone, fm1_.factor);
-    const int32_t inc2 = increment(inc2_, Osc2Freq, prm.osc2Octave, prm.osc2Semitone, fm2_.factor);
+    if (basesStale_) {
+        osc1Base_ = phaseBase(Osc1Freq, prm.osc1Octave, prm.osc1Semitone);
+        osc2Base_ = phaseBase(Osc2Freq, prm.osc2Octave, prm.osc2Semitone);
+        basesStale_ = false;
+    }
+    const int32_t inc1 =
+        increment(inc1_, osc1Base_, fm1_.factor, Osc1Freq, prm.osc1Octave, prm.osc1Semitone);
+    const int32_t inc2 =
+        increment(inc2_, osc2Base_, fm2_.factor, Osc2Freq, prm.osc2Octave, prm.osc2Semitone);
 
     // Oscillators and noise.
     const int32_t s1 = prm.osc1Table != nullptr

@@ -211,13 +211,16 @@ private:
         int32_t inc = 0;
     };
     static void refresh(FmCache& c, FmFactorTable& table, int32_t source, int32_t amount);
-    static int32_t increment(IncrementCache& c, const extended& freq, double octave, double semitone,
-                             float32 fm);
+    static int32_t increment(IncrementCache& c, double base, float32 fm, const extended& freq, double octave,
+                             double semitone);
     static int32_t refresh(IncrementCache& c, double product, const extended& freq, double octave,
                            double semitone, float32 fm);
     FmCache fm1_, fm2_;
     FmFactorTable fmTable1_, fmTable2_;
     IncrementCache inc1_, inc2_;
+    // phaseBase of each oscillator; stale after a note, a glide step or new knob values.
+    double osc1Base_ = 0, osc2Base_ = 0;
+    bool basesStale_ = true;
     DistortionGains distortionGains_;
 
     SequencerClock* clock_ = nullptr;

@@ -150,10 +150,12 @@ inline float32 distortionGain(int32_t v, int32_t d) {
 // Round(f x 2^30 / 44100), f = freq x octave x semitone x fm held to 5 .. 20000 Hz: an
 // oscillator's phase increment.
 int32_t phaseIncrementExtended(extended freq, float32 octave, float32 semitone, float32 fm);
-// The double product the fast path decides from: freq x octave x semitone x fm, in that order.
-inline double phaseProduct(extended freq, double octave, double semitone, float32 fm) {
-    return static_cast<double>(freq) * octave * semitone * fm;
+// The double product the fast path decides from: freq x octave x semitone x fm, in that order;
+// the part without FM changes only with the note and the knobs.
+inline double phaseBase(extended freq, double octave, double semitone) {
+    return static_cast<double>(freq) * octave * semitone;
 }
+inline double phaseProduct(double base, float32 fm) { return base * fm; }
 // The increment from that product, when it decides it. The double product is within 7e-16
 // (relative) of the extended one, so the increment, below 2^29, is within 4e-7 of it: a margin
 // of 1e-5 decides every rounding that is not within that distance of a half. (Near the limits
@@ -168,7 +170,7 @@ inline bool phaseIncrementFromProduct(double f, int32_t& inc) {
 }
 inline int32_t phaseIncrement(extended freq, float32 octave, float32 semitone, float32 fm) {
     int32_t inc;
-    if (phaseIncrementFromProduct(phaseProduct(freq, octave, semitone, fm), inc)) return inc;
+    if (phaseIncrementFromProduct(phaseProduct(phaseBase(freq, octave, semitone), fm), inc)) return inc;
     return phaseIncrementExtended(freq, octave, semitone, fm);
 }
 
