@@ -310,29 +310,26 @@ void Engine::NewEnvelope() {
                 envelopeRates(FiltAttackRate, FiltDecayRate, FiltReleaseRate, FiltSustain));
 }
 
-void Engine::refresh(FmCache& c, FmFactorTable& table, int32_t source, int32_t amount) {
+[[gnu::always_inline]] inline int32_t Engine::pitch(PitchCache& c, FmFactorTable& table, int32_t source,
+                                                    int32_t amount, bool stale, double base,
+                                                    const extended& freq, double octave, double semitone) {
+    if (source == c.source && !stale) return c.inc;
     c.source = source;
-    c.amount = amount;
-    c.factor = table.factor(source, amount);
+    return increment(c, base, table.factor(source, amount), freq, octave, semitone);
 }
 
-[[gnu::always_inline]] inline int32_t Engine::increment(IncrementCache& c, double base, float32 fm,
-                                                        const extended& freq, double octave,
-                                                        double semitone) {
+int32_t Engine::increment(PitchCache& c, double base, float32 fm, const extended& freq, double octave,
+                          double semitone) {
     const double product = phaseProduct(base, fm);
     if (product == c.product) return c.inc;
-    return refresh(c, product, freq, octave, semitone, fm);
-}
-
-int32_t Engine::refresh(IncrementCache& c, double product, const extended& freq, double octave,
-                        double semitone, float32 fm) {
     if (phaseIncrementFromProduct(product, c.inc)) {
         c.product = product;
         return c.inc;
     }
     // Undecided: the extended computation, which depends on more than the product.
     c.product = std::numeric_limits<double>::quiet_NaN();
-    return phaseIncrementExtended(freq, static_cast<float32>(octave), static_cast<float32>(semitone), fm);
+    c.inc = phaseIncrementExtended(freq, static_cast<float32>(octave), static_cast<float32>(semitone), fm);
+    return c.inc;
 }
 
 void Engine::loadParams(VoiceParams& prm) {
@@ -384,7 +381,7 @@ void Engine::loadParams(VoiceParams& prm) {
     prm.delayDepth = p.wheel(27);
     prm.delayDamping = p.wheel(28);
     prm.volume = p.wheel(25);
-    basesStale_ = true;  // octave and semitone may have moved
+    basesStale_ = true;  // octave, semitone and FM amounts may have moved
 }
 
 namespace {
@@ -427,26 +424,17 @@ inline int32_t pulse(uint32_t phase, int32_t pwSource, int32_t pwAmount, int32_t
         }
     }
 
-    // FM factors and increments; FM sees last sample's sources.
-    {
-        const int32_t source = ModSource[prm.fm1Source];
-        if (source != fm1_.source || prm.fm1Amount != fm1_.amount)
-            refresh(fm1_, fmTable1_, source, prm.fm1Amount);
-    }
-    {
-        const int32_t source = ModSource[prm.fm2Source];
-        if (source != fm2_.source || prm.fm2Amount != fm2_.amount)
-            refresh(fm2_, fmTable2_, source, prm.fm2Amount);
-    }
-    if (basesStale_) {
+    // Increments, with FM from last sample's sources.
+    const bool stale = basesStale_;
+    if (stale) {
         osc1Base_ = phaseBase(Osc1Freq, prm.osc1Octave, prm.osc1Semitone);
         osc2Base_ = phaseBase(Osc2Freq, prm.osc2Octave, prm.osc2Semitone);
         basesStale_ = false;
     }
-    const int32_t inc1 =
-        increment(inc1_, osc1Base_, fm1_.factor, Osc1Freq, prm.osc1Octave, prm.osc1Semitone);
-    const int32_t inc2 =
-        increment(inc2_, osc2Base_, fm2_.factor, Osc2Freq, prm.osc2Octave, prm.osc2Semitone);
+    const int32_t inc1 = pitch(pitch1_, fmTable1_, ModSource[prm.fm1Source], prm.fm1Amount, stale, osc1Base_,
+                               Osc1Freq, prm.osc1Octave, prm.osc1Semitone);
+    const int32_t inc2 = pitch(pitch2_, fmTable2_, ModSource[prm.fm2Source], prm.fm2Amount, stale, osc2Base_,
+                               Osc2Freq, prm.osc2Octave, prm.osc2Semitone);
 
     // Oscillators and noise.
     const int32_t s1 = prm.osc1Table != nullptr

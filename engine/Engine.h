@@ -199,25 +199,22 @@ private:
     bool post(const EngineCommand& c);
     void apply(const EngineCommand& c);
 
-    // Per-sample values that change only when their inputs do: each cache keeps the inputs
-    // of its last computation and the result, and recomputes on any difference.
-    struct FmCache {  // a square LFO or an oscillator repeats its value for many samples
-        int32_t source = 0, amount = 0;
-        float32 factor = 1.0f;
-    };
-    // An oscillator's increment by the double product it is decided from (NaN: none decided).
-    struct IncrementCache {
+    // An oscillator's phase increment changes only with its FM source's value, the note (and
+    // glide) and the knobs: it is kept with the source value it was computed for, and
+    // recomputed when that value moves or the frequency products are stale. The increment is
+    // also kept by the double product it was decided from (NaN: none decided), which sees
+    // through FM sources that move without changing the product.
+    struct PitchCache {
+        int32_t source = 0;
         double product = std::numeric_limits<double>::quiet_NaN();
         int32_t inc = 0;
     };
-    static void refresh(FmCache& c, FmFactorTable& table, int32_t source, int32_t amount);
-    static int32_t increment(IncrementCache& c, double base, float32 fm, const extended& freq, double octave,
+    static int32_t pitch(PitchCache& c, FmFactorTable& table, int32_t source, int32_t amount, bool stale,
+                         double base, const extended& freq, double octave, double semitone);
+    static int32_t increment(PitchCache& c, double base, float32 fm, const extended& freq, double octave,
                              double semitone);
-    static int32_t refresh(IncrementCache& c, double product, const extended& freq, double octave,
-                           double semitone, float32 fm);
-    FmCache fm1_, fm2_;
+    PitchCache pitch1_, pitch2_;
     FmFactorTable fmTable1_, fmTable2_;
-    IncrementCache inc1_, inc2_;
     // phaseBase of each oscillator; stale after a note, a glide step or new knob values.
     double osc1Base_ = 0, osc2Base_ = 0;
     bool basesStale_ = true;
