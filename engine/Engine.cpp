@@ -528,16 +528,15 @@ void Engine::renderSamples(int16_t* out, int n) {
     // other; separated, each pass's chains of dependent operations overlap from sample to
     // sample in the processor.
     StagesInput stagesIn[kBufferSamples];
-    int32_t samples[kBufferSamples];
+    int32_t envOuts[kBufferSamples];  // the volume envelope, for the amplifier
     VoiceParams prm;
     for (int done = 0; done < n;) {
         const int m = std::min(n - done, kBufferSamples);
         loadParams(prm);
-        for (int i = 0; i < m; ++i) renderVoice(prm, stagesIn[i], samples[i]);
+        for (int i = 0; i < m; ++i) renderVoice(prm, stagesIn[i], envOuts[i]);
         for (int i = 0; i < m; ++i)
-            samples[i] = renderOutput(
-                prm, filter.runStages(stagesIn[i].x, stagesIn[i].type, stagesIn[i].k), samples[i]);
-        for (int i = 0; i < m; ++i) out[done + i] = static_cast<int16_t>(samples[i]);
+            out[done + i] = static_cast<int16_t>(renderOutput(
+                prm, filter.runStages(stagesIn[i].x, stagesIn[i].type, stagesIn[i].k), envOuts[i]));
         done += m;
     }
 }
