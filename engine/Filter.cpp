@@ -50,6 +50,33 @@ FilterCoefficients filterCoefficientsExtended(extended c, int32_t resonanceKnob)
     return k;
 }
 
+int32_t LowPassFilter::runStagesCarefully(float32 x, int32_t filterType, const FilterCoefficients& k) {
+    const double f = k.f, g = k.g, q = k.q;
+    // A plain stage from its two exact products: decided by its bound, or exact.
+    auto plain = [](double a, double c, float32& out) {
+        const double r = a + c;
+        return stageDecides({r, 2.3e-16 * std::fabs(r)}, out) || (exactSum(a, c) && std::fabs(out) <= 3.40282347e38f);
+    };
+    float32 n1, n2, n3 = 0, n4 = 0;
+    if (!stageDecides(feedbackStage(g, FilterStage1, FilterStage2, q, x, f), n1) ||
+        !plain(g * FilterStage2, f * n1, n2) ||
+        (filterType == 1 && (!plain(g * FilterStage3, f * n2, n3) || !plain(g * FilterStage4, f * n3, n4))))
+        return runStagesExtended(x, filterType, k);
+    FilterStage1 = n1;
+    FilterStage2 = n2;
+    float32 y = n2;
+    if (filterType == 1) {
+        FilterStage3 = n3;
+        FilterStage4 = n4;
+        y = n4;
+    }
+    // y is a float: y x 32768 is exact in double, and so is its rounding below 2^62.
+    const double scaled = static_cast<double>(y) * 32768.0;
+    const int64_t out = std::fabs(scaled) < 4e18 ? roundEvenDouble(scaled) : INT64_MAX;
+    if (out < INT32_MIN || out > INT32_MAX) return filterFullScale(y);
+    return static_cast<int32_t>(out);
+}
+
 int32_t LowPassFilter::runStagesExtended(float32 x, int32_t filterType, const FilterCoefficients& k) {
     const extended f = k.f, g = k.g, q = k.q;
     extended last = x;
@@ -75,7 +102,7 @@ int32_t LowPassFilter::runStagesExtended(float32 x, int32_t filterType, const Fi
 
 int32_t LowPassFilter::processExtended(int32_t v, const FilterInputs& in) {
     setCoefficients(filterCoefficientsExtended(cutoff(in), in.resonanceKnob));
-    coeffCutoff_ = -1;
+    coeffResonance_ = -1;
     return runStagesExtended(static_cast<float32>(static_cast<extended>(v) / 65536.0L), in.filterType,
                              {FilterF, FilterOneMinusF, FilterFeedback});
 }

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <bit>
 #include <cmath>
 #include <cstdint>
 #include <cstring>
@@ -22,21 +23,45 @@ struct FilterInputs {
     int32_t filterType;     // 0 two-pole, 1 four-pole
 };
 
+// Whether the double r, at least 2^-126 in magnitude, lies within `units` of its last place
+// of a midpoint between two floats. In that range a float keeps the top 23 of r's 52
+// fraction bits, so a midpoint has a 1 and 28 zeros below them. Every value within that
+// distance of a double not near one rounds to the double's float: powers of two, where the
+// units change, are far from midpoints. (Beyond the floats, from 2^128 on, the answer is
+// no, and r and its neighbours all round to infinity.)
+inline bool nearFloatMidpoint(double r, uint32_t units) {
+    const uint32_t low = static_cast<uint32_t>(std::bit_cast<uint64_t>(r)) & 0x1FFFFFFFu;
+    return low - (0x10000000u - units) <= 2 * units;
+}
+// The same test for a double of any magnitude: below 2^-126 (0 included) it answers yes.
+inline bool nearFloatMidpointOrTiny(double r, uint32_t units) {
+    return nearFloatMidpoint(r, units) || (std::bit_cast<uint64_t>(r) << 1) < (uint64_t{1023 - 126} << 53);
+}
+
 // f = float(c x 0.0001), g = float(1 - f), q = float((1 / g + 1) x (resonance x 0.001)).
 struct FilterCoefficients {
     float32 f, g, q;
 };
 // As defined, in extended arithmetic.
 FilterCoefficients filterCoefficientsExtended(extended c, int32_t resonanceKnob);
-// The same values from double arithmetic where its error bound decides each float: f is
-// within 2e-16 (relative) of the extended product, 1 - f is exact before its one rounding
-// (in float as in extended), and q's four roundings keep it within 5e-16.
+// The same values from double arithmetic, for a cut-off c that is a multiple of 2^-20 in
+// [50, 10000) (every cut-off the knobs can give).
+//
+// f needs no guard: c x 10^-4 lies at least 2^-25 / 625 (relative, 5e-11) from every float
+// midpoint. (With c = k 2^-20 and f in [2^-j, 2^(1-j)), j >= 1, a midpoint is an odd multiple
+// of 2^-(24+j), and c x 10^-4 minus one is 2^-(24+j) (k 2^j - 625 odd) / 625: never 0, since
+// 625 odd is odd.) The double product and the extended one are within 3e-16 of c x 10^-4,
+// so both round to that float. 1 - f is exact before its one rounding (in float as in
+// extended), and q's four roundings keep it within 5e-16 of the extended value: the guard
+// decides q unless the double lies within 8 of its units of a float midpoint (q is at least
+// 0.002, or infinite when f rounds to 1).
 inline FilterCoefficients filterCoefficients(double c, int32_t resonanceKnob) {
     FilterCoefficients k;
-    if (!safeToFloat(c * 0.0001, k.f)) return filterCoefficientsExtended(c, resonanceKnob);
+    k.f = static_cast<float32>(c * 0.0001);
     k.g = 1.0f - k.f;
-    if (!safeToFloat((1.0 / k.g + 1.0) * (resonanceKnob * 0.001), k.q))
-        return filterCoefficientsExtended(c, resonanceKnob);
+    const double q = (1.0 / k.g + 1.0) * (resonanceKnob * 0.001);
+    k.q = static_cast<float32>(q);
+    if (nearFloatMidpoint(q, 8)) return filterCoefficientsExtended(c, resonanceKnob);
     return k;
 }
 
@@ -67,6 +92,29 @@ inline bool stageDecides(StageValue v, float32& out) {
     const float32 lo = static_cast<float32>(v.r - v.bound);
     return (lo == static_cast<float32>(v.r + v.bound)) & (std::fabs(lo) <= 3.40282347e38f);
 }
+// A plain stage's sum rounded once in double goes to the float the exact sum does, and so
+// does its extended rounding, unless the double lies exactly on a float midpoint. (Rounding
+// is monotonic and midpoints are doubles: the exact sum lies on the double's side of every
+// midpoint, and so does the extended sum; that could land on a midpoint only from within
+// 2^-65 of it, where the double would have landed there too.) So one test, not a bound,
+// decides all three plain stages: whether any of their sums is on a midpoint (or too small
+// for the test; an overflow shows in the output). For the 2-pole filter pass r2 thrice.
+inline bool plainStagesUndecided(double r2, double r3, double r4) {
+#if defined(__SSE2__)
+    const __m128 a = _mm_castpd_ps(_mm_unpacklo_pd(_mm_set_sd(r2), _mm_set_sd(r3)));
+    const __m128 b = _mm_castpd_ps(_mm_unpacklo_pd(_mm_set_sd(r4), _mm_set_sd(r4)));
+    const __m128i low = _mm_castps_si128(_mm_shuffle_ps(a, b, _MM_SHUFFLE(2, 0, 2, 0)));
+    const __m128i high = _mm_castps_si128(_mm_shuffle_ps(a, b, _MM_SHUFFLE(3, 1, 3, 1)));
+    const __m128i midpoint =
+        _mm_cmpeq_epi32(_mm_and_si128(low, _mm_set1_epi32(0x1FFFFFFF)), _mm_set1_epi32(0x10000000));
+    // Below 2^-126: the high word without its sign under that of 2^-126.
+    const __m128i tiny = _mm_cmpgt_epi32(_mm_set1_epi32((1023 - 126) << 20),
+                                         _mm_and_si128(high, _mm_set1_epi32(0x7FFFFFFF)));
+    return _mm_movemask_ps(_mm_castsi128_ps(_mm_or_si128(midpoint, tiny))) != 0;
+#else
+    return nearFloatMidpointOrTiny(r2, 0) || nearFloatMidpointOrTiny(r3, 0) || nearFloatMidpointOrTiny(r4, 0);
+#endif
+}
 // Undecided plain stages are mostly exact: with "round" coefficients (f = 0.75, g = 0.25)
 // g s + f y often lands exactly on a float midpoint. A sum computed without error is the
 // extended one too, and its float (ties to even) the same. Two-sum gives the sum's rounding
@@ -84,9 +132,9 @@ float32 plainStageExtended(float32 g, float32 s, float32 f, float32 y);
 //
 // process() gives the results of that definition (processExtended) computed mostly in double:
 // the cut-off is exact in double for inputs in the knobs' ranges, and each float it stores is
-// taken from a double evaluation only when a bound on that evaluation's distance from the
-// extended one shows both round to the same float (or the double sum is exact); otherwise
-// the sample's block runs in extended.
+// taken from a double evaluation only when that is shown to round as the extended one does
+// (by a bound on their distance, by the double not being a float midpoint, or by the double
+// sum being exact); otherwise the sample's block runs in extended.
 class LowPassFilter {
 public:
     // Filters one sample. On an arithmetic failure the failing store is skipped and the
@@ -109,8 +157,11 @@ public:
                                         int32_t trackKnob, int32_t matrixAmount, int32_t matrixSource,
                                         int32_t filtEnvOut, const extended& osc1Freq);
     // runStages: the stages on one input (input(v)) with the coefficients prepared for its
-    // sample (the render loop runs them a chunk later, in a pass of their own).
+    // sample (the render loop runs them a chunk later, in a pass of their own). k as prepare
+    // gives it: 0 < f <= 1.
     [[gnu::always_inline]] int32_t runStages(float32 x, int32_t filterType, const FilterCoefficients& k);
+    // The stages as defined, in extended arithmetic: what runStages is proven against.
+    int32_t runStagesExtended(float32 x, int32_t filterType, const FilterCoefficients& k);
     // The stages' input for a sample: v / 65536, exact in double as in extended, one rounding.
     static float32 input(int32_t v) { return static_cast<float32>(static_cast<double>(v) * (1.0 / 65536.0)); }
 
@@ -129,32 +180,37 @@ private:
         FilterOneMinusF = k.g;
         FilterFeedback = k.q;
     }
-    // Stage 1 by its bound; each plain stage by its bound or by being exact.
-    static bool decidedOrExact(StageValue v1, double a2, double c2, double a3, double c3, double a4,
-                               double c4, int32_t filterType);
-    // stageDecides for four values at once.
-    static bool allDecided(StageValue v1, StageValue v2, StageValue v3, StageValue v4);
-    int32_t runStagesExtended(float32 x, int32_t filterType, const FilterCoefficients& k);
+    // runStages where its quick tests do not decide: each stage by its bound, or a plain stage
+    // by being exact; the output with the failure rule; else the block in extended.
+    int32_t runStagesCarefully(float32 x, int32_t filterType, const FilterCoefficients& k);
 
     // Key tracking changes only with the note or the knob: Round(Osc1Freq x 2 x knob x pi / 128).
+    // The note is told by its value's bits, 64 of significand and 16 of sign and exponent.
     int64_t trackedHz(const extended& osc1Freq, int32_t knob) {
-        if (std::memcmp(&osc1Freq, &trackFreq_, 10) != 0 || knob != trackKnob_) {
-            std::memcpy(&trackFreq_, &osc1Freq, sizeof trackFreq_);
+        uint64_t significand;
+        uint16_t exponent;
+        std::memcpy(&significand, &osc1Freq, sizeof significand);
+        std::memcpy(&exponent, reinterpret_cast<const char*>(&osc1Freq) + sizeof significand, sizeof exponent);
+        if (significand != trackSignificand_ || exponent != trackExponent_ || knob != trackKnob_) {
+            trackSignificand_ = significand;
+            trackExponent_ = exponent;
             trackKnob_ = knob;
             trackHz_ = keyTrackingHz(osc1Freq, knob);
         }
         return trackHz_;
     }
-    extended trackFreq_ = -1;
-    int32_t trackKnob_ = -1;
+    // Start with the entry for 0 Hz and knob 0 (the bits of +0 are all zero): 0 Hz.
+    uint64_t trackSignificand_ = 0;
+    uint16_t trackExponent_ = 0;
+    int32_t trackKnob_ = 0;
     int64_t trackHz_ = 0;
 
     int64_t envModProduct_ = 0;  // FiltEnvMod's, as FiltEnvOut x env-mod
 
-    // The coefficients change only with the cut-off and the resonance knob.
-    double coeffCutoff_ = -1;
+    // g and q depend on f and the resonance knob alone, however f was found: kept while
+    // those stay.
+    float32 coeffF_ = -1;
     int32_t coeffResonance_ = -1;
-    FilterCoefficients coeff_{0, 0, 0};
 };
 
 inline void LowPassFilter::prepare(int32_t cutoffKnob, int32_t resonanceKnob, int32_t envModKnob,
@@ -167,19 +223,22 @@ inline void LowPassFilter::prepare(int32_t cutoffKnob, int32_t resonanceKnob, in
             filterCoefficientsExtended(cutoff({cutoffKnob, resonanceKnob, envModKnob, trackKnob, matrixAmount,
                                                matrixSource, filtEnvOut, osc1Freq, 0}),
                                        resonanceKnob));
-        coeffCutoff_ = -1;
+        coeffResonance_ = -1;
         return;
     }
-    if (c != coeffCutoff_ || resonanceKnob != coeffResonance_) {
-        coeff_ = filterCoefficients(c, resonanceKnob);
-        coeffCutoff_ = c;
+    // (filterCoefficients's f, unguarded: c is on its grid.)
+    const auto f = static_cast<float32>(c * 0.0001);
+    if (f != coeffF_ || resonanceKnob != coeffResonance_) {
+        setCoefficients(filterCoefficients(c, resonanceKnob));
+        coeffF_ = f;
         coeffResonance_ = resonanceKnob;
     }
-    setCoefficients(coeff_);
 }
 
-// The cut-off in double, exact when every term is a multiple of 2^-23 below 2^28 (always for
-// inputs in the knobs' ranges): false when the inputs are beyond that. Stores FiltEnvMod.
+// The cut-off in double, exact when n, p and the integer part a are below 2^24 in magnitude
+// (always for inputs in the knobs' ranges), false when they are not; stores FiltEnvMod. Then
+// m = n / 2^23 is a float, every term is a multiple of 2^-20 below 2^25, and so is the
+// sum: filterCoefficients's grid, once limited to [50, 10000).
 inline bool LowPassFilter::cutoffExact(int32_t cutoffKnob, int32_t envModKnob, int32_t trackKnob,
                                        int32_t matrixAmount, int32_t matrixSource, int32_t filtEnvOut,
                                        const extended& osc1Freq, double& c) {
@@ -191,81 +250,112 @@ inline bool LowPassFilter::cutoffExact(int32_t cutoffKnob, int32_t envModKnob, i
         FiltEnvMod = static_cast<extended>(p) * (1.0L / 32768.0L);
     }
     const int64_t a = 15 * static_cast<int64_t>(cutoffKnob) + trackedHz(osc1Freq, trackKnob);
-    constexpr uint64_t kLimit = uint64_t{1} << 24;
-    if (static_cast<uint64_t>(n + kLimit) > 2 * kLimit || static_cast<uint64_t>(p + kLimit) > 2 * kLimit ||
-        static_cast<uint64_t>(a + kLimit) > 2 * kLimit)
-        return false;
-    const float32 m = static_cast<float32>(n) * 0x1p-23f;
-    c = static_cast<double>(a) + static_cast<double>(p) * (100.0 / 32768.0) + static_cast<double>(m) * 5000.0;
-    if (c > 20000.0) c = 20000.0;
-    if (!(c >= 50.0)) c = 50.0;
+    // All three in [-2^24, 2^24) at once: then each plus 2^24 is in [0, 2^25), and so is their OR.
+    constexpr int64_t kLimit = int64_t{1} << 24;
+    if (((n + kLimit) | (p + kLimit) | (a + kLimit)) >> 25 != 0) return false;
+    // c x 2^20 = a 2^20 + p x 100 x 2^5 + n x 5000 / 2^3, an integer below 2^46.
+    c = static_cast<double>(a * (int64_t{1} << 20) + p * 3200 + n * 625) * 0x1p-20;
+    // Held to 20000, raised to 50, then 10000 and up (20000 too) become 9990.
+    if (c < 50.0) c = 50.0;
     if (c >= 10000.0) c = 9990.0;
     return true;
 }
 
-// Every stage in double from the stored floats; should any value to store be undecided or
-// overflow, the whole block runs as defined, in extended, from the same state: nothing has
-// been stored yet.
+// Every stage in double from the stored floats; should a quick test not decide a value to
+// store, or the output overflow, runStagesCarefully takes the block from the same state:
+// nothing has been stored yet. An overflow (or NaN) in any stage carries on to y (f > 0), so
+// the output's test catches it.
 inline int32_t LowPassFilter::runStages(float32 x, int32_t filterType, const FilterCoefficients& k) {
+#if defined(__SSE2__)
+    // The arithmetic is scalar, in lane 0 of vector registers: conversions between float and
+    // double then use the packed instructions, which write the whole register (the scalar ones
+    // merge into it, and the compiler puts a zeroing instruction before each). Adjacent floats
+    // (f and g, stages 1 and 2, 3 and 4) come in as pairs.
+    auto pair = [](const float32* p) {
+        return _mm_cvtps_pd(_mm_castsi128_ps(_mm_loadl_epi64(reinterpret_cast<const __m128i*>(p))));
+    };
+    const __m128d f = pair(&k.f), g = _mm_unpackhi_pd(f, f), q = _mm_cvtps_pd(_mm_load_ss(&k.q));
+    const __m128d xd = _mm_cvtps_pd(_mm_load_ss(&x));
+    const __m128d s12 = pair(&FilterStage1), s2 = _mm_unpackhi_pd(s12, s12);
+    const __m128d magnitude = _mm_castsi128_pd(_mm_set1_epi64x(0x7FFFFFFFFFFFFFFF));
+    // Stage 1 and its bound, as feedbackStage.
+    const __m128d a = _mm_mul_sd(g, s12), t = _mm_mul_sd(_mm_sub_sd(s12, s2), q);
+    const __m128d r1 = _mm_add_sd(a, _mm_mul_sd(_mm_add_sd(t, xd), f));
+    const __m128d bound = _mm_mul_sd(
+        _mm_set_sd(1e-15),
+        _mm_add_sd(_mm_and_pd(a, magnitude),
+                   _mm_mul_sd(_mm_add_sd(_mm_and_pd(t, magnitude), _mm_and_pd(xd, magnitude)), f)));
+    // Whether r1 - bound and r1 + bound round to the same float: their bits' difference.
+    const __m128 spread = _mm_xor_ps(_mm_cvtpd_ps(_mm_sub_sd(r1, bound)), _mm_cvtpd_ps(_mm_add_sd(r1, bound)));
+    const __m128 n1 = _mm_cvtpd_ps(r1);
+    const __m128d r2 = _mm_add_sd(_mm_mul_sd(g, s2), _mm_mul_sd(f, _mm_cvtps_pd(n1)));
+    const __m128 n2 = _mm_cvtpd_ps(r2);
+    __m128d r3 = r2, r4 = r2;
+    __m128 n3 = n2, n4 = n2, y = n2;
+    if (filterType == 1) {
+        const __m128d s34 = pair(&FilterStage3);
+        r3 = _mm_add_sd(_mm_mul_sd(g, s34), _mm_mul_sd(f, _mm_cvtps_pd(n2)));
+        n3 = _mm_cvtpd_ps(r3);
+        r4 = _mm_add_sd(_mm_mul_sd(g, _mm_unpackhi_pd(s34, s34)), _mm_mul_sd(f, _mm_cvtps_pd(n3)));
+        n4 = _mm_cvtpd_ps(r4);
+        y = n4;
+    }
+    // y x 32768 is exact in float up to 2^113; the conversion gives INT32_MIN for anything
+    // beyond 32 bits (infinity and NaN too), and INT32_MIN itself is left to the careful path.
+    const int32_t out = _mm_cvtss_si32(_mm_mul_ss(y, _mm_set_ss(32768.0f)));
+    // One mask for every stage: lanes 0..2 test r2, r3, r4 as plainStagesUndecided does (set
+    // when undecided), lane 3 stage 1's spread (set when 0: decided).
+    alignas(16) static constexpr int32_t kLowMask[4] = {0x1FFFFFFF, 0x1FFFFFFF, 0x1FFFFFFF, -1};
+    alignas(16) static constexpr int32_t kMidpoint[4] = {0x10000000, 0x10000000, 0x10000000, 0};
+    alignas(16) static constexpr int32_t kHighMask[4] = {0x7FFFFFFF, 0x7FFFFFFF, 0x7FFFFFFF, 0};
+    alignas(16) static constexpr int32_t kTiny[4] = {(1023 - 126) << 20, (1023 - 126) << 20, (1023 - 126) << 20,
+                                                     0};
+    const __m128 p23 = _mm_castpd_ps(_mm_unpacklo_pd(r2, r3));
+    const __m128 p4s = _mm_castpd_ps(_mm_unpacklo_pd(r4, _mm_castps_pd(spread)));
+    const __m128i low = _mm_castps_si128(_mm_shuffle_ps(p23, p4s, _MM_SHUFFLE(2, 0, 2, 0)));
+    const __m128i high = _mm_castps_si128(_mm_shuffle_ps(p23, p4s, _MM_SHUFFLE(3, 1, 3, 1)));
+    const __m128i onMidpoint =
+        _mm_cmpeq_epi32(_mm_and_si128(low, *reinterpret_cast<const __m128i*>(kLowMask)),
+                        *reinterpret_cast<const __m128i*>(kMidpoint));
+    const __m128i tiny = _mm_cmpgt_epi32(*reinterpret_cast<const __m128i*>(kTiny),
+                                         _mm_and_si128(high, *reinterpret_cast<const __m128i*>(kHighMask)));
+    if (_mm_movemask_ps(_mm_castsi128_ps(_mm_or_si128(onMidpoint, tiny))) != 8 || out == INT32_MIN)
+        return runStagesCarefully(x, filterType, k);
+    FilterStage1 = _mm_cvtss_f32(n1);
+    FilterStage2 = _mm_cvtss_f32(n2);
+    if (filterType == 1) {
+        FilterStage3 = _mm_cvtss_f32(n3);
+        FilterStage4 = _mm_cvtss_f32(n4);
+    }
+    return out;
+#else
     const double f = k.f, g = k.g, q = k.q;
     const double s2 = FilterStage2;
     const StageValue v1 = feedbackStage(g, FilterStage1, s2, q, x, f);
     const auto n1 = static_cast<float32>(v1.r);
-    const StageValue v2 = plainStage(g, s2, f, n1);
-    const auto n2 = static_cast<float32>(v2.r);
-    StageValue v3 = v2, v4 = v2;
+    const double r2 = g * s2 + f * static_cast<double>(n1);
+    const auto n2 = static_cast<float32>(r2);
+    double r3 = r2, r4 = r2;
     float32 n3 = 0, n4 = 0, y = n2;
     if (filterType == 1) {
-        v3 = plainStage(g, FilterStage3, f, n2);
-        n3 = static_cast<float32>(v3.r);
-        v4 = plainStage(g, FilterStage4, f, n3);
-        n4 = static_cast<float32>(v4.r);
+        r3 = g * static_cast<double>(FilterStage3) + f * static_cast<double>(n2);
+        n3 = static_cast<float32>(r3);
+        r4 = g * static_cast<double>(FilterStage4) + f * static_cast<double>(n3);
+        n4 = static_cast<float32>(r4);
         y = n4;
     }
-    if (!allDecided(v1, v2, v3, v4) &&
-        !decidedOrExact(v1, g * s2, f * static_cast<double>(n1), g * static_cast<double>(FilterStage3),
-                        f * static_cast<double>(n2), g * static_cast<double>(FilterStage4),
-                        f * static_cast<double>(n3), filterType))
-        return runStagesExtended(x, filterType, k);
+    const int32_t out = roundEvenFloat(y * 32768.0f);
+    const bool decided = static_cast<float32>(v1.r - v1.bound) == static_cast<float32>(v1.r + v1.bound);
+    if (!decided || plainStagesUndecided(r2, r3, r4) || out == INT32_MIN)
+        return runStagesCarefully(x, filterType, k);
     FilterStage1 = n1;
     FilterStage2 = n2;
     if (filterType == 1) {
         FilterStage3 = n3;
         FilterStage4 = n4;
     }
-    // y is a float: y x 32768 is exact in double, and so is its rounding below 2^62.
-    const double scaled = static_cast<double>(y) * 32768.0;
-    const int64_t out = std::fabs(scaled) < 4e18 ? roundEvenDouble(scaled) : INT64_MAX;
-    if (out < INT32_MIN || out > INT32_MAX) return filterFullScale(y);
-    return static_cast<int32_t>(out);
-}
-
-inline bool LowPassFilter::allDecided(StageValue v1, StageValue v2, StageValue v3, StageValue v4) {
-#if defined(__SSE2__)
-    const __m128 lo = _mm_movelh_ps(_mm_cvtpd_ps(_mm_set_pd(v2.r - v2.bound, v1.r - v1.bound)),
-                                    _mm_cvtpd_ps(_mm_set_pd(v4.r - v4.bound, v3.r - v3.bound)));
-    const __m128 hi = _mm_movelh_ps(_mm_cvtpd_ps(_mm_set_pd(v2.r + v2.bound, v1.r + v1.bound)),
-                                    _mm_cvtpd_ps(_mm_set_pd(v4.r + v4.bound, v3.r + v3.bound)));
-    const __m128 magnitude = _mm_and_ps(lo, _mm_castsi128_ps(_mm_set1_epi32(0x7FFFFFFF)));
-    const __m128 ok = _mm_and_ps(_mm_cmpeq_ps(lo, hi), _mm_cmple_ps(magnitude, _mm_set1_ps(3.40282347e38f)));
-    return _mm_movemask_ps(ok) == 0xF;
-#else
-    float32 unused;
-    return stageDecides(v1, unused) && stageDecides(v2, unused) && stageDecides(v3, unused) &&
-           stageDecides(v4, unused);
+    return out;
 #endif
-}
-
-inline bool LowPassFilter::decidedOrExact(StageValue v1, double a2, double c2, double a3, double c3,
-                                          double a4, double c4, int32_t filterType) {
-    float32 v;
-    if (!stageDecides(v1, v)) return false;
-    auto plain = [&v](double a, double c) {
-        const double r = a + c;
-        return stageDecides({r, 2.3e-16 * std::fabs(r)}, v) ||
-               (exactSum(a, c) && std::fabs(v) <= 3.40282347e38f);
-    };
-    return plain(a2, c2) && (filterType != 1 || (plain(a3, c3) && plain(a4, c4)));
 }
 
 }  // namespace korvane

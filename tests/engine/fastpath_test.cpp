@@ -136,6 +136,56 @@ TEST(FilterCoefficients, EqualForFractionalCutoffs) {
     EXPECT_EQ(mismatches, 0);
 }
 
+TEST(FilterCoefficients, EqualNextToEveryFloatMidpointOfF) {
+    // f = float(c x 0.0001) is taken unguarded for c on the 2^-20 grid: the grid points nearest
+    // the products' float midpoints (every 8th midpoint of f in [2^-8, 1)) and their
+    // neighbours, with the resonance knob running through its range. And the top of the
+    // range, where f rounds to 1, g is 0 and q infinite.
+    int64_t mismatches = 0;
+    int32_t r = 1;
+    auto check = [&](double c) {
+        if (c < 50.0 || c >= 10000.0) return;
+        r = r % 950 + 1;
+        const FilterCoefficients a = filterCoefficients(c, r), b = filterCoefficientsExtended(c, r);
+        if ((!sameFloat(a.f, b.f) || !sameFloat(a.g, b.g) || !sameFloat(a.q, b.q)) && ++mismatches <= 5)
+            ADD_FAILURE() << "c " << c << " resonance " << r;
+    };
+    for (int e = -8; e < 0; ++e) {
+        for (uint32_t m = 1 << 23; m < (1u << 24); m += 8) {
+            const double midpoint = std::ldexp(m + 0.5, e - 24);
+            const double k = std::nearbyint(midpoint * 1e4 * 0x1p20);
+            for (int d = -1; d <= 1; ++d) check((k + d) * 0x1p-20);
+        }
+    }
+    for (double c : {50.0, 9990.0, 10000.0 - 0x1p-20, 10000.0 - 0x1p-10, 9999.9999})
+        for (r = 1; r <= 950; r += 949) check(c);
+    EXPECT_EQ(mismatches, 0);
+    const FilterCoefficients top = filterCoefficients(10000.0 - 0x1p-20, 500);
+    EXPECT_EQ(top.f, 1.0f);
+    EXPECT_TRUE(std::isinf(top.q));
+}
+
+TEST(FilterCoefficients, MidpointTestFindsTheNeighbourhoodOfEveryMidpoint) {
+    // A float midpoint in several binades, and the doubles up to `units` away on either side.
+    for (const double midpoint : {std::ldexp((1 << 23) + 0.5, -24), std::ldexp((1 << 24) - 0.5, -24),
+                                  std::ldexp(12345678.5, -30), std::ldexp(9999999.5, 10)}) {
+        double below = midpoint, above = midpoint;
+        for (uint32_t i = 0; i <= 8; ++i) {
+            EXPECT_TRUE(nearFloatMidpoint(below, 8) && nearFloatMidpoint(above, 8)) << midpoint << " " << i;
+            below = std::nextafter(below, 0.0);
+            above = std::nextafter(above, 1e300);
+        }
+        EXPECT_FALSE(nearFloatMidpoint(below, 8) || nearFloatMidpoint(above, 8)) << midpoint;
+        EXPECT_TRUE(nearFloatMidpoint(midpoint, 0));
+        EXPECT_FALSE(nearFloatMidpoint(std::nextafter(midpoint, 0.0), 0));
+    }
+    // Floats, powers of two and infinity are far from midpoints; tiny values are not tested.
+    for (const double r : {1.0, 0.5, 0.75, 3.0e38, std::ldexp(1.0, -126), HUGE_VAL})
+        EXPECT_FALSE(nearFloatMidpoint(r, 8)) << r;
+    for (const double r : {0.0, -0.0, std::ldexp(1.0, -127), std::ldexp(3.0, -140)})
+        EXPECT_TRUE(nearFloatMidpointOrTiny(r, 0)) << r;
+}
+
 namespace {
 
 // Random filter states: ordinary values, tiny and huge magnitudes, subnormals and zeros.
@@ -284,6 +334,45 @@ TEST(Filter, StageGuardsDeferAtFloatTies) {
     // Overflow is never decided: the definition's failure rule takes over.
     float32 out;
     EXPECT_FALSE(stageDecides(plainStage(0.5f, 3.4e38f, 0.6f, 3.4e38f), out));
+}
+
+TEST(Filter, QuickStageTestsDeferAtEveryStagesTie) {
+    // The block run directly, against its definition, with one stage at a time brought onto
+    // a float midpoint by its products (f y exact on it, g s nudging it below a double's
+    // precision): with q = 0 and x = y every stage but the nudged one gives exactly y. And
+    // outputs at the edge of the 32-bit range, where the conversion's INT32_MIN is ambiguous.
+    const float32 f = (8192.0f + 1.0f) / 16384.0f, y = (4096.0f - 1.0f) / 4096.0f, g = 1.0f - f;
+    struct Case {
+        const char* what;
+        int32_t type;
+        float32 x, s1, s2, s3, s4, q;
+        FilterCoefficients k;
+    };
+    std::vector<Case> cases;
+    for (const float32 nudge : {1e-17f, -1e-17f, 3e-18f, 0.0f}) {
+        cases.push_back({"stage 1", 0, y, nudge, nudge, 0, 0, 0.9f, {f, g, 0.9f}});
+        cases.push_back({"stage 2", 0, y, y, nudge, 0, 0, 0, {f, g, 0}});
+        cases.push_back({"stage 3", 1, y, y, y, nudge, y, 0, {f, g, 0}});
+        cases.push_back({"stage 4", 1, y, y, y, y, nudge, 0, {f, g, 0}});
+    }
+    for (const int32_t type : {0, 1}) {
+        cases.push_back({"-2^31 exactly", type, -65536.0f, 0, 0, 0, 0, 0, {1.0f, 0.0f, 0.0f}});
+        cases.push_back({"2^31", type, 65536.0f, 0, 0, 0, 0, 0, {1.0f, 0.0f, 0.0f}});
+        cases.push_back({"overflow in stage 1", type, 1.0f, 3e38f, -3e38f, 0, 0, 0, {0.5f, 0.5f, 950.0f}});
+        cases.push_back({"infinite q", type, 0.25f, 0.5f, 0.5f, 0, 0, 0, {1.0f, 0.0f, HUGE_VALF}});
+    }
+    for (const Case& c : cases) {
+        LowPassFilter a;
+        a.FilterStage1 = c.s1;
+        a.FilterStage2 = c.s2;
+        a.FilterStage3 = c.s3;
+        a.FilterStage4 = c.s4;
+        LowPassFilter b = a;
+        EXPECT_EQ(a.runStages(c.x, c.type, c.k), b.runStagesExtended(c.x, c.type, c.k)) << c.what;
+        EXPECT_TRUE(sameFloat(a.FilterStage1, b.FilterStage1) && sameFloat(a.FilterStage2, b.FilterStage2) &&
+                    sameFloat(a.FilterStage3, b.FilterStage3) && sameFloat(a.FilterStage4, b.FilterStage4))
+            << c.what;
+    }
 }
 
 TEST(SampleOps, ShiftAndOddDivisorRoundingEqualRoundDiv) {
