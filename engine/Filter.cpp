@@ -6,10 +6,13 @@ namespace korvane {
 
 namespace {
 
-// A single-precision store that reports overflow instead of storing infinity.
+// A single-precision store that reports a failure instead of storing it: an overflow, or an
+// invalid result. (With the cut-off a hair below 10000 Hz f rounds to 1, g to 0 and q to
+// infinity; equal first stages, as in silence, then give 0 x infinity. Stored, that NaN
+// would stay in the stages for good and hold the output at full scale.)
 inline bool storeFloat(float32& dst, extended value) {
     const float32 f = static_cast<float32>(value);
-    if (std::isinf(f)) return false;
+    if (!std::isfinite(f)) return false;
     dst = f;
     return true;
 }

@@ -127,3 +127,31 @@ TEST(Filter, ArithmeticFailureGivesFullScaleWithTheLastValuesSign) {
         }
     }
 }
+
+// Noise at -24405 on the cut-off with amount 2, env-mod 1 at a filter envelope of 10 and the
+// cut-off knob at 666 give 9999.99999046 Hz: f rounds to 1, g to 0, q to infinity. With equal
+// first stages the feedback is 0 x infinity; that sample fails like an overflow, and the
+// filter plays on once the cut-off moves.
+TEST(Filter, InvalidResultFailsTheSampleAndLeavesTheStages) {
+    for (int32_t type : {0, 1}) {
+        LowPassFilter f;
+        FilterInputs in = inputs(666, 500);
+        in.filterType = type;
+        in.trackKnob = 0;
+        in.envModKnob = 1;
+        in.filtEnvOut = 10;
+        in.matrixAmount = 2;
+        in.matrixSource = -24405;
+        for (int32_t v : {1000, -1000}) {
+            EXPECT_EQ(f.process(v, in), v > 0 ? 32768 : -32768) << type;
+            EXPECT_EQ(f.FilterOneMinusF, 0.0f);
+            EXPECT_EQ(f.FilterStage1, 0.0f);
+            EXPECT_EQ(f.FilterStage2, 0.0f);
+        }
+        LowPassFilter fresh;
+        FilterInputs open = inputs(500);
+        open.filterType = type;
+        EXPECT_EQ(f.process(20000, open), fresh.process(20000, open)) << type;
+        EXPECT_EQ(f.FilterStage2, fresh.FilterStage2) << type;
+    }
+}
