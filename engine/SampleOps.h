@@ -101,10 +101,10 @@ inline int32_t RingmodSmall(int32_t a, int32_t b, int32_t c) {
     return static_cast<int32_t>(mixSmall64(a, roundShift<15>(static_cast<int64_t>(a) * b), c));
 }
 
-// The crossfade of mix, rounded instead of truncated.
+// The crossfade of mix, rounded instead of truncated. The quotient is never a half, so
+// Round(a + c (b - a) / 32767) is a + Round(c (b - a) / 32767).
 inline int32_t Reverb(int32_t a, int32_t b, int32_t c) {
-    const int64_t a64 = a;
-    if (isInnerCrossfade(c)) return static_cast<int32_t>(roundDiv32767Double(32767 * a64 + c * (b - a64)));
+    if (isInnerCrossfade(c)) return a + static_cast<int32_t>(roundDiv32767Double(c * (static_cast<int64_t>(b) - a)));
     if (c == 0) return a;
     return saturate32(roundDiv32767(crossfadeSum(a, b, c)));
 }
@@ -160,12 +160,14 @@ private:
     std::array<Entry, 2 * kMaxMagnitude + 1> entries_;
 };
 
-// The master volume, (volume x v) / 32768 truncated toward zero, then the output limit.
+// The master volume, (volume x v) / 32768 truncated toward zero, then the output limit. A
+// product within +-(2^30 - 1) gives a quotient within the limit; any larger one, at least
+// 32768 in magnitude, gives the limit.
 inline int32_t outputLevel(int32_t v, int32_t volume) {
-    int64_t out = static_cast<int64_t>(volume) * v / 32768;
-    if (out > 32767) out = 32767;
-    if (out < -32767) out = -32767;
-    return static_cast<int32_t>(out);
+    constexpr int64_t kInner = (int64_t{1} << 30) - 1;
+    const int64_t product = static_cast<int64_t>(volume) * v;
+    if (static_cast<uint64_t>(product + kInner) <= 2 * kInner) return static_cast<int32_t>(product / 32768);
+    return product < 0 ? -32767 : 32767;
 }
 
 }  // namespace korvane

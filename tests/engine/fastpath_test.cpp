@@ -3,6 +3,7 @@
 // is not (the error bounds the paths rely on are argued where they are defined).
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <cstring>
 #include <limits>
@@ -355,9 +356,9 @@ TEST(SampleOps, DoubleDivisionsEqualIntegerDivisionUpTo2To48) {
 // the 32-bit limit) for every c on operands at and around the edges of the 32-bit range, and
 // mixSmall / RingmodSmall against mix / Ringmod over the operands the voice gives them.
 TEST(SampleOps, FastCrossfadesEqualTheirDefinitions) {
-    const int32_t operands[] = {INT32_MIN, INT32_MIN + 1, -2000000000, -1073741824, -65536, -32768, -32767,
-                                -12345, -2, -1, 0, 1, 2, 9999, 32767, 32768, 65536, 1073741823,
-                                2000000000, INT32_MAX - 1, INT32_MAX};
+    const int32_t operands[] = {INT32_MIN, INT32_MIN + 1, -2000000000, -1073741824, -1073741823, -65536,
+                                -32768, -32767, -12345, -2, -1, 0, 1, 2, 9999, 32767, 32768, 65536,
+                                1073741823, 1073741824, 2000000000, INT32_MAX - 1, INT32_MAX};
     auto mixDefinition = [](int32_t a, int32_t b, int32_t c) {
         return saturate32((static_cast<int64_t>(32767 - c) * a + static_cast<int64_t>(c) * b) / 32767);
     };
@@ -380,6 +381,8 @@ TEST(SampleOps, FastCrossfadesEqualTheirDefinitions) {
         for (int32_t env : knobs) {
             if (amplify(a, env) != saturate32(roundDiv(static_cast<int64_t>(a) * env, 32767)) && ++mismatches <= 5)
                 ADD_FAILURE() << "amplify " << a << " " << env;
+            const int64_t level = std::clamp<int64_t>(static_cast<int64_t>(env) * a / 32768, -32767, 32767);
+            if (outputLevel(a, env) != level && ++mismatches <= 5) ADD_FAILURE() << "level " << a << " " << env;
         }
     }
     std::vector<int32_t> small;
