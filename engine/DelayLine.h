@@ -5,34 +5,38 @@
 
 namespace korvane {
 
-// Two seconds of samples plus one; the read and write positions advance together, read first.
+// Two seconds of samples plus one. The render loop reads, then writes, once per sample, so the
+// read position and the write position always move together (clearing keeps both): one
+// position serves for both.
 class DelayLine {
 public:
     static constexpr int32_t kLength = 88201;
 
-    // The sample written t samples ago (t = 0: the slot about to be written, two seconds old).
-    int32_t ReadFromReverb(int32_t t) {
-        if (++DelayReadPos > kLength - 1) DelayReadPos = 0;
+    // The sample written t samples before the one about to be written (t = 0: the slot about
+    // to be written, two seconds old).
+    int32_t ReadFromReverb(int32_t t) const {
         // The time knob stays within 0..22000; a time beyond the line would read outside it.
-        if (t < 0) t = 0;
-        if (t > kLength - 1) t = kLength - 1;
-        int32_t p = DelayReadPos - t;
-        if (p < 0) p += kLength;
+        if (static_cast<uint32_t>(t) > kLength - 1) t = t < 0 ? 0 : kLength - 1;
+        // Unsigned, so that the index needs no widening: a p below 0 wraps past kLength.
+        uint32_t p = next_ - static_cast<uint32_t>(t);
+        if (p >= kLength) p += kLength;
         return line_[p];
     }
     void AddToReverb(int32_t x) {
-        if (++DelayWritePos > kLength - 1) DelayWritePos = 0;
-        line_[DelayWritePos] = x;
+        line_[next_] = x;
+        next_ = next_ == kLength - 1 ? 0 : next_ + 1;
     }
     // Silences the memory; the positions stay where they are.
     void clear() { line_.fill(0); }
 
     int32_t at(int32_t i) const { return line_[i]; }
 
-    int32_t DelayWritePos = 0;
-    int32_t DelayReadPos = 0;
+    // The slot of the last read and of the last write (both 0 at start).
+    int32_t DelayReadPos() const { return static_cast<int32_t>(next_ == 0 ? kLength - 1 : next_ - 1); }
+    int32_t DelayWritePos() const { return DelayReadPos(); }
 
 private:
+    uint32_t next_ = 1;  // the slot the next sample goes to, one past both positions
     std::array<int32_t, kLength> line_{};
 };
 

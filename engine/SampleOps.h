@@ -14,7 +14,17 @@ namespace korvane {
 // the low bit of q carries into q exactly when r is above the half, or at it with q odd.
 template <int k>
 inline int64_t roundShift(int64_t n) {
+#if defined(__x86_64__) && defined(__GNUC__)
+    // The same sum in two instructions: bt copies bit k (q's low bit) into the carry, adc adds
+    // it with 2^(k-1) - 1.
+    __asm__("btq %[k], %[n]\n\tadcq %[h], %[n]"
+            : [n] "+r"(n)
+            : [k] "J"(k), [h] "e"((int64_t{1} << (k - 1)) - 1)
+            : "cc");
+    return n >> k;
+#else
     return (n + ((int64_t{1} << (k - 1)) - 1) + ((n >> k) & 1)) >> k;
+#endif
 }
 
 // Round(n / 32767): the divisor is odd, so the quotient is never a half, and rounding is
@@ -25,19 +35,59 @@ inline int64_t roundDiv32767(int64_t n) {
     return n < 0 ? -q : q;
 }
 
-// Crossfade from a (c = 0) to b (c = 32767), truncated toward zero. A knob at 0 is common
-// and gives a exactly (32767 a / 32767), without the division.
+// n / 32767 truncated toward zero, for |n| < 2^31, by one product: M = ceil(2^46 / 32767)
+// = 2^46 / 32767 + e with e = 32765 / 32767, so n M / 2^46 differs from n / 32767 by
+// |n| e / 2^46 < 2^-15, less than the 1/32767 between a quotient that is not whole and the
+// next integer. For n >= 0 the floor is therefore floor(n / 32767); for n < 0 it is one below
+// the ceiling (also when 32767 divides n, as e > 0), and adding 1 gives the truncation.
+// (Also checked for every n in the range by a test.)
+inline int64_t truncDiv32767Small(int64_t n) {
+    constexpr int64_t kM = 2147549187;
+    return ((n * kM) >> 46) - (n >> 63);
+}
+
+// Round(n / 32767) for |n| < 2^48, in double: n is exact there, and n x fl(1/32767) is
+// within 2^-52 relative, 2^-19 absolute, of the quotient, which (an odd divisor) is at least
+// 1/65534 from every half: the conversion rounds to the quotient's nearest integer.
+inline int64_t roundDiv32767Double(int64_t n) {
+    return roundEvenDouble(static_cast<double>(n) * (1.0 / 32767.0));
+}
+
+// n / 32767 truncated toward zero, for |n| < 2^48, in double. fl(1/32767) lies only 8.7e-19
+// (relative) below 1/32767, less than 2^-54: for a multiple n = 32767 q the exact product is
+// closer to the integer q than to the doubles beside it, so it rounds to q; otherwise the
+// product is within 2^-19 of a quotient that lies at least 1/32767 from every integer.
+inline int64_t truncDiv32767Double(int64_t n) {
+    return static_cast<int64_t>(static_cast<double>(n) * (1.0 / 32767.0));
+}
+
+// The crossfades below for c in 1..32767: the sum, formed as 32767 a + c (b - a), is below
+// 2^47 in magnitude, and the quotient lies between a and b, so rounded or truncated it needs no
+// limit. A knob at 0 is common and gives a exactly (32767 a / 32767). Other c (the knobs' top,
+// 32768, gives slightly more than b) take the exact 64-bit division and the limit.
+inline bool isInnerCrossfade(int32_t c) { return static_cast<uint32_t>(c) - 1 < 32767; }
+inline int64_t crossfadeSum(int32_t a, int32_t b, int32_t c) {
+    return static_cast<int64_t>(32767 - c) * a + static_cast<int64_t>(c) * b;
+}
+
+// Crossfade from a (c = 0) to b (c = 32767), truncated toward zero.
 inline int32_t mix(int32_t a, int32_t b, int32_t c) {
+    const int64_t a64 = a;
+    if (isInnerCrossfade(c)) return static_cast<int32_t>(truncDiv32767Double(32767 * a64 + c * (b - a64)));
     if (c == 0) return a;
-    return saturate32((static_cast<int64_t>(32767 - c) * a + static_cast<int64_t>(c) * b) / 32767);
+    return saturate32(crossfadeSum(a, b, c) / 32767);
 }
 
 // mix for operands of a few times full scale (the oscillators, noise, carriers and what the
-// ring modulator and noise level make of them, all within +-32770): the result cannot leave
-// the 32-bit range, so it needs no limit.
+// ring modulator and noise level make of them, all within +-32770) and c in 0..32768: the sum,
+// formed as 32767 a + c (b - a), stays within 32769 x 32770 < 2^31 in magnitude (operands up to
+// +-46000 would still), and so does the result.
+inline int64_t mixSmall64(int64_t a, int64_t b, int32_t c) {
+    return truncDiv32767Small(32767 * a + c * (b - a));
+}
 inline int32_t mixSmall(int32_t a, int32_t b, int32_t c) {
     if (c == 0) return a;
-    return static_cast<int32_t>((static_cast<int64_t>(32767 - c) * a + static_cast<int64_t>(c) * b) / 32767);
+    return static_cast<int32_t>(mixSmall64(a, b, c));
 }
 
 // Crossfade from the signal a toward its ring product with the carrier b.
@@ -48,18 +98,23 @@ inline int32_t Ringmod(int32_t a, int32_t b, int32_t c) {
 // Ringmod for a signal and carrier of a few times full scale, like mixSmall.
 inline int32_t RingmodSmall(int32_t a, int32_t b, int32_t c) {
     if (c == 0) return a;
-    return mixSmall(a, static_cast<int32_t>(roundShift<15>(static_cast<int64_t>(a) * b)), c);
+    return static_cast<int32_t>(mixSmall64(a, roundShift<15>(static_cast<int64_t>(a) * b), c));
 }
 
-// The crossfade of mix, rounded instead of truncated.
+// The crossfade of mix, rounded instead of truncated. The quotient is never a half, so
+// Round(a + c (b - a) / 32767) is a + Round(c (b - a) / 32767).
 inline int32_t Reverb(int32_t a, int32_t b, int32_t c) {
+    if (isInnerCrossfade(c)) return a + static_cast<int32_t>(roundDiv32767Double(c * (static_cast<int64_t>(b) - a)));
     if (c == 0) return a;
-    return saturate32(roundDiv32767(static_cast<int64_t>(32767 - c) * a + static_cast<int64_t>(c) * b));
+    return saturate32(roundDiv32767(crossfadeSum(a, b, c)));
 }
 
-// The amplifier: Round(v x env / 32767).
+// The amplifier: Round(v x env / 32767). While env < 32768 (all but the attack's peak and a
+// sustain at the top) the product is below 2^46 and the result no larger than v.
 inline int32_t amplify(int32_t v, int32_t env) {
-    return saturate32(roundDiv32767(static_cast<int64_t>(v) * env));
+    const int64_t n = static_cast<int64_t>(v) * env;
+    if (static_cast<uint32_t>(env) < 32768) return static_cast<int32_t>(roundDiv32767Double(n));
+    return saturate32(roundDiv32767(n));
 }
 
 // Round(v x R) for the distortion gain R. v x R has at most 31 + 24 significant bits: exact in
@@ -76,38 +131,43 @@ inline int32_t distort(int32_t v, int32_t d) {
     return applyGain(v, distortionGain(v, d));
 }
 
-// The same, with the gains remembered: the gain depends on |v| and d only, and while the
-// knob rests the same few thousand magnitudes recur.
+// The same, with the results remembered: they depend on v and d only, and while the knob
+// rests the same few thousand samples recur. Indexed by v itself, so that a hit is one
+// compare; every entry starts out as the result for d = 0 (v itself), so no entry needs a
+// mark for "not computed yet".
 class DistortionGains {
 public:
     static constexpr int32_t kMaxMagnitude = 65536;
 
+    DistortionGains();
+
     int32_t distort(int32_t v, int32_t d) {
-        if (v == 0 || d == 0) return v;
-        const int64_t a = v < 0 ? -static_cast<int64_t>(v) : v;
-        if (a > kMaxMagnitude) return applyGain(v, distortionGain(v, d));
-        Entry& e = entries_[a];
+        const uint32_t i = static_cast<uint32_t>(v) + kMaxMagnitude;
+        if (i > 2 * kMaxMagnitude) return korvane::distort(v, d);
+        Entry& e = entries_[i];
         if (e.d != d) {
-            e.gain = distortionGain(v, d);
+            e.out = korvane::distort(v, d);
             e.d = d;
         }
-        return applyGain(v, e.gain);
+        return e.out;
     }
 
 private:
     struct Entry {
-        float32 gain = 1.0f;
-        int32_t d = 0;  // 0: not computed yet (d = 0 never gets here)
+        int32_t out;  // distort(v, d)
+        int32_t d;
     };
-    std::array<Entry, kMaxMagnitude + 1> entries_{};
+    std::array<Entry, 2 * kMaxMagnitude + 1> entries_;
 };
 
-// The master volume, (volume x v) / 32768 truncated toward zero, then the output limit.
+// The master volume, (volume x v) / 32768 truncated toward zero, then the output limit. A
+// product within +-(2^30 - 1) gives a quotient within the limit; any larger one, at least
+// 32768 in magnitude, gives the limit.
 inline int32_t outputLevel(int32_t v, int32_t volume) {
-    int64_t out = static_cast<int64_t>(volume) * v / 32768;
-    if (out > 32767) out = 32767;
-    if (out < -32767) out = -32767;
-    return static_cast<int32_t>(out);
+    constexpr int64_t kInner = (int64_t{1} << 30) - 1;
+    const int64_t product = static_cast<int64_t>(volume) * v;
+    if (static_cast<uint64_t>(product + kInner) <= 2 * kInner) return static_cast<int32_t>(product / 32768);
+    return product < 0 ? -32767 : 32767;
 }
 
 }  // namespace korvane

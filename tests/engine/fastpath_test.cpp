@@ -3,10 +3,12 @@
 // is not (the error bounds the paths rely on are argued where they are defined).
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <cstring>
 #include <limits>
 #include <random>
+#include <vector>
 
 #include "engine/Envelope.h"
 #include "engine/FastMath.h"
@@ -386,6 +388,105 @@ TEST(SampleOps, ShiftAndOddDivisorRoundingEqualRoundDiv) {
     for (int64_t n = -(int64_t{1} << 22); n <= (int64_t{1} << 22); ++n) check(n);
     std::mt19937_64 rng(23);
     for (int i = 0; i < 1000000; ++i) check(static_cast<int64_t>(rng()) >> (1 + rng() % 40));
+    EXPECT_EQ(mismatches, 0);
+}
+
+// The one-product division of mixSmall, for every n it is claimed for (|n| <= 2^31: all of
+// int32), in slices that CTest runs in parallel.
+class TruncDivSlice : public testing::TestWithParam<int> {};
+TEST_P(TruncDivSlice, OneProductTruncationEqualsDivisionForEveryInt32) {
+    constexpr int64_t kSpan = (int64_t{1} << 32) / 8;
+    const int64_t first = INT32_MIN + GetParam() * kSpan;
+    int64_t mismatches = 0;
+    for (int64_t n = first; n < first + kSpan; ++n)
+        if (truncDiv32767Small(n) != n / 32767 && ++mismatches <= 5) ADD_FAILURE() << n;
+    if (GetParam() == 7 && truncDiv32767Small(int64_t{1} << 31) != (int64_t{1} << 31) / 32767) ++mismatches;
+    EXPECT_EQ(mismatches, 0);
+}
+INSTANTIATE_TEST_SUITE_P(Int32, TruncDivSlice, testing::Range(0, 8));
+
+// The double divisions for |n| < 2^48, where their error bound holds: the critical inputs are
+// the multiples of 32767 (truncation) and the points next to a half (rounding), taken around
+// quotients of every size up to the bound, with both signs, plus random n.
+TEST(SampleOps, DoubleDivisionsEqualIntegerDivisionUpTo2To48) {
+    // The truncation's premise: fl(1/32767) within 2^-54 (relative) of 1/32767.
+    const extended reciprocal = 1.0 / 32767.0;
+    EXPECT_LT(std::fabs(reciprocal * 32767.0L - 1.0L), std::ldexp(1.0L, -54));
+    int64_t mismatches = 0;
+    auto check = [&](int64_t n) {
+        if ((truncDiv32767Double(n) != n / 32767 || roundDiv32767Double(n) != roundDiv(n, 32767)) &&
+            ++mismatches <= 5)
+            ADD_FAILURE() << n;
+    };
+    constexpr int64_t kLimit = (int64_t{1} << 48) - 1;
+    std::vector<int64_t> quotients;
+    for (int64_t q = 0; q < 70000; ++q) quotients.push_back(q);
+    for (double q = 70000; q < static_cast<double>(kLimit / 32767); q *= 1.0001) quotients.push_back(static_cast<int64_t>(q));
+    quotients.push_back(kLimit / 32767);
+    for (int64_t q : quotients) {
+        for (int64_t r : {-1, 0, 1, 16382, 16383, 16384, 16385, 32766}) {
+            const int64_t n = q * 32767 + r;
+            if (n > kLimit) continue;
+            check(n);
+            check(-n);
+        }
+    }
+    for (int64_t n : {kLimit, -kLimit, kLimit - 1, -kLimit + 1}) check(n);
+    std::mt19937_64 rng(31);
+    for (int i = 0; i < 2000000; ++i) {
+        const auto n = static_cast<int64_t>(rng() >> (16 + rng() % 40));  // below 2^48
+        check(n);
+        check(-n);
+    }
+    EXPECT_EQ(mismatches, 0);
+}
+
+// The crossfades and the amplifier against their definitions (64-bit sums, exact division,
+// the 32-bit limit) for every c on operands at and around the edges of the 32-bit range, and
+// mixSmall / RingmodSmall against mix / Ringmod over the operands the voice gives them.
+TEST(SampleOps, FastCrossfadesEqualTheirDefinitions) {
+    const int32_t operands[] = {INT32_MIN, INT32_MIN + 1, -2000000000, -1073741824, -1073741823, -65536,
+                                -32768, -32767, -12345, -2, -1, 0, 1, 2, 9999, 32767, 32768, 65536,
+                                1073741823, 1073741824, 2000000000, INT32_MAX - 1, INT32_MAX};
+    auto mixDefinition = [](int32_t a, int32_t b, int32_t c) {
+        return saturate32((static_cast<int64_t>(32767 - c) * a + static_cast<int64_t>(c) * b) / 32767);
+    };
+    auto reverbDefinition = [](int32_t a, int32_t b, int32_t c) {
+        return saturate32(roundDiv(static_cast<int64_t>(32767 - c) * a + static_cast<int64_t>(c) * b, 32767));
+    };
+    std::vector<int32_t> knobs;
+    for (int32_t c = 0; c <= 32768; c += 97) knobs.push_back(c);
+    for (int32_t c : {1, 2, 16383, 16384, 32766, 32767, 32768, 32769, -1, -32768, 65536, 1000000})
+        knobs.push_back(c);
+    int64_t mismatches = 0;
+    for (int32_t a : operands) {
+        for (int32_t b : operands) {
+            for (int32_t c : knobs) {
+                if ((mix(a, b, c) != mixDefinition(a, b, c) || Reverb(a, b, c) != reverbDefinition(a, b, c)) &&
+                    ++mismatches <= 5)
+                    ADD_FAILURE() << a << " " << b << " " << c;
+            }
+        }
+        for (int32_t env : knobs) {
+            if (amplify(a, env) != saturate32(roundDiv(static_cast<int64_t>(a) * env, 32767)) && ++mismatches <= 5)
+                ADD_FAILURE() << "amplify " << a << " " << env;
+            const int64_t level = std::clamp<int64_t>(static_cast<int64_t>(env) * a / 32768, -32767, 32767);
+            if (outputLevel(a, env) != level && ++mismatches <= 5) ADD_FAILURE() << "level " << a << " " << env;
+        }
+    }
+    std::vector<int32_t> small;
+    for (int32_t x = -32770; x <= 32770; x += 257) small.push_back(x);
+    for (int32_t x : {-32770, -32769, -32768, -32767, -1, 0, 1, 32767, 32768, 32769, 32770}) small.push_back(x);
+    for (int32_t a : small) {
+        for (int32_t b : small) {
+            for (int32_t c = 0; c <= 32768; c += a == b ? 1 : 61) {
+                if ((mixSmall(a, b, c) != mix(a, b, c) ||
+                     (std::abs(b) <= 32768 && RingmodSmall(a, b, c) != Ringmod(a, b, c))) &&
+                    ++mismatches <= 5)
+                    ADD_FAILURE() << a << " " << b << " " << c;
+            }
+        }
+    }
     EXPECT_EQ(mismatches, 0);
 }
 

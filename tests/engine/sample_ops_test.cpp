@@ -97,16 +97,25 @@ TEST(DelayLine, ReadsBeforeWriting) {
     }
 }
 
-TEST(DelayLine, ClearKeepsThePositions) {
-    auto line = std::make_unique<DelayLine>();
-    for (int32_t n = 1; n <= 100; ++n) {
-        line->ReadFromReverb(1);
-        line->AddToReverb(n);
+TEST(DelayLine, PositionsWrapTogetherAndClearKeepsThem) {
+    // After n samples both positions are at n modulo 88201, the slot written last.
+    for (int32_t samples : {0, 100, DelayLine::kLength - 1, DelayLine::kLength, DelayLine::kLength + 1}) {
+        auto line = std::make_unique<DelayLine>();
+        for (int32_t n = 1; n <= samples; ++n) {
+            line->ReadFromReverb(1);
+            line->AddToReverb(n);
+        }
+        const int32_t expected = samples % DelayLine::kLength;
+        EXPECT_EQ(line->DelayReadPos(), expected) << samples;
+        EXPECT_EQ(line->DelayWritePos(), expected) << samples;
+        if (samples > 0) {
+            EXPECT_EQ(line->at(expected), samples);
+        }
+        line->clear();
+        EXPECT_EQ(line->DelayReadPos(), expected);
+        EXPECT_EQ(line->DelayWritePos(), expected);
+        for (int32_t i = 0; i < DelayLine::kLength; ++i) ASSERT_EQ(line->at(i), 0);
     }
-    line->clear();
-    EXPECT_EQ(line->DelayReadPos, 100);
-    EXPECT_EQ(line->DelayWritePos, 100);
-    for (int32_t i = 0; i < DelayLine::kLength; ++i) ASSERT_EQ(line->at(i), 0);
 }
 
 TEST(DelayLine, TimesBeyondTheLineReadInsideIt) {
@@ -118,5 +127,15 @@ TEST(DelayLine, TimesBeyondTheLineReadInsideIt) {
             a->AddToReverb(n);
             b->AddToReverb(n);
         }
+    }
+}
+
+TEST(DistortionGains, EqualsDistortWhileTheKnobMoves) {
+    // The remembered results follow every change of d, both signs share none, and samples
+    // beyond the table's range are computed directly.
+    auto gains = std::make_unique<DistortionGains>();
+    const int32_t samples[] = {0, 1, -1, 8192, -8192, 32767, -32768, 65535, 65536, -65536, 65537, -65537, 2000000000};
+    for (int32_t d : {0, 500, 500, 250, 0, 1, 500}) {
+        for (int32_t v : samples) EXPECT_EQ(gains->distort(v, d), distort(v, d)) << v << " " << d;
     }
 }
