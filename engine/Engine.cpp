@@ -429,6 +429,7 @@ inline int32_t pulse(uint32_t phase, int32_t pwSource, int32_t pwAmount, int32_t
     if (stale) {
         osc1Base_ = phaseBase(Osc1Freq, prm.osc1Octave, prm.osc1Semitone);
         osc2Base_ = phaseBase(Osc2Freq, prm.osc2Octave, prm.osc2Semitone);
+        cutoffBase_ = filter.cutoffBase(prm.cutoffKnob, prm.trackKnob, Osc1Freq);
         basesStale_ = false;
     }
     const int32_t inc1 = pitch(pitch1_, fmTable1_, ModSource[prm.fm1Source], prm.fm1Amount, stale, osc1Base_,
@@ -464,8 +465,8 @@ inline int32_t pulse(uint32_t phase, int32_t pwSource, int32_t pwAmount, int32_t
     ModSource[kModLfo2Neg] = -lfo2;
 
     // Filter cut-off and coefficients, ahead of the mixes they do not depend on.
-    filter.prepare(prm.cutoffKnob, prm.resonanceKnob, prm.envModKnob, prm.trackKnob, prm.cutoffAmount,
-                   ModSource[prm.cutoffSource], FiltEnvOut, Osc1Freq);
+    filter.prepare(cutoffBase_, prm.cutoffKnob, prm.resonanceKnob, prm.envModKnob, prm.trackKnob,
+                   prm.cutoffAmount, ModSource[prm.cutoffSource], FiltEnvOut, Osc1Freq);
 
     // Mixer, ring modulator, noise level.
     int64_t amount = roundShift<7>(static_cast<int64_t>(mixerSource) * prm.mixerAmount) + prm.mixKnob;
@@ -510,7 +511,8 @@ inline int32_t pulse(uint32_t phase, int32_t pwSource, int32_t pwAmount, int32_t
 }
 
 // Steps 16 to 20: amplifier, distortion, delay, volume and limit.
-[[gnu::always_inline]] inline int32_t Engine::renderOutput(const VoiceParams& prm, int32_t v, int32_t envOut) {
+[[gnu::always_inline]] inline int32_t Engine::renderOutput(const VoiceParams& prm, int32_t v,
+                                                           int32_t envOut) {
     v = amplify(v, envOut);
     v = distortionGains_.distort(v, prm.distortion);
     const int32_t delayed = delay.ReadFromReverb(prm.delayTime);

@@ -215,8 +215,10 @@ private:
                              double semitone);
     PitchCache pitch1_, pitch2_;
     FmFactorTable fmTable1_, fmTable2_;
-    // phaseBase of each oscillator; stale after a note, a glide step or new knob values.
+    // phaseBase of each oscillator and the filter's cutoffBase: stale after a note, a glide
+    // step or new knob values.
     double osc1Base_ = 0, osc2Base_ = 0;
+    int64_t cutoffBase_ = 0;
     bool basesStale_ = true;
     DistortionGains distortionGains_;
 

@@ -108,8 +108,8 @@ inline bool plainStagesUndecided(double r2, double r3, double r4) {
     const __m128i midpoint =
         _mm_cmpeq_epi32(_mm_and_si128(low, _mm_set1_epi32(0x1FFFFFFF)), _mm_set1_epi32(0x10000000));
     // Below 2^-126: the high word without its sign under that of 2^-126.
-    const __m128i tiny = _mm_cmpgt_epi32(_mm_set1_epi32((1023 - 126) << 20),
-                                         _mm_and_si128(high, _mm_set1_epi32(0x7FFFFFFF)));
+    const __m128i tiny =
+        _mm_cmpgt_epi32(_mm_set1_epi32((1023 - 126) << 20), _mm_and_si128(high, _mm_set1_epi32(0x7FFFFFFF)));
     return _mm_movemask_ps(_mm_castsi128_ps(_mm_or_si128(midpoint, tiny))) != 0;
 #else
     return nearFloatMidpointOrTiny(r2, 0) || nearFloatMidpointOrTiny(r3, 0) || nearFloatMidpointOrTiny(r4, 0);
@@ -155,7 +155,19 @@ public:
     }
     [[gnu::always_inline]] void prepare(int32_t cutoffKnob, int32_t resonanceKnob, int32_t envModKnob,
                                         int32_t trackKnob, int32_t matrixAmount, int32_t matrixSource,
-                                        int32_t filtEnvOut, const extended& osc1Freq);
+                                        int32_t filtEnvOut, const extended& osc1Freq) {
+        prepare(cutoffBase(cutoffKnob, trackKnob, osc1Freq), cutoffKnob, resonanceKnob, envModKnob, trackKnob,
+                matrixAmount, matrixSource, filtEnvOut, osc1Freq);
+    }
+    // The cut-off's whole-Hz part, 15 x cut-off knob + key tracking: it changes only with the
+    // note and the knobs, and the render loop keeps it between them.
+    int64_t cutoffBase(int32_t cutoffKnob, int32_t trackKnob, const extended& osc1Freq) {
+        return 15 * static_cast<int64_t>(cutoffKnob) + trackedHz(osc1Freq, trackKnob);
+    }
+    // prepare with that part as cutoffBase gives it for the same knobs and frequency.
+    [[gnu::always_inline]] void prepare(int64_t base, int32_t cutoffKnob, int32_t resonanceKnob,
+                                        int32_t envModKnob, int32_t trackKnob, int32_t matrixAmount,
+                                        int32_t matrixSource, int32_t filtEnvOut, const extended& osc1Freq);
     // runStages: the stages on one input (input(v)) with the coefficients prepared for its
     // sample (the render loop runs them a chunk later, in a pass of their own). k as prepare
     // gives it: 0 < f <= 1.
@@ -173,8 +185,8 @@ public:
     extended FiltEnvMod = 0;
 
 private:
-    bool cutoffExact(int32_t cutoffKnob, int32_t envModKnob, int32_t trackKnob, int32_t matrixAmount,
-                     int32_t matrixSource, int32_t filtEnvOut, const extended& osc1Freq, double& c);
+    bool cutoffExact(int64_t base, int32_t envModKnob, int32_t matrixAmount, int32_t matrixSource,
+                     int32_t filtEnvOut, double& c);
     void setCoefficients(const FilterCoefficients& k) {
         FilterF = k.f;
         FilterOneMinusF = k.g;
@@ -190,7 +202,8 @@ private:
         uint64_t significand;
         uint16_t exponent;
         std::memcpy(&significand, &osc1Freq, sizeof significand);
-        std::memcpy(&exponent, reinterpret_cast<const char*>(&osc1Freq) + sizeof significand, sizeof exponent);
+        std::memcpy(&exponent, reinterpret_cast<const char*>(&osc1Freq) + sizeof significand,
+                    sizeof exponent);
         if (significand != trackSignificand_ || exponent != trackExponent_ || knob != trackKnob_) {
             trackSignificand_ = significand;
             trackExponent_ = exponent;
@@ -213,12 +226,11 @@ private:
     int32_t coeffResonance_ = -1;
 };
 
-inline void LowPassFilter::prepare(int32_t cutoffKnob, int32_t resonanceKnob, int32_t envModKnob,
-                                   int32_t trackKnob, int32_t matrixAmount, int32_t matrixSource,
-                                   int32_t filtEnvOut, const extended& osc1Freq) {
+inline void LowPassFilter::prepare(int64_t base, int32_t cutoffKnob, int32_t resonanceKnob,
+                                   int32_t envModKnob, int32_t trackKnob, int32_t matrixAmount,
+                                   int32_t matrixSource, int32_t filtEnvOut, const extended& osc1Freq) {
     double c;
-    if (!cutoffExact(cutoffKnob, envModKnob, trackKnob, matrixAmount, matrixSource, filtEnvOut, osc1Freq,
-                     c)) {
+    if (!cutoffExact(base, envModKnob, matrixAmount, matrixSource, filtEnvOut, c)) {
         setCoefficients(
             filterCoefficientsExtended(cutoff({cutoffKnob, resonanceKnob, envModKnob, trackKnob, matrixAmount,
                                                matrixSource, filtEnvOut, osc1Freq, 0}),
@@ -239,9 +251,8 @@ inline void LowPassFilter::prepare(int32_t cutoffKnob, int32_t resonanceKnob, in
 // (always for inputs in the knobs' ranges), false when they are not; stores FiltEnvMod. Then
 // m = n / 2^23 is a float, every term is a multiple of 2^-20 below 2^25, and so is the
 // sum: filterCoefficients's grid, once limited to [50, 10000).
-inline bool LowPassFilter::cutoffExact(int32_t cutoffKnob, int32_t envModKnob, int32_t trackKnob,
-                                       int32_t matrixAmount, int32_t matrixSource, int32_t filtEnvOut,
-                                       const extended& osc1Freq, double& c) {
+inline bool LowPassFilter::cutoffExact(int64_t base, int32_t envModKnob, int32_t matrixAmount,
+                                       int32_t matrixSource, int32_t filtEnvOut, double& c) {
     // m = a / 128 x (s + 32768) / 65536 = n / 2^23; FiltEnvMod = p / 2^15.
     const int64_t n = static_cast<int64_t>(matrixAmount) * (static_cast<int64_t>(matrixSource) + 32768);
     const int64_t p = static_cast<int64_t>(filtEnvOut) * envModKnob;
@@ -249,7 +260,7 @@ inline bool LowPassFilter::cutoffExact(int32_t cutoffKnob, int32_t envModKnob, i
         envModProduct_ = p;
         FiltEnvMod = static_cast<extended>(p) * (1.0L / 32768.0L);
     }
-    const int64_t a = 15 * static_cast<int64_t>(cutoffKnob) + trackedHz(osc1Freq, trackKnob);
+    const int64_t a = base;
     // All three in [-2^24, 2^24) at once: then each plus 2^24 is in [0, 2^25), and so is their OR.
     constexpr int64_t kLimit = int64_t{1} << 24;
     if (((n + kLimit) | (p + kLimit) | (a + kLimit)) >> 25 != 0) return false;
@@ -286,7 +297,8 @@ inline int32_t LowPassFilter::runStages(float32 x, int32_t filterType, const Fil
         _mm_add_sd(_mm_and_pd(a, magnitude),
                    _mm_mul_sd(_mm_add_sd(_mm_and_pd(t, magnitude), _mm_and_pd(xd, magnitude)), f)));
     // Whether r1 - bound and r1 + bound round to the same float: their bits' difference.
-    const __m128 spread = _mm_xor_ps(_mm_cvtpd_ps(_mm_sub_sd(r1, bound)), _mm_cvtpd_ps(_mm_add_sd(r1, bound)));
+    const __m128 spread =
+        _mm_xor_ps(_mm_cvtpd_ps(_mm_sub_sd(r1, bound)), _mm_cvtpd_ps(_mm_add_sd(r1, bound)));
     const __m128 n1 = _mm_cvtpd_ps(r1);
     const __m128d r2 = _mm_add_sd(_mm_mul_sd(g, s2), _mm_mul_sd(f, _mm_cvtps_pd(n1)));
     const __m128 n2 = _mm_cvtpd_ps(r2);
@@ -308,8 +320,8 @@ inline int32_t LowPassFilter::runStages(float32 x, int32_t filterType, const Fil
     alignas(16) static constexpr int32_t kLowMask[4] = {0x1FFFFFFF, 0x1FFFFFFF, 0x1FFFFFFF, -1};
     alignas(16) static constexpr int32_t kMidpoint[4] = {0x10000000, 0x10000000, 0x10000000, 0};
     alignas(16) static constexpr int32_t kHighMask[4] = {0x7FFFFFFF, 0x7FFFFFFF, 0x7FFFFFFF, 0};
-    alignas(16) static constexpr int32_t kTiny[4] = {(1023 - 126) << 20, (1023 - 126) << 20, (1023 - 126) << 20,
-                                                     0};
+    alignas(16) static constexpr int32_t kTiny[4] = {(1023 - 126) << 20, (1023 - 126) << 20,
+                                                     (1023 - 126) << 20, 0};
     const __m128 p23 = _mm_castpd_ps(_mm_unpacklo_pd(r2, r3));
     const __m128 p4s = _mm_castpd_ps(_mm_unpacklo_pd(r4, _mm_castps_pd(spread)));
     const __m128i low = _mm_castps_si128(_mm_shuffle_ps(p23, p4s, _MM_SHUFFLE(2, 0, 2, 0)));
