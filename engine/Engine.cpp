@@ -400,8 +400,8 @@ inline int32_t pulse(uint32_t phase, int32_t pwSource, int32_t pwAmount, int32_t
 
 }  // namespace
 
-[[gnu::always_inline]] inline void Engine::renderVoice(const VoiceParams& prm, StagesInput& stagesIn,
-                                                       int32_t& envOut) {
+[[gnu::always_inline]] inline void Engine::renderVoice(const VoiceParams& prm, StepLengths& lengths,
+                                                       StagesInput& stagesIn, int32_t& envOut) {
     const PanelPositions& p = panel;
 
     // Glide toward the targets; a frequency that reached its target stays there. Oscillator 2
@@ -485,8 +485,11 @@ inline int32_t pulse(uint32_t phase, int32_t pwSource, int32_t pwAmount, int32_t
     // Step clock: the gate is tested before the tick.
     const int32_t count = StepSampleCount.load() + 1;
     StepSampleCount = count;
-    if (count >= GateSamples && p.GateSlider1 < kGateMax && !StretchActive && p.RadioButton1) ReleaseNote();
-    if (count >= StepSamples && clock_ != nullptr) clock_->MMHiTimer1Timer();
+    if (count >= lengths.gate && p.GateSlider1 < kGateMax && !StretchActive && p.RadioButton1) ReleaseNote();
+    if (count >= lengths.step && clock_ != nullptr) {
+        clock_->MMHiTimer1Timer();
+        lengths = stepLengths();
+    }
 
     newEnvelope(prm.vol, prm.filt);
     envOut = VolEnvOut;
@@ -535,7 +538,8 @@ void Engine::renderSamples(int16_t* out, int n) {
     for (int done = 0; done < n;) {
         const int m = std::min(n - done, kBufferSamples);
         loadParams(prm);
-        for (int i = 0; i < m; ++i) renderVoice(prm, stagesIn[i], envOuts[i]);
+        StepLengths lengths = stepLengths();
+        for (int i = 0; i < m; ++i) renderVoice(prm, lengths, stagesIn[i], envOuts[i]);
         for (int i = 0; i < m; ++i)
             out[done + i] = static_cast<int16_t>(renderOutput(
                 prm, filter.runStages(stagesIn[i].x, stagesIn[i].type, stagesIn[i].k), envOuts[i]));

@@ -180,6 +180,12 @@ private:
         int32_t distortion, delayTime, delayDepth, delayDamping, volume;
     };
     void loadParams(VoiceParams& prm);
+    // The step clock's lengths, read with the parameters and again after every tick (which
+    // may change them); the count itself stays shared, as the tick resets it.
+    struct StepLengths {
+        int32_t gate, step;
+    };
+    StepLengths stepLengths() const { return {GateSamples, StepSamples}; }
     static EnvelopeRates envelopeRates(const Relaxed<float32>& attack, const Relaxed<float32>& decay,
                                        const Relaxed<float32>& release, const Relaxed<int32_t>& sustain);
 
@@ -191,7 +197,7 @@ private:
         int32_t type;
         FilterCoefficients k;
     };
-    void renderVoice(const VoiceParams& prm, StagesInput& stagesIn, int32_t& envOut);
+    void renderVoice(const VoiceParams& prm, StepLengths& lengths, StagesInput& stagesIn, int32_t& envOut);
     int32_t renderOutput(const VoiceParams& prm, int32_t v, int32_t envOut);
     void renderSamples(int16_t* out, int n);
     void newEnvelope(const EnvelopeRates& vol, const EnvelopeRates& filt);
