@@ -45,7 +45,7 @@ void Engine::InitVoice() {
     ModSelOsc1PWM = 0;
     ModSelOsc2PWM = 0;
     Osc1Freq = Osc2Freq = PrevOsc1Freq = PrevOsc2Freq = 5.0L;
-    basesStale_ = true;
+    derivedStale_ = true;
     StretchActive = false;
     StretchFirstNote = true;
     filter.FilterStage1 = 0.0f;
@@ -188,7 +188,7 @@ void Engine::PlayNote(extended Freq1, extended Freq2) {
     PrevOsc2Freq = Osc2Freq;
     Osc1Freq = Freq1;
     Osc2Freq = Freq2;
-    basesStale_ = true;
+    derivedStale_ = true;
     if (AudioRunning) {
         const extended time = GlideTime.load();
         if (Osc2Freq > PrevOsc2Freq) {
@@ -381,7 +381,7 @@ void Engine::loadParams(VoiceParams& prm) {
     prm.delayDepth = p.wheel(27);
     prm.delayDamping = p.wheel(28);
     prm.volume = p.wheel(25);
-    basesStale_ = true;  // octave, semitone and FM amounts may have moved
+    derivedStale_ = true;  // octave, semitone and FM amounts may have moved
 }
 
 namespace {
@@ -401,7 +401,7 @@ inline int32_t pulse(uint32_t phase, int32_t pwSource, int32_t pwAmount, int32_t
 }  // namespace
 
 [[gnu::always_inline]] inline void Engine::renderVoice(const VoiceParams& prm, StepLengths& lengths,
-                                                       StagesInput& stagesIn, int32_t& envOut) {
+                                                       VoiceOutput& out) {
     const PanelPositions& p = panel;
 
     // Glide toward the targets; a frequency that reached its target stays there. Oscillator 2
@@ -409,7 +409,7 @@ inline int32_t pulse(uint32_t phase, int32_t pwSource, int32_t pwAmount, int32_t
     // onto the target, and without the equality test the next ones would carry it off.
     // Once both sit on their targets the steps change nothing.
     if ((GlideUp || GlideDown) && !(sameBits(Osc2Freq, GlideTarget2) && sameBits(Osc1Freq, GlideTarget1))) {
-        basesStale_ = true;
+        derivedStale_ = true;
         if (GlideUp) {
             Osc2Freq += GlideStep2;
             if (Osc1Freq != GlideTarget1) Osc1Freq += GlideStep1;
@@ -425,12 +425,12 @@ inline int32_t pulse(uint32_t phase, int32_t pwSource, int32_t pwAmount, int32_t
     }
 
     // Increments, with FM from last sample's sources.
-    const bool stale = basesStale_;
+    const bool stale = derivedStale_;
     if (stale) {
         osc1Base_ = phaseBase(Osc1Freq, prm.osc1Octave, prm.osc1Semitone);
         osc2Base_ = phaseBase(Osc2Freq, prm.osc2Octave, prm.osc2Semitone);
         cutoffBase_ = filter.cutoffBase(prm.cutoffKnob, prm.trackKnob, Osc1Freq);
-        basesStale_ = false;
+        derivedStale_ = false;
     }
     const int32_t inc1 = pitch(pitch1_, fmTable1_, ModSource[prm.fm1Source], prm.fm1Amount, stale, osc1Base_,
                                Osc1Freq, prm.osc1Octave, prm.osc1Semitone);
@@ -468,19 +468,22 @@ inline int32_t pulse(uint32_t phase, int32_t pwSource, int32_t pwAmount, int32_t
     filter.prepare(cutoffBase_, prm.cutoffKnob, prm.resonanceKnob, prm.envModKnob, prm.trackKnob,
                    prm.cutoffAmount, ModSource[prm.cutoffSource], FiltEnvOut, Osc1Freq);
 
-    // Mixer, ring modulator, noise level.
-    int64_t amount = roundShift<7>(static_cast<int64_t>(mixerSource) * prm.mixerAmount) + prm.mixKnob;
-    if (amount < 0) amount = 0;
-    if (amount > 32767) amount = 32767;
+    // Mixer (its amount kept while its source's value and the knobs stay), ring modulator,
+    // noise level.
+    if (mixerSource != mix_.source || stale) {
+        int64_t amount = roundShift<7>(static_cast<int64_t>(mixerSource) * prm.mixerAmount) + prm.mixKnob;
+        if (amount < 0) amount = 0;
+        if (amount > 32767) amount = 32767;
+        mix_ = {mixerSource, static_cast<int32_t>(amount)};
+    }
     // Oscillators, carriers and noise are within +-32768; the mix amount is held to 32767 and
     // the ring and noise crossfades (knobs up to 32768) add at most one each: within +-32770.
-    int32_t v = mixSmall(s1, s2, static_cast<int32_t>(amount));
+    int32_t v = mixSmall(s1, s2, mix_.amount);
     v = RingmodSmall(v, ringSource, prm.ringAmount);
     v = mixSmall(v, noise, prm.noiseLevel);
 
-    stagesIn.x = LowPassFilter::input(v);
-    stagesIn.k = {filter.FilterF, filter.FilterOneMinusF, filter.FilterFeedback};
-    stagesIn.type = prm.filterType;
+    out.x = LowPassFilter::input(v);
+    out.k = {filter.FilterF, filter.FilterOneMinusF, filter.FilterFeedback};
 
     // Step clock: the gate is tested before the tick.
     const int32_t count = StepSampleCount.load() + 1;
@@ -492,7 +495,7 @@ inline int32_t pulse(uint32_t phase, int32_t pwSource, int32_t pwAmount, int32_t
     }
 
     newEnvelope(prm.vol, prm.filt);
-    envOut = VolEnvOut;
+    out.envOut = VolEnvOut;
 
     // Advance the phases, sync, wrap.
     Osc1Phase += static_cast<uint32_t>(inc1);
@@ -532,17 +535,16 @@ void Engine::renderSamples(int16_t* out, int n) {
     // each pass keeps the samples' order, so the results are those of one sample after the
     // other; separated, each pass's chains of dependent operations overlap from sample to
     // sample in the processor.
-    StagesInput stagesIn[kBufferSamples];
-    int32_t envOuts[kBufferSamples];  // the volume envelope, for the amplifier
+    VoiceOutput voice[kBufferSamples];
     VoiceParams prm;
     for (int done = 0; done < n;) {
         const int m = std::min(n - done, kBufferSamples);
         loadParams(prm);
         StepLengths lengths = stepLengths();
-        for (int i = 0; i < m; ++i) renderVoice(prm, lengths, stagesIn[i], envOuts[i]);
+        for (int i = 0; i < m; ++i) renderVoice(prm, lengths, voice[i]);
         for (int i = 0; i < m; ++i)
-            out[done + i] = static_cast<int16_t>(renderOutput(
-                prm, filter.runStages(stagesIn[i].x, stagesIn[i].type, stagesIn[i].k), envOuts[i]));
+            out[done + i] = static_cast<int16_t>(
+                renderOutput(prm, filter.runStages(voice[i].x, prm.filterType, voice[i].k), voice[i].envOut));
         done += m;
     }
 }

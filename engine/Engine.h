@@ -192,12 +192,12 @@ private:
     // One sample in parts: the voice up to the filter's input and coefficients, the step
     // clock and the envelopes (giving the stages' input and the volume envelope's output),
     // then the filter's stages, then the output stages.
-    struct StagesInput {
-        float32 x;
-        int32_t type;
+    struct VoiceOutput {
+        float32 x;       // the stages' input
+        int32_t envOut;  // the volume envelope, for the amplifier
         FilterCoefficients k;
     };
-    void renderVoice(const VoiceParams& prm, StepLengths& lengths, StagesInput& stagesIn, int32_t& envOut);
+    void renderVoice(const VoiceParams& prm, StepLengths& lengths, VoiceOutput& out);
     int32_t renderOutput(const VoiceParams& prm, int32_t v, int32_t envOut);
     void renderSamples(int16_t* out, int n);
     void newEnvelope(const EnvelopeRates& vol, const EnvelopeRates& filt);
@@ -220,12 +220,17 @@ private:
     static int32_t increment(PitchCache& c, double base, float32 fm, const extended& freq, double octave,
                              double semitone);
     PitchCache pitch1_, pitch2_;
+    struct MixerAmount {
+        int32_t source, amount;
+    } mix_{0, 0};
     FmFactorTable fmTable1_, fmTable2_;
-    // phaseBase of each oscillator and the filter's cutoffBase: stale after a note, a glide
-    // step or new knob values.
+    // Values the render loop derives from the note and the knobs and keeps between them:
+    // phaseBase of each oscillator and the filter's cutoffBase, recomputed when stale; the
+    // increments and the mixer amount, also kept by their sources' values. Stale after a
+    // note, a glide step or a new chunk's knob values.
     double osc1Base_ = 0, osc2Base_ = 0;
     int64_t cutoffBase_ = 0;
-    bool basesStale_ = true;
+    bool derivedStale_ = true;
     DistortionGains distortionGains_;
 
     SequencerClock* clock_ = nullptr;

@@ -58,7 +58,8 @@ int32_t LowPassFilter::runStagesCarefully(float32 x, int32_t filterType, const F
     // A plain stage from its two exact products: decided by its bound, or exact.
     auto plain = [](double a, double c, float32& out) {
         const double r = a + c;
-        return stageDecides({r, 2.3e-16 * std::fabs(r)}, out) || (exactSum(a, c) && std::fabs(out) <= 3.40282347e38f);
+        return stageDecides({r, 2.3e-16 * std::fabs(r)}, out) ||
+               (exactSum(a, c) && std::fabs(out) <= 3.40282347e38f);
     };
     float32 n1, n2, n3 = 0, n4 = 0;
     if (!stageDecides(feedbackStage(g, FilterStage1, FilterStage2, q, x, f), n1) ||

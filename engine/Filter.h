@@ -174,8 +174,9 @@ public:
     [[gnu::always_inline]] int32_t runStages(float32 x, int32_t filterType, const FilterCoefficients& k);
     // The stages as defined, in extended arithmetic: what runStages is proven against.
     int32_t runStagesExtended(float32 x, int32_t filterType, const FilterCoefficients& k);
-    // The stages' input for a sample: v / 65536, exact in double as in extended, one rounding.
-    static float32 input(int32_t v) { return static_cast<float32>(static_cast<double>(v) * (1.0 / 65536.0)); }
+    // The stages' input for a sample: v / 65536, exact in extended, then one rounding; that is
+    // v rounded to a float and then scaled by 2^-16, exactly.
+    static float32 input(int32_t v) { return static_cast<float32>(v) * 0x1p-16f; }
 
     // The cut-off in Hz after its limits, in extended arithmetic; also stores FiltEnvMod.
     extended cutoff(const FilterInputs& in);

@@ -112,6 +112,21 @@ TEST(KeyTracking, EqualsExtendedForEveryNoteAndKnob) {
     EXPECT_EQ(mismatches, 0);
 }
 
+// The stages' input: every sample the voice can mix, the 32-bit edges, and values around
+// every power of two up to them, where a float starts to round.
+TEST(FilterInput, EqualsTheExtendedQuotient) {
+    auto check = [](int64_t v) {
+        const auto s = static_cast<int32_t>(v);
+        EXPECT_EQ(LowPassFilter::input(s), static_cast<float32>(static_cast<extended>(s) / 65536.0L)) << s;
+    };
+    for (int64_t v = -70000; v <= 70000; ++v) check(v);
+    for (int e = 17; e <= 31; ++e)
+        for (int64_t d = -300; d <= 300; ++d) {
+            check(std::clamp<int64_t>((int64_t{1} << e) + d, INT32_MIN, INT32_MAX));
+            check(std::clamp<int64_t>(-(int64_t{1} << e) + d, INT32_MIN, INT32_MAX));
+        }
+}
+
 TEST(FilterCoefficients, EqualForEveryIntegerCutoffAndResonance) {
     int64_t mismatches = 0;
     for (int c = 50; c <= 9999; ++c) {
@@ -421,7 +436,8 @@ TEST(SampleOps, DoubleDivisionsEqualIntegerDivisionUpTo2To48) {
     constexpr int64_t kLimit = (int64_t{1} << 48) - 1;
     std::vector<int64_t> quotients;
     for (int64_t q = 0; q < 70000; ++q) quotients.push_back(q);
-    for (double q = 70000; q < static_cast<double>(kLimit / 32767); q *= 1.0001) quotients.push_back(static_cast<int64_t>(q));
+    for (double q = 70000; q < static_cast<double>(kLimit / 32767); q *= 1.0001)
+        quotients.push_back(static_cast<int64_t>(q));
     quotients.push_back(kLimit / 32767);
     for (int64_t q : quotients) {
         for (int64_t r : {-1, 0, 1, 16382, 16383, 16384, 16385, 32766}) {
@@ -445,9 +461,11 @@ TEST(SampleOps, DoubleDivisionsEqualIntegerDivisionUpTo2To48) {
 // the 32-bit limit) for every c on operands at and around the edges of the 32-bit range, and
 // mixSmall / RingmodSmall against mix / Ringmod over the operands the voice gives them.
 TEST(SampleOps, FastCrossfadesEqualTheirDefinitions) {
-    const int32_t operands[] = {INT32_MIN, INT32_MIN + 1, -2000000000, -1073741824, -1073741823, -65536,
-                                -32768, -32767, -12345, -2, -1, 0, 1, 2, 9999, 32767, 32768, 65536,
-                                1073741823, 1073741824, 2000000000, INT32_MAX - 1, INT32_MAX};
+    const int32_t operands[] = {
+        INT32_MIN,     INT32_MIN + 1, -2000000000, -1073741824, -1073741823, -65536,     -32768,
+        -32767,        -12345,        -2,          -1,          0,           1,          2,
+        9999,          32767,         32768,       65536,       1073741823,  1073741824, 2000000000,
+        INT32_MAX - 1, INT32_MAX};
     auto mixDefinition = [](int32_t a, int32_t b, int32_t c) {
         return saturate32((static_cast<int64_t>(32767 - c) * a + static_cast<int64_t>(c) * b) / 32767);
     };
@@ -462,21 +480,25 @@ TEST(SampleOps, FastCrossfadesEqualTheirDefinitions) {
     for (int32_t a : operands) {
         for (int32_t b : operands) {
             for (int32_t c : knobs) {
-                if ((mix(a, b, c) != mixDefinition(a, b, c) || Reverb(a, b, c) != reverbDefinition(a, b, c)) &&
+                if ((mix(a, b, c) != mixDefinition(a, b, c) ||
+                     Reverb(a, b, c) != reverbDefinition(a, b, c)) &&
                     ++mismatches <= 5)
                     ADD_FAILURE() << a << " " << b << " " << c;
             }
         }
         for (int32_t env : knobs) {
-            if (amplify(a, env) != saturate32(roundDiv(static_cast<int64_t>(a) * env, 32767)) && ++mismatches <= 5)
+            if (amplify(a, env) != saturate32(roundDiv(static_cast<int64_t>(a) * env, 32767)) &&
+                ++mismatches <= 5)
                 ADD_FAILURE() << "amplify " << a << " " << env;
             const int64_t level = std::clamp<int64_t>(static_cast<int64_t>(env) * a / 32768, -32767, 32767);
-            if (outputLevel(a, env) != level && ++mismatches <= 5) ADD_FAILURE() << "level " << a << " " << env;
+            if (outputLevel(a, env) != level && ++mismatches <= 5)
+                ADD_FAILURE() << "level " << a << " " << env;
         }
     }
     std::vector<int32_t> small;
     for (int32_t x = -32770; x <= 32770; x += 257) small.push_back(x);
-    for (int32_t x : {-32770, -32769, -32768, -32767, -1, 0, 1, 32767, 32768, 32769, 32770}) small.push_back(x);
+    for (int32_t x : {-32770, -32769, -32768, -32767, -1, 0, 1, 32767, 32768, 32769, 32770})
+        small.push_back(x);
     for (int32_t a : small) {
         for (int32_t b : small) {
             for (int32_t c = 0; c <= 32768; c += a == b ? 1 : 61) {
