@@ -210,6 +210,7 @@ void Engine::PlayNote(extended Freq1, extended Freq2) {
             Osc1Freq = PrevOsc1Freq;
         }
     }
+    gliding_ = GlideUp || GlideDown;
     if (VolEnvLevel == 0.0f) {
         Osc1Phase = 0;
         Osc2Phase = 0;
@@ -407,8 +408,9 @@ inline int32_t pulse(uint32_t phase, int32_t pwSource, int32_t pwAmount, int32_t
     // Glide toward the targets; a frequency that reached its target stays there. Oscillator 2
     // sets the direction, so oscillator 1 may move the other way: its first step overshoots
     // onto the target, and without the equality test the next ones would carry it off.
-    // Once both sit on their targets the steps change nothing.
-    if ((GlideUp || GlideDown) && !(sameBits(Osc2Freq, GlideTarget2) && sameBits(Osc1Freq, GlideTarget1))) {
+    // Once both sit on their targets the steps change nothing, and the loop stops testing.
+    if (gliding_ && sameBits(Osc2Freq, GlideTarget2) && sameBits(Osc1Freq, GlideTarget1)) gliding_ = false;
+    if (gliding_) {
         derivedStale_ = true;
         if (GlideUp) {
             Osc2Freq += GlideStep2;

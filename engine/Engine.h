@@ -231,6 +231,7 @@ private:
     double osc1Base_ = 0, osc2Base_ = 0;
     int64_t cutoffBase_ = 0;
     bool derivedStale_ = true;
+    bool gliding_ = false;  // GlideUp or GlideDown, and a frequency still off its target
     DistortionGains distortionGains_;
 
     SequencerClock* clock_ = nullptr;
