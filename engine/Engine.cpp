@@ -343,8 +343,13 @@ void Engine::loadParams(VoiceParams& prm) {
     };
     prm.osc1Table = table(Osc1Wave);
     prm.osc2Table = table(Osc2Wave);
-    prm.lfo1Table = table(LFO1Wave);
-    prm.lfo2Table = table(LFO2Wave);
+    // An LFO reads its table at its phase, or its held value at index 0 for sample-and-hold.
+    auto lfo = [this](int32_t wave, const int32_t& held, const int32_t*& values, uint32_t& mask) {
+        values = wave != 5 ? waveTables.table(wave) : &held;
+        mask = wave != 5 ? ~uint32_t{0} : 0;
+    };
+    lfo(LFO1Wave, LFO1Random, prm.lfo1Values, prm.lfo1Mask);
+    lfo(LFO2Wave, LFO2Random, prm.lfo2Values, prm.lfo2Mask);
     prm.osc1Octave = Osc1OctaveMul;
     prm.osc1Semitone = Osc1SemitoneMul;
     prm.osc2Octave = Osc2OctaveMul;
@@ -458,11 +463,11 @@ inline int32_t pulse(uint32_t phase, int32_t pwSource, int32_t pwAmount, int32_t
 
     // LFOs.
     const int32_t lfo1 =
-        prm.lfo1Table != nullptr ? prm.lfo1Table[static_cast<uint32_t>(LFO1Phase) >> 15] : LFO1Random;
+        prm.lfo1Values[(static_cast<uint32_t>(LFO1Phase) >> 15) & prm.lfo1Mask];
     ModSource[kModLfo1] = lfo1;
     ModSource[kModLfo1Neg] = -lfo1;
     const int32_t lfo2 =
-        prm.lfo2Table != nullptr ? prm.lfo2Table[static_cast<uint32_t>(LFO2Phase) >> 15] : LFO2Random;
+        prm.lfo2Values[(static_cast<uint32_t>(LFO2Phase) >> 15) & prm.lfo2Mask];
     ModSource[kModLfo2] = lfo2;
     ModSource[kModLfo2Neg] = -lfo2;
 

@@ -165,8 +165,9 @@ private:
     struct VoiceParams {
         const int32_t* osc1Table;  // nullptr: the variable pulse
         const int32_t* osc2Table;
-        const int32_t* lfo1Table;  // nullptr: sample-and-hold
-        const int32_t* lfo2Table;
+        const int32_t* lfo1Values;  // the wave table, or the held random value
+        const int32_t* lfo2Values;
+        uint32_t lfo1Mask, lfo2Mask;  // for the table index: 0 for the held value
         double osc1Octave, osc1Semitone, osc2Octave, osc2Semitone;
         // A modulation source is read only when its amount is not 0 (then it changes nothing):
         // with the amount at 0 the source index is kModNone, whose value is always 0.
