@@ -312,9 +312,9 @@ void Engine::NewEnvelope() {
 }
 
 [[gnu::always_inline]] inline int32_t Engine::pitch(PitchCache& c, FmFactorTable& table, int32_t source,
-                                                    int32_t amount, bool stale, double base,
-                                                    const extended& freq, double octave, double semitone) {
-    if (source == c.source && !stale) return c.inc;
+                                                    int32_t amount, double base, const extended& freq,
+                                                    double octave, double semitone) {
+    if (source == c.source) return c.inc;
     c.source = source;
     return increment(c, base, table.factor(source, amount), freq, octave, semitone);
 }
@@ -432,16 +432,17 @@ inline int32_t pulse(uint32_t phase, int32_t pwSource, int32_t pwAmount, int32_t
     }
 
     // Increments, with FM from last sample's sources.
-    const bool stale = derivedStale_;
-    if (stale) {
+    if (derivedStale_) {
         osc1Base_ = phaseBase(Osc1Freq, prm.osc1Octave, prm.osc1Semitone);
         osc2Base_ = phaseBase(Osc2Freq, prm.osc2Octave, prm.osc2Semitone);
         cutoffBase_ = filter.cutoffBase(prm.cutoffKnob, prm.trackKnob, Osc1Freq);
+        // No source has this value: the caches kept by source values recompute.
+        pitch1_.source = pitch2_.source = mix_.source = INT32_MIN;
         derivedStale_ = false;
     }
-    const int32_t inc1 = pitch(pitch1_, fmTable1_, ModSource[prm.fm1Source], prm.fm1Amount, stale, osc1Base_,
+    const int32_t inc1 = pitch(pitch1_, fmTable1_, ModSource[prm.fm1Source], prm.fm1Amount, osc1Base_,
                                Osc1Freq, prm.osc1Octave, prm.osc1Semitone);
-    const int32_t inc2 = pitch(pitch2_, fmTable2_, ModSource[prm.fm2Source], prm.fm2Amount, stale, osc2Base_,
+    const int32_t inc2 = pitch(pitch2_, fmTable2_, ModSource[prm.fm2Source], prm.fm2Amount, osc2Base_,
                                Osc2Freq, prm.osc2Octave, prm.osc2Semitone);
 
     // Oscillators and noise.
@@ -462,12 +463,10 @@ inline int32_t pulse(uint32_t phase, int32_t pwSource, int32_t pwAmount, int32_t
     const int32_t ringSource = ModSource[prm.ringSource];
 
     // LFOs.
-    const int32_t lfo1 =
-        prm.lfo1Values[(static_cast<uint32_t>(LFO1Phase) >> 15) & prm.lfo1Mask];
+    const int32_t lfo1 = prm.lfo1Values[(static_cast<uint32_t>(LFO1Phase) >> 15) & prm.lfo1Mask];
     ModSource[kModLfo1] = lfo1;
     ModSource[kModLfo1Neg] = -lfo1;
-    const int32_t lfo2 =
-        prm.lfo2Values[(static_cast<uint32_t>(LFO2Phase) >> 15) & prm.lfo2Mask];
+    const int32_t lfo2 = prm.lfo2Values[(static_cast<uint32_t>(LFO2Phase) >> 15) & prm.lfo2Mask];
     ModSource[kModLfo2] = lfo2;
     ModSource[kModLfo2Neg] = -lfo2;
 
@@ -477,7 +476,7 @@ inline int32_t pulse(uint32_t phase, int32_t pwSource, int32_t pwAmount, int32_t
 
     // Mixer (its amount kept while its source's value and the knobs stay), ring modulator,
     // noise level.
-    if (mixerSource != mix_.source || stale) {
+    if (mixerSource != mix_.source) {
         int64_t amount = roundShift<7>(static_cast<int64_t>(mixerSource) * prm.mixerAmount) + prm.mixKnob;
         if (amount < 0) amount = 0;
         if (amount > 32767) amount = 32767;

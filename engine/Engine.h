@@ -216,8 +216,8 @@ private:
         double product = std::numeric_limits<double>::quiet_NaN();
         int32_t inc = 0;
     };
-    static int32_t pitch(PitchCache& c, FmFactorTable& table, int32_t source, int32_t amount, bool stale,
-                         double base, const extended& freq, double octave, double semitone);
+    static int32_t pitch(PitchCache& c, FmFactorTable& table, int32_t source, int32_t amount, double base,
+                         const extended& freq, double octave, double semitone);
     static int32_t increment(PitchCache& c, double base, float32 fm, const extended& freq, double octave,
                              double semitone);
     PitchCache pitch1_, pitch2_;
