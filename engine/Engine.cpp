@@ -294,16 +294,28 @@ void Engine::drainCommands() {
 
 EnvelopeRates Engine::envelopeRates(const Relaxed<float32>& attack, const Relaxed<float32>& decay,
                                     const Relaxed<float32>& release, const Relaxed<int32_t>& sustain) {
-    return {attack, decay, release, sustain};
+    // The sustain is a knob position (applyKnob keeps it in its range); held there here too,
+    // as the sustain stage relies on it.
+    return {attack, decay, release, std::clamp(sustain.load(), 0, 32768)};
 }
 
 [[gnu::always_inline]] inline void Engine::newEnvelope(const EnvelopeRates& vol, const EnvelopeRates& filt) {
-    VolEnvOut = stepEnvelope(VolEnvStage, VolEnvLevel, vol);
-    FiltEnvOut = stepEnvelope(FiltEnvStage, FiltEnvLevel, filt);
-    ModSource[kModVolEnv] = VolEnvOut - vol.sustain;
-    ModSource[kModVolEnvNeg] = -ModSource[kModVolEnv];
-    ModSource[kModFiltEnv] = FiltEnvOut - filt.sustain;
-    ModSource[kModFiltEnvNeg] = -ModSource[kModFiltEnv];
+    // An envelope resting in its sustain stage gives its sustain level, a knob position and
+    // so a float exactly: the output is that position and the modulation values are 0.
+    auto step = [this](uint8_t& stage, float32& level, const EnvelopeRates& r, int32_t& out, ModIndex mod) {
+        if (stage == kSustain) {
+            level = static_cast<float32>(r.sustain);
+            out = r.sustain;
+            ModSource[mod] = 0;
+            ModSource[mod + 1] = 0;
+            return;
+        }
+        out = stepEnvelope(stage, level, r);
+        ModSource[mod] = out - r.sustain;
+        ModSource[mod + 1] = -ModSource[mod];
+    };
+    step(VolEnvStage, VolEnvLevel, vol, VolEnvOut, kModVolEnv);
+    step(FiltEnvStage, FiltEnvLevel, filt, FiltEnvOut, kModFiltEnv);
 }
 
 void Engine::NewEnvelope() {
