@@ -347,7 +347,10 @@ int32_t Engine::increment(PitchCache& c, double base, float32 fm, const extended
 
 void Engine::loadParams(VoiceParams& prm) {
     const PanelPositions& p = panel;
-    // Wave 5 is computed, not read: the variable pulse for an oscillator, sample-and-hold for an LFO.
+    // Each position held to its knob's range, as the knob itself holds it: the mixes and the
+    // filter's fast paths are proven for those ranges.
+    auto knob = [&p](int n) { return std::clamp(p.wheel(n), kWheelRanges[n].min, kWheelRanges[n].max); };
+    // An oscillator's wave 5 is computed, not read: the variable pulse.
     auto table = [this](int32_t wave) { return wave != 5 ? waveTables.table(wave) : nullptr; };
     auto source = [](int32_t amount, int32_t index) { return amount != 0 ? index : int32_t{kModNone}; };
     auto lfoIncrement = [](float32 rate) {
@@ -366,39 +369,39 @@ void Engine::loadParams(VoiceParams& prm) {
     prm.osc1Semitone = Osc1SemitoneMul;
     prm.osc2Octave = Osc2OctaveMul;
     prm.osc2Semitone = Osc2SemitoneMul;
-    prm.fm1Amount = p.wheel(35);
+    prm.fm1Amount = knob(35);
     prm.fm1Source = source(prm.fm1Amount, ModSelOsc1FM);
-    prm.fm2Amount = p.wheel(37);
+    prm.fm2Amount = knob(37);
     prm.fm2Source = source(prm.fm2Amount, ModSelOsc2FM);
-    prm.pw1Amount = p.wheel(36);
+    prm.pw1Amount = knob(36);
     prm.pw1Source = source(prm.pw1Amount, ModSelOsc1PWM);
-    prm.pw1Knob = p.wheel(7);
-    prm.pw2Amount = p.wheel(38);
+    prm.pw1Knob = knob(7);
+    prm.pw2Amount = knob(38);
     prm.pw2Source = source(prm.pw2Amount, ModSelOsc2PWM);
-    prm.pw2Knob = p.wheel(8);
-    prm.mixerAmount = p.wheel(39);
+    prm.pw2Knob = knob(8);
+    prm.mixerAmount = knob(39);
     prm.mixerSource = source(prm.mixerAmount, ModSelMixer);
-    prm.mixKnob = p.wheel(9);
-    prm.ringAmount = p.wheel(10);
+    prm.mixKnob = knob(9);
+    prm.ringAmount = knob(10);
     prm.ringSource = source(prm.ringAmount, RingModSource);
-    prm.noiseLevel = p.wheel(31);
+    prm.noiseLevel = knob(31);
     prm.lfo1Inc = lfoIncrement(LFO1Rate);
     prm.lfo2Inc = lfoIncrement(LFO2Rate);
-    prm.cutoffKnob = p.wheel(19);
-    prm.resonanceKnob = p.wheel(20);
-    prm.envModKnob = p.wheel(21);
-    prm.trackKnob = p.wheel(22);
-    prm.cutoffAmount = p.wheel(40);
+    prm.cutoffKnob = knob(19);
+    prm.resonanceKnob = knob(20);
+    prm.envModKnob = knob(21);
+    prm.trackKnob = knob(22);
+    prm.cutoffAmount = knob(40);
     prm.cutoffSource = source(prm.cutoffAmount, ModSelCutoff);
     prm.filterType = FilterType;
     prm.vol = envelopeRates(VolAttackRate, VolDecayRate, VolReleaseRate, VolSustain);
     prm.filt = envelopeRates(FiltAttackRate, FiltDecayRate, FiltReleaseRate, FiltSustain);
     prm.sync = p.LEDButton2;
-    prm.distortion = p.wheel(42);
-    prm.delayTime = p.wheel(26);
-    prm.delayDepth = p.wheel(27);
-    prm.delayDamping = p.wheel(28);
-    prm.volume = p.wheel(25);
+    prm.distortion = knob(42);
+    prm.delayTime = knob(26);
+    prm.delayDepth = knob(27);
+    prm.delayDamping = knob(28);
+    prm.volume = knob(25);
     derivedStale_ = true;  // octave, semitone and FM amounts may have moved
 }
 

@@ -392,3 +392,23 @@ TEST(RenderLoop, BufferLoadWritesLittleEndianSamplesAndReportsTheBufferFull) {
         ASSERT_EQ(s, expected[i]) << "sample " << i;
     }
 }
+
+// Positions stored around the knobs (a direct write, not through a knob) play as the knob's
+// nearest end.
+TEST(RenderLoop, LiveKnobsBeyondTheirRangesPlayAtTheirEnds) {
+    struct Case {
+        int wheel;
+        int32_t beyond, end;
+    } cases[] = {{31, 100000, 32768}, {9, -5000, 0}, {10, 1 << 30, 32768}, {25, 70000, 32768}, {26, -7, 0}};
+    for (const Case& c : cases) {
+        Voice a, b;
+        for (Voice* v : {&a, &b}) {
+            v->knob(31, 9000);
+            v->knob(10, 12000);
+            v->e().PlayNote(220.0L, 330.0L);
+        }
+        a.panel.MMWheel[c.wheel] = c.beyond;
+        b.panel.MMWheel[c.wheel] = c.end;
+        EXPECT_EQ(a.samples(2000), b.samples(2000)) << c.wheel;
+    }
+}
