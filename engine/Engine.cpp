@@ -423,8 +423,6 @@ inline int32_t pulse(uint32_t phase, int32_t pwSource, int32_t pwAmount, int32_t
 
 [[gnu::always_inline]] inline void Engine::renderVoice(const VoiceParams& prm, StepLengths& lengths,
                                                        VoiceOutput& out) {
-    const PanelPositions& p = panel;
-
     // Glide toward the targets; a frequency that reached its target stays there. Oscillator 2
     // sets the direction, so oscillator 1 may move the other way: its first step overshoots
     // onto the target, and without the equality test the next ones would carry it off.
@@ -509,7 +507,7 @@ inline int32_t pulse(uint32_t phase, int32_t pwSource, int32_t pwAmount, int32_t
     // Step clock: the gate is tested before the tick.
     const int32_t count = StepSampleCount.load() + 1;
     StepSampleCount = count;
-    if (count >= lengths.gate && p.GateSlider1 < kGateMax && !StretchActive && p.RadioButton1) ReleaseNote();
+    if (count >= lengths.gate) ReleaseNote();
     if (count >= lengths.step && clock_ != nullptr) {
         clock_->MMHiTimer1Timer();
         lengths = stepLengths();

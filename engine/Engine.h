@@ -182,11 +182,16 @@ private:
     };
     void loadParams(VoiceParams& prm);
     // The step clock's lengths, read with the parameters and again after every tick (which
-    // may change them); the count itself stays shared, as the tick resets it.
+    // may change them); the count itself stays shared, as the tick resets it. The gate
+    // releases the note only in the "Internal" mode, with the gate slider below its top and
+    // no stretch: otherwise its length is one the count never reaches.
     struct StepLengths {
         int32_t gate, step;
     };
-    StepLengths stepLengths() const { return {GateSamples, StepSamples}; }
+    StepLengths stepLengths() const {
+        const bool gated = panel.GateSlider1 < kGateMax && !StretchActive && panel.RadioButton1;
+        return {gated ? GateSamples.load() : INT32_MAX, StepSamples};
+    }
     static EnvelopeRates envelopeRates(const Relaxed<float32>& attack, const Relaxed<float32>& decay,
                                        const Relaxed<float32>& release, const Relaxed<int32_t>& sustain);
 
