@@ -411,12 +411,13 @@ namespace {
 inline bool sameBits(const extended& a, const extended& b) { return std::memcmp(&a, &b, 10) == 0; }
 
 // The variable pulse (wave 5): +32767 up to its width knob + Round(s a / 2048), held to
-// floor .. 29491, then -32767.
+// floor .. 29491, then -32767. With the source within +-32768 and the amount and knob in
+// their ranges, the width stays far inside 32 bits.
 inline int32_t pulse(uint32_t phase, int32_t pwSource, int32_t pwAmount, int32_t pwKnob, int32_t pwFloor) {
-    int64_t pw = roundShift<11>(static_cast<int64_t>(pwSource) * pwAmount) + pwKnob;
-    if (pw > 29491) pw = 29491;
-    if (pw < pwFloor) pw = pwFloor;
-    return pw >= static_cast<int64_t>(phase >> 15) ? 32767 : -32767;
+    const int32_t pw =
+        std::clamp(static_cast<int32_t>(roundShift<11>(static_cast<int64_t>(pwSource) * pwAmount)) + pwKnob,
+                   pwFloor, 29491);
+    return pw >= static_cast<int32_t>(phase >> 15) ? 32767 : -32767;
 }
 
 }  // namespace
