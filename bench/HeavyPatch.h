@@ -51,6 +51,15 @@ inline void applyHeavyPatch(PanelPositions& panel, Engine& engine) {
     engine.setSelector(8, 4);            // ring carrier OSC2
 }
 
+// Turns the distortion, the FM amounts and the cut-off a little, as the user does while
+// turning them: called before each buffer, so the caches that serve a resting knob miss.
+inline void moveKnobs(PanelPositions& panel, int32_t step) {
+    panel.MMWheel[42] = 100 + step % 400;
+    panel.MMWheel[35] = 100 + step % 400;
+    panel.MMWheel[37] = 511 - step % 400;
+    panel.MMWheel[19] = 50 + step % 400;
+}
+
 enum class BenchPatch { kStartup, kHeavy };
 
 // An engine as the application has it after start-up, with the patch applied, the gate held

@@ -19,7 +19,7 @@ instructions() {  # patch samples -> total instructions executed
     sed -n 's/^summary: *\([0-9]*\).*/\1/p' "$tmp/out"
 }
 
-for patch in startup heavy; do
+for patch in startup heavy heavy-moving; do
     a=$(instructions "$patch" "$n")
     b=$(instructions "$patch" $((2 * n)))
     echo "$patch: $(( (b - a) / n )) instructions per sample (callgrind, $n vs $((2 * n)) samples)"

@@ -8,9 +8,8 @@
 namespace korvane {
 namespace {
 
-// moveKnobs: every buffer, the distortion, FM amounts and cut-off move (as while the user turns
-// them), so the caches that serve a resting knob miss.
-void renderBuffers(benchmark::State& state, BenchPatch patch, bool moveKnobs) {
+// moving: the knobs move before every buffer (moveKnobs).
+void renderBuffers(benchmark::State& state, BenchPatch patch, bool moving) {
     PatchedVoice voice(patch);
     std::vector<uint8_t> bytes(2 * kBufferSamples);
     WaveHdr hdr{bytes.data(), static_cast<uint32_t>(bytes.size()), 0};
@@ -19,13 +18,7 @@ void renderBuffers(benchmark::State& state, BenchPatch patch, bool moveKnobs) {
     for (int i = 0; i < 100; ++i) voice.engine->MMWaveOut1BufferLoad(hdr, more);
     int32_t step = 0;
     for (auto _ : state) {
-        if (moveKnobs) {
-            ++step;
-            voice.panel.MMWheel[42] = 100 + step % 400;
-            voice.panel.MMWheel[35] = 100 + step % 400;
-            voice.panel.MMWheel[37] = 511 - step % 400;
-            voice.panel.MMWheel[19] = 50 + step % 400;
-        }
+        if (moving) korvane::moveKnobs(voice.panel, ++step);
         voice.engine->MMWaveOut1BufferLoad(hdr, more);
         benchmark::DoNotOptimize(bytes.data());
         benchmark::ClobberMemory();

@@ -1,5 +1,6 @@
 // Renders N samples of a patch and prints a checksum of them, so that an instruction counter
 // run twice (N and 2N samples) measures the render loop alone: start-up costs cancel.
+// heavy-moving: the heavy patch with knobs moving before every buffer (moveKnobs).
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -9,20 +10,25 @@
 
 int main(int argc, char** argv) {
     using namespace korvane;
-    if (argc != 3 || (std::strcmp(argv[1], "startup") != 0 && std::strcmp(argv[1], "heavy") != 0)) {
-        std::fprintf(stderr, "usage: %s startup|heavy SAMPLES\n", argv[0]);
+    const bool known =
+        argc == 3 && (std::strcmp(argv[1], "startup") == 0 || std::strcmp(argv[1], "heavy") == 0 ||
+                      std::strcmp(argv[1], "heavy-moving") == 0);
+    if (!known) {
+        std::fprintf(stderr, "usage: %s startup|heavy|heavy-moving SAMPLES\n", argv[0]);
         return 2;
     }
+    const bool moving = std::strcmp(argv[1], "heavy-moving") == 0;
     const long total = std::strtol(argv[2], nullptr, 10);
     if (total < 0) {
         std::fprintf(stderr, "SAMPLES must be 0 or more\n");
         return 2;
     }
-    PatchedVoice voice(std::strcmp(argv[1], "heavy") == 0 ? BenchPatch::kHeavy : BenchPatch::kStartup);
+    PatchedVoice voice(std::strcmp(argv[1], "startup") == 0 ? BenchPatch::kStartup : BenchPatch::kHeavy);
     std::vector<int16_t> buffer(kBufferSamples);
     uint64_t hash = 14695981039346656037ull;  // FNV-1a over the samples' bytes
-    for (long done = 0; done < total;) {
+    for (long done = 0, buffers = 0; done < total; ++buffers) {
         const int n = static_cast<int>(total - done < kBufferSamples ? total - done : kBufferSamples);
+        if (moving) moveKnobs(voice.panel, static_cast<int32_t>(buffers));
         voice.engine->render(buffer.data(), n);
         for (int i = 0; i < n; ++i) {
             const uint16_t s = static_cast<uint16_t>(buffer[i]);
