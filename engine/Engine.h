@@ -160,8 +160,8 @@ private:
     // What the panel and its handlers set, read once per chunk of samples and in the form the
     // render loop uses. The panel changes at its own pace, so a change that lands at the start
     // of the next chunk (10 ms at most) sounds as one made a moment later. The step clock's
-    // values (the counts, the gate slider, the sequencer mode) are not here: the tick changes
-    // them from inside the loop, so the loop reads them on every sample.
+    // values (the lengths, the gate slider, the sequencer mode) are kept apart (StepLengths):
+    // the tick changes them from inside the loop.
     struct VoiceParams {
         const int32_t* osc1Table;  // nullptr: the variable pulse
         const int32_t* osc2Table;

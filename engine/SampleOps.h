@@ -102,10 +102,11 @@ inline int32_t RingmodSmall(int32_t a, int32_t b, int32_t c) {
 }
 
 // The crossfade of mix, rounded instead of truncated. The quotient is never a half, so
-// Round(a + c (b - a) / 32767) is a + Round(c (b - a) / 32767).
+// Round(a + c (b - a) / 32767) is a + Round(c (b - a) / 32767): summed in 64 bits, as the
+// share alone can lie beyond 32 bits while the sum, between a and b, cannot.
 inline int32_t Reverb(int32_t a, int32_t b, int32_t c) {
     if (isInnerCrossfade(c))
-        return a + static_cast<int32_t>(roundDiv32767Double(c * (static_cast<int64_t>(b) - a)));
+        return static_cast<int32_t>(a + roundDiv32767Double(c * (static_cast<int64_t>(b) - a)));
     if (c == 0) return a;
     return saturate32(roundDiv32767(crossfadeSum(a, b, c)));
 }
