@@ -1,8 +1,8 @@
 #!/bin/sh
-# Instructions per sample of the render loop, for the start-up and the heavy patch: runs
-# korvane_render_count under callgrind for N and 2N samples, counting inside Engine::render
-# only (not the checksum around it), and divides the difference by N, so start-up costs
-# (wave tables, patch) cancel out.
+# Instructions per sample of the render loop, for the start-up patch, the heavy patch and the
+# heavy patch with knobs moving: runs korvane_render_count under callgrind for N and 2N samples,
+# counting inside Engine::render only (not the checksum around it), and divides the difference
+# by N, so start-up costs (wave tables, patch) cancel out.
 # Usage: bench/callgrind.sh BUILD_DIR [N]
 set -eu
 build=${1:?usage: $0 BUILD_DIR [N]}
