@@ -6,6 +6,7 @@
 #include <functional>
 #include <memory>
 
+#include "audio/OutputStream.h"
 #include "engine/Engine.h"
 #include "engine/PanelPositions.h"
 #include "files/FileDialog.h"
@@ -13,7 +14,6 @@
 #include "midi/MidiHandler.h"
 #include "midi/NoteTable.h"
 #include "panel/TForm1.h"
-#include "sequencer/OutputControl.h"
 #include "sequencer/SeqClock.h"
 #include "sequencer/SeqStore.h"
 #include "sequencer/SequencerSwitches.h"
@@ -23,7 +23,7 @@ namespace korvane {
 
 class Instrument {
 public:
-    using OutputFactory = std::function<std::unique_ptr<OutputControl>(Engine&)>;
+    using OutputFactory = std::function<std::unique_ptr<OutputStream>(Engine&)>;
 
     // makeOutput makes the stream that plays what the engine renders; dialog answers the file
     // commands.
@@ -33,7 +33,7 @@ public:
 
     PanelPositions positions;
     Engine engine{positions};
-    std::unique_ptr<OutputControl> output;
+    std::unique_ptr<OutputStream> output;
     TForm1 Form1{engine};
     NoteTable notes;  // built by CalcFreqs when the setup dialog is created
     MidiHandler midi{engine, notes};

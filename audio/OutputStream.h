@@ -1,0 +1,41 @@
+// The output stream MMWaveOut1 as the windows drive it: a ring of NumBuffers buffers of
+// BufferSize bytes, opened, started, stopped and closed from the user-interface thread, whose
+// played buffers go on to the next component of the chain (the recorder).
+#pragma once
+
+#include <cstdint>
+
+#include "sequencer/OutputControl.h"
+
+namespace korvane {
+
+class StreamSink;
+
+class OutputStream : public OutputControl {
+public:
+    static constexpr int32_t kDefaultBufferSize = 882;
+    static constexpr int32_t kDefaultNumBuffers = 60;
+
+    // Device errors are thrown as std::runtime_error whose text begins "WaveOutOpen:",
+    // "WaveOutClose:", "WaveOutPause:", "WaveOutReset:" or "WaveOutRestart:"; the stream is then
+    // closed or stopped.
+    virtual void Open() = 0;
+    // Stops if playing, then closes the device; returns once the render loop is no longer called.
+    virtual void Close() = 0;
+    virtual bool isOpen() const = 0;
+
+    // Only while closed (an error otherwise). Below 32 bytes is raised to 32; a count of 1 or
+    // less is ignored, above 500 lowered to 500.
+    virtual void setBufferSize(int32_t bytes) = 0;
+    virtual int32_t BufferSize() const = 0;
+    virtual void setNumBuffers(int32_t n) = 0;
+    virtual int32_t NumBuffers() const = 0;
+
+    // The next component of the chain; nullptr for none. Set while closed.
+    virtual void setSink(StreamSink* sink) = 0;
+
+    // Buffers the device asked for while the ring was empty, since the stream was opened.
+    virtual uint64_t lateBuffers() const = 0;
+};
+
+}  // namespace korvane
