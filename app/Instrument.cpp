@@ -8,6 +8,7 @@ Instrument::Instrument(const OutputFactory& makeOutput, FileDialog& dialog)
     // the setup dialog, the sequencer window.
     Form1.FormCreate();
     midi.HeldNotes = 0;
+    midi.OnController = [this](uint8_t controller, uint8_t value) { learn.controllerMessage(controller, value); };
     Form3.FormCreate();
 }
 

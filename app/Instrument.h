@@ -12,6 +12,7 @@
 #include "files/FileDialog.h"
 #include "files/TForm5.h"
 #include "midi/MidiHandler.h"
+#include "midi/MidiLearn.h"
 #include "midi/NoteTable.h"
 #include "panel/TForm1.h"
 #include "sequencer/SeqClock.h"
@@ -37,6 +38,7 @@ public:
     TForm1 Form1{engine};
     NoteTable notes;  // built by CalcFreqs when the setup dialog is created
     MidiHandler midi{engine, notes};
+    MidiLearn learn{Form1};  // hears midi's channel-1 controllers
     SeqStore store{engine};
     SeqClock clock{engine, notes, store};
     TForm3 Form3;
