@@ -5,6 +5,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <optional>
+#include <string>
 
 #include "files/FileDialog.h"
 #include "files/SharedDialogs.h"
@@ -67,11 +68,16 @@ public:
     // RestorePatch and "LOAD PATCH : " with the file's name. Returns how many bytes the file gave;
     // 0 (a file that cannot be opened or is empty) changes nothing. Nothing on cancel.
     std::optional<size_t> LoadPatch();
+    // LoadPatch with path chosen (a preset from the menu): everything after the dialog.
+    size_t loadPatchFile(const std::string& path);
+    // The last patch file a load took bytes from, empty before the first.
+    const std::string& lastLoaded() const { return lastLoaded_; }
 
 private:
     SharedDialogs& dialogs_;
     TForm1& form_;
     FileDialog& dialog_;
+    std::string lastLoaded_;
 };
 
 }  // namespace korvane

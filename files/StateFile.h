@@ -42,6 +42,8 @@ public:
     // parts into CurPatch and CurSeq, RestoreSeq, RestorePatch and "LOAD STATE : " with the file's
     // name. Returns how many bytes the file gave; 0 changes nothing. Nothing on cancel.
     std::optional<size_t> LoadState();
+    // LoadState with path chosen (a preset from the menu): everything after the dialog.
+    size_t loadStateFile(const std::string& path);
 
 private:
     SharedDialogs& dialogs_;
