@@ -103,8 +103,8 @@ const std::vector<Sound>& sounds() {
 
         // Leads.
         {"lead", "synclead",
-         {{Osc2Semi, 12}, {Osc1Wave, Saw}, {Osc2Wave, Saw}, {Mix, 26000}, {Osc2Fm, 300}, {Cutoff, 420},
-          {Resonance, 250}, {FiltAttack, 1900}, {FiltDecay, 2600}, {FiltSustain, 14000}, {EnvMod, 8},
+         {{Osc2Semi, 5}, {Osc1Wave, Saw}, {Osc2Wave, Saw}, {Mix, 26000}, {Osc2Fm, 511}, {Cutoff, 420},
+          {Resonance, 250}, {FiltAttack, 1700}, {FiltDecay, 2800}, {FiltSustain, 0}, {EnvMod, 8},
           {VolSustain, 28000}, {VolRelease, 2100}, {Lfo1Rate, 1720}, {Osc1Fm, 6}, {Volume, 19000}},
          {{ToOsc2Fm, FiltEnvUp}, {ToOsc1Fm, Lfo1Up}}, {Sync}},
         {"lead", "sawlead",
@@ -217,10 +217,10 @@ const std::vector<Sound>& sounds() {
           {Volume, 18000}},
          {{RingSource, RingOsc2}, {ToOsc2Fm, Lfo2Up}}, {}},
         {"fx", "zapper",
-         {{Osc1Wave, Sine}, {Osc2Wave, Sine}, {Osc1Octave, 3}, {Osc2Octave, 1}, {Mix, 6000}, {Osc1Fm, 511},
-          {Osc2Fm, 400}, {VolDecay, 2550}, {VolSustain, 1}, {VolRelease, 2200},
-          {FiltDecay, 2300}, {FiltSustain, 0}, {Cutoff, 999}, {Volume, 16000}},
-         {{ToOsc1Fm, FiltEnvDown}, {ToOsc2Fm, VolEnvDown}}, {}},
+         {{Osc1Wave, Sine}, {Osc2Wave, Triangle}, {Osc1Octave, 3}, {Osc2Octave, 2}, {Osc2Semi, 7}, {Mix, 9000},
+          {Osc1Fm, 511}, {Osc2Fm, 511}, {VolDecay, 2700}, {VolSustain, 1}, {VolRelease, 2200},
+          {FiltDecay, 2400}, {FiltSustain, 0}, {Cutoff, 999}, {Volume, 24000}},
+         {{ToOsc1Fm, FiltEnvUp}, {ToOsc2Fm, VolEnvUp}}, {}},
     };
     return bank;
 }
