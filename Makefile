@@ -68,5 +68,13 @@ fuzz: deps build-fuzz/CMakeCache.txt
 fuzz-ci:
 	$(MAKE) fuzz FUZZ_SECONDS=10
 
+# The long runs: an hour of a heavy state rendered offline, checked and rendered twice.
+# soak-ci is their short form.
+SOAK_MINUTES ?= 60
+soak: build
+	$(BUILD)/bench/korvane-soak-offline --minutes $(SOAK_MINUTES)
+soak-ci:
+	$(MAKE) soak SOAK_MINUTES=5
+
 clean:
 	rm -rf $(BUILD) build-asan build-tsan build-fuzz
