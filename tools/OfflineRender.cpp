@@ -47,7 +47,9 @@ std::string checkReadable(const std::string& what, const std::string& path) {
     return {};
 }
 
-void apply(Instrument& k, const RenderEvent& e) {
+}  // namespace
+
+void applyRenderEvent(Instrument& k, const RenderEvent& e) {
     switch (e.kind) {
         case RenderEvent::kMidi:
             k.midi.DoEvent(static_cast<uint8_t>(e.a), static_cast<uint8_t>(e.b), static_cast<uint8_t>(e.c));
@@ -66,8 +68,6 @@ void apply(Instrument& k, const RenderEvent& e) {
             break;
     }
 }
-
-}  // namespace
 
 std::string renderOffline(const RenderOptions& opt) {
     const std::pair<const char*, const std::optional<std::string>*> inputs[] = {
@@ -135,7 +135,7 @@ std::string renderOffline(const RenderOptions& opt) {
     size_t next = 0;
     for (int64_t buffer = 0, rendered = 0; rendered < opt.samples; ++buffer, rendered += kBufferSamples) {
         for (; next < events.size() && events[next].sample / kBufferSamples == buffer; ++next)
-            apply(*k, events[next]);
+            applyRenderEvent(*k, events[next]);
         bool more = true;
         k->engine.MMWaveOut1BufferLoad(hdr, more);
         if (!wav.append(bytes.data(), bytes.size()))
