@@ -164,10 +164,10 @@ void IniFile::WriteString(std::string_view section, std::string_view key, std::s
     const std::string cr = crlf_ ? "\r" : "";
     const size_t header = findSection(section);
     if (header == npos) {
+        endLastLine();
         if (!lines_.empty() && !trim(lines_.back()).empty()) lines_.push_back(cr);
         lines_.push_back("[" + std::string(section) + "]" + cr);
         lines_.push_back(std::string(key) + "=" + std::string(value) + cr);
-        finalNewline_ = true;
         return;
     }
     const size_t line = findKey(header, key);
@@ -184,9 +184,15 @@ void IniFile::WriteString(std::string_view section, std::string_view key, std::s
     size_t after = header;
     for (size_t i = header + 1; i < lines_.size() && !sectionName(lines_[i]); ++i)
         if (keyName(lines_[i])) after = i;
-    if (after + 1 == lines_.size()) finalNewline_ = true;
+    if (after + 1 == lines_.size()) endLastLine();
     lines_.insert(lines_.begin() + static_cast<std::ptrdiff_t>(after + 1),
                   std::string(key) + "=" + std::string(value) + cr);
+}
+
+void IniFile::endLastLine() {
+    if (finalNewline_) return;
+    if (crlf_) lines_.back() += '\r';
+    finalNewline_ = true;
 }
 
 void IniFile::WriteInteger(std::string_view section, std::string_view key, int32_t value) {

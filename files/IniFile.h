@@ -53,7 +53,8 @@ private:
     size_t findSection(std::string_view section) const;
     // Line index of the key within the section whose header is at line header, or npos.
     size_t findKey(size_t header, std::string_view key) const;
-    std::string newline() const { return crlf_ ? "\r\n" : "\n"; }
+    // Lines are about to follow the last one, which the file left without its newline.
+    void endLastLine();
 
     std::vector<std::string> lines_;  // without their "\n"
     bool finalNewline_ = true;        // whether the last line was ended
