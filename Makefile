@@ -5,7 +5,8 @@ JOBS ?= $(shell nproc)
 PACKAGES := build-essential cmake pkg-config libgtest-dev libgmock-dev libbenchmark-dev valgrind \
             qt6-base-dev qt6-base-dev-tools librtaudio-dev librtmidi-dev libjack-jackd2-dev jackd2 \
             xvfb xauth sox libsoxr-dev libasound2-dev \
-            clang-14 libfuzzer-14-dev libclang-rt-14-dev
+            clang-14 libfuzzer-14-dev libclang-rt-14-dev \
+            python3-midiutil
 SUDO := $(shell [ "$$(id -u)" = 0 ] || echo sudo)
 
 .PHONY: deps build test bench run demo clean asan tsan fuzz fuzz-ci soak soak-ci

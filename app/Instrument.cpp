@@ -26,6 +26,7 @@ Instrument::Instrument(const OutputFactory& makeOutput, FileDialog& dialog, Envi
     } catch (const std::runtime_error& e) {
         startupErrors.emplace_back(e.what());
     }
+    midi.OnController = [this](uint8_t controller, uint8_t value) { learn.controllerMessage(controller, value); };
     Form3.FormCreate();
 }
 

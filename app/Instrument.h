@@ -15,6 +15,7 @@
 #include "files/Settings.h"
 #include "files/TForm5.h"
 #include "midi/MidiHandler.h"
+#include "midi/MidiLearn.h"
 #include "midi/MidiPort.h"
 #include "midi/NoteTable.h"
 #include "midi/TForm2.h"
@@ -52,6 +53,7 @@ public:
     NoteTable notes;  // built by CalcFreqs when the setup dialog is created
     MidiHandler midi{engine, notes};
     TForm2 Form2{midi, notes, *output, *midiPort, settings, positions.RadioButton1};
+    MidiLearn learn{Form1};  // hears midi's channel-1 controllers
     SeqStore store{engine};
     SeqClock clock{engine, notes, store};
     TForm3 Form3;
