@@ -8,6 +8,7 @@
 #include <stdexcept>
 
 #include "audio/NullAudioDevice.h"
+#include "audio/RtAudioDevice.h"
 #include "audio/StreamSink.h"
 #include "panel/DspMeter.h"
 
@@ -380,9 +381,11 @@ void WaveOut::pull(float* out, size_t frames) {
 namespace korvane {
 
 std::unique_ptr<OutputStream> makeOutputStream(Engine& engine, AudioSystem system, DspMeter* meter) {
-    // Until the sound-server device exists every system plays through the clock.
-    (void)system;
-    return std::make_unique<WaveOut>(engine, std::make_unique<NullAudioDevice>(), nullptr, meter);
+    if (system == AudioSystem::Silent)
+        return std::make_unique<WaveOut>(engine, std::make_unique<NullAudioDevice>(), nullptr, meter);
+    std::unique_ptr<AudioDevice> fallback;
+    if (system == AudioSystem::Automatic) fallback = std::make_unique<NullAudioDevice>();
+    return std::make_unique<WaveOut>(engine, std::make_unique<RtAudioDevice>(system), std::move(fallback), meter);
 }
 
 }  // namespace korvane
