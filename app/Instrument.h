@@ -7,6 +7,9 @@
 #include <memory>
 
 #include "audio/OutputStream.h"
+#include "audio/TForm4.h"
+#include "audio/WaveFileRecorder.h"
+#include "controls/MessageBox.h"
 #include "engine/Engine.h"
 #include "engine/PanelPositions.h"
 #include "files/FileDialog.h"
@@ -26,13 +29,14 @@ public:
     using OutputFactory = std::function<std::unique_ptr<OutputStream>(Engine&)>;
 
     // makeOutput makes the stream that plays what the engine renders; dialog answers the file
-    // commands.
-    Instrument(const OutputFactory& makeOutput, FileDialog& dialog);
+    // commands and the recording dialog's Browse; messages shows the recording dialog's errors.
+    Instrument(const OutputFactory& makeOutput, FileDialog& dialog, MessageBox& messages = noMessages());
     Instrument(const Instrument&) = delete;
     Instrument& operator=(const Instrument&) = delete;
 
     PanelPositions positions;
     Engine engine{positions};
+    WaveFileRecorder MMWaveFile1;  // the stream's sink: outlives it
     std::unique_ptr<OutputStream> output;
     TForm1 Form1{engine};
     NoteTable notes;  // built by CalcFreqs when the setup dialog is created
@@ -41,7 +45,11 @@ public:
     SeqClock clock{engine, notes, store};
     TForm3 Form3;
     SequencerSwitches switches{Form3, Form1.LEDButton3, Form1.LEDButton4};
+    TForm4 Form4;
     TForm5 Form5;
+
+    // Drops the messages (the offline renderer has no one to show them to).
+    static MessageBox& noMessages();
 };
 
 }  // namespace korvane
