@@ -29,7 +29,7 @@ struct RecordingRig {
               output = out.get();
               return out;
           },
-              dialog, messages) {}
+              dialog, {}, &messages) {}
 
     // Renders n buffers and hands each to the recorder as the device would once it has played it.
     void play(int n) {
