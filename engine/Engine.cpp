@@ -332,7 +332,7 @@ void Engine::NewEnvelope() {
     return increment(c, base, table.factor(source, amount), freq, octave, semitone);
 }
 
-int32_t Engine::increment(PitchCache& c, double base, float32 fm, const extended& freq, double octave,
+[[gnu::always_inline]] inline int32_t Engine::increment(PitchCache& c, double base, float32 fm, const extended& freq, double octave,
                           double semitone) {
     const double product = phaseProduct(base, fm);
     if (product == c.product) return c.inc;
