@@ -261,7 +261,7 @@ public:
 
 private:
     bool cutoffExact(int64_t base, int32_t envModKnob, int32_t matrixAmount, int32_t matrixSource,
-                     int32_t filtEnvOut, double& c);
+                     int32_t filtEnvOut, int64_t& units);
     void setCoefficients(const FilterCoefficients& k) {
         FilterF = k.f;
         FilterOneMinusF = k.g;
@@ -301,17 +301,17 @@ private:
 
     int64_t envModProduct_ = 0;  // FiltEnvMod's, as FiltEnvOut x env-mod
 
-    // g and q depend on f and the resonance knob alone, however f was found: kept while
-    // those stay.
-    float32 coeffF_ = -1;
+    // The coefficients depend on the cut-off (in units of 2^-20 Hz, before its limits) and the
+    // resonance knob alone: kept while those stay. coeffResonance_ at -1: none kept.
+    int64_t coeffUnits_ = 0;
     int32_t coeffResonance_ = -1;
 };
 
 inline void LowPassFilter::prepare(int64_t base, int32_t cutoffKnob, int32_t resonanceKnob,
                                    int32_t envModKnob, int32_t trackKnob, int32_t matrixAmount,
                                    int32_t matrixSource, int32_t filtEnvOut, const extended& osc1Freq) {
-    double c;
-    if (!cutoffExact(base, envModKnob, matrixAmount, matrixSource, filtEnvOut, c)) {
+    int64_t units;
+    if (!cutoffExact(base, envModKnob, matrixAmount, matrixSource, filtEnvOut, units)) {
         setCoefficients(
             filterCoefficientsExtended(cutoff({cutoffKnob, resonanceKnob, envModKnob, trackKnob, matrixAmount,
                                                matrixSource, filtEnvOut, osc1Freq, 0}),
@@ -319,21 +319,24 @@ inline void LowPassFilter::prepare(int64_t base, int32_t cutoffKnob, int32_t res
         coeffResonance_ = -1;
         return;
     }
-    // (filterCoefficients's f, unguarded: c is on its grid.)
-    const auto f = static_cast<float32>(c * 0.0001);
-    if (f != coeffF_ || resonanceKnob != coeffResonance_) {
-        setCoefficients(filterCoefficients(c, resonanceKnob));
-        coeffF_ = f;
-        coeffResonance_ = resonanceKnob;
-    }
+    // The same cut-off as the last one's gives the same coefficients.
+    if (units == coeffUnits_ && resonanceKnob == coeffResonance_) return;
+    coeffUnits_ = units;
+    coeffResonance_ = resonanceKnob;
+    double c = static_cast<double>(units) * 0x1p-20;
+    // Held to 20000, raised to 50, then 10000 and up (20000 too) become 9990.
+    if (c < 50.0) c = 50.0;
+    if (c >= 10000.0) c = 9990.0;
+    setCoefficients(filterCoefficients(c, resonanceKnob));
 }
 
-// The cut-off in double, exact when n, p and the integer part a are below 2^24 in magnitude
-// (always for inputs in the knobs' ranges), false when they are not; stores FiltEnvMod. Then
-// m = n / 2^23 is a float, every term is a multiple of 2^-20 below 2^25, and so is the
-// sum: filterCoefficients's grid, once limited to [50, 10000).
+// The cut-off in units of 2^-20 Hz before its limits, when n, p and the integer part a are
+// below 2^24 in magnitude (always for inputs in the knobs' ranges), false when they are not;
+// stores FiltEnvMod. Then m = n / 2^23 is a float, every term is a multiple of 2^-20 below
+// 2^25, and so is the sum, exact in double: filterCoefficients's grid, once limited to
+// [50, 10000).
 inline bool LowPassFilter::cutoffExact(int64_t base, int32_t envModKnob, int32_t matrixAmount,
-                                       int32_t matrixSource, int32_t filtEnvOut, double& c) {
+                                       int32_t matrixSource, int32_t filtEnvOut, int64_t& units) {
     // m = a / 128 x (s + 32768) / 65536 = n / 2^23; FiltEnvMod = p / 2^15.
     const int64_t n = static_cast<int64_t>(matrixAmount) * (static_cast<int64_t>(matrixSource) + 32768);
     const int64_t p = static_cast<int64_t>(filtEnvOut) * envModKnob;
@@ -346,13 +349,9 @@ inline bool LowPassFilter::cutoffExact(int64_t base, int32_t envModKnob, int32_t
     constexpr int64_t kLimit = int64_t{1} << 24;
     if (((n + kLimit) | (p + kLimit) | (a + kLimit)) >> 25 != 0) return false;
     // c x 2^20 = a 2^20 + p x 100 x 2^5 + n x 5000 / 2^3, an integer below 2^46.
-    c = static_cast<double>(a * (int64_t{1} << 20) + p * 3200 + n * 625) * 0x1p-20;
-    // Held to 20000, raised to 50, then 10000 and up (20000 too) become 9990.
-    if (c < 50.0) c = 50.0;
-    if (c >= 10000.0) c = 9990.0;
+    units = a * (int64_t{1} << 20) + p * 3200 + n * 625;
     return true;
 }
-
 
 #if defined(__SSE2__)
 inline StageRegisters LowPassFilter::stageRegisters() const {
