@@ -26,8 +26,8 @@ public:
     using OutputFactory = std::function<std::unique_ptr<OutputStream>(Engine&)>;
 
     // makeOutput makes the stream that plays what the engine renders; dialog answers the file
-    // commands.
-    Instrument(const OutputFactory& makeOutput, FileDialog& dialog);
+    // commands, starting in dialogFolder.
+    Instrument(const OutputFactory& makeOutput, FileDialog& dialog, std::string dialogFolder = executableFolder());
     Instrument(const Instrument&) = delete;
     Instrument& operator=(const Instrument&) = delete;
 
