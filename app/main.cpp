@@ -4,7 +4,9 @@
 #include <memory>
 
 #include "audio/OfflineOutput.h"
+#include "files/Settings.h"
 #include "files/SharedDialogs.h"
+#include "midi/RtMidiPort.h"
 #include "ui/Application.h"
 #include "ui/Desktop.h"
 
@@ -22,6 +24,14 @@ std::unique_ptr<korvane::OutputStream> makeOutput(korvane::Engine& engine) {
     return std::make_unique<korvane::OfflineOutput>(engine);
 }
 
+korvane::Instrument::Environment environment() {
+    korvane::Instrument::Environment e;
+    e.settingsPath = korvane::Settings::defaultPath();
+    e.midiPort = std::make_unique<korvane::RtMidiPort>();
+    e.dialogFolder = korvane::writableStartFolder();
+    return e;
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -34,7 +44,7 @@ int main(int argc, char** argv) {
     korvane::ui::Application app(argc, argv);
     // The application ends when its start-up window closes, not with its last visible window.
     app.setQuitOnLastWindowClosed(false);
-    korvane::ui::Desktop desktop(makeOutput, korvane::writableStartFolder());
+    korvane::ui::Desktop desktop(makeOutput, environment);
     desktop.start();
     const int rc = app.exec();
     desktop.shutdown();

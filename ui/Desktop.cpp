@@ -2,7 +2,10 @@
 
 #include <QCoreApplication>
 #include <QMessageBox>
+#include <QSocketNotifier>
+#include <QTimer>
 
+#include "ui/Application.h"
 #include "ui/FrontPanel.h"
 #include "ui/HelpWindow.h"
 #include "ui/QtFileDialog.h"
@@ -10,8 +13,9 @@
 
 namespace korvane::ui {
 
-Desktop::Desktop(Instrument::OutputFactory makeOutput, std::string dialogFolder)
-    : makeOutput_(std::move(makeOutput)), dialogFolder_(std::move(dialogFolder)) {
+Desktop::Desktop(Instrument::OutputFactory makeOutput, EnvironmentFactory makeEnvironment)
+    : makeOutput_(std::move(makeOutput)), makeEnvironment_(std::move(makeEnvironment)) {
+    ShowError = Application::showMessage;
     Tell = [this](const std::string& message) {
         QMessageBox box(QMessageBox::Warning, QStringLiteral("Korvane"), QString::fromStdString(message),
                         QMessageBox::Ok, panel_.get());
@@ -46,7 +50,8 @@ void Desktop::start() { Form6.Show(); }
 void Desktop::createForms() {
     fileDialog_ = std::make_unique<QtFileDialog>(nullptr);
     // Form1 (with its creation handler), the setup dialog's part, Form3 and Form5, in order.
-    instrument_ = std::make_unique<Instrument>(makeOutput_, *fileDialog_, dialogFolder_);
+    instrument_ = std::make_unique<Instrument>(makeOutput_, *fileDialog_,
+                                               makeEnvironment_ ? makeEnvironment_() : Instrument::Environment{});
     commands_ = std::make_unique<MainCommands>(instrument_->Form1, instrument_->Form3, instrument_->Form5,
                                                *instrument_->output);
     MainCommands& c = *commands_;
@@ -59,6 +64,19 @@ void Desktop::createForms() {
     c.Tell = [this](const std::string& message) { Tell(message); };
     panel_ = std::make_unique<FrontPanel>(instrument_->Form1, c);
     fileDialog_->setParent(panel_.get());
+
+    // MIDI messages reach the setup dialog's handler on this thread as soon as they wait.
+    midiNotifier_ = std::make_unique<QSocketNotifier>(instrument_->midiPort->inbox().notifyFd(), QSocketNotifier::Read);
+    QObject::connect(midiNotifier_.get(), &QSocketNotifier::activated, panel_.get(), [this] {
+        instrument_->Form2.MidiInput1MidiInput();
+        panel_->syncAll();
+    });
+
+    // What went wrong while the windows were created is shown once they are up.
+    if (!instrument_->startupErrors.empty())
+        QTimer::singleShot(0, panel_.get(), [this] {
+            for (const std::string& e : instrument_->startupErrors) ShowError(e);
+        });
 }
 
 void Desktop::showHelp(const std::string& path) {
@@ -72,6 +90,7 @@ void Desktop::shutdown() {
     splash_->timer1().stop();
     if (commands_) commands_->FormDestroy();
     help_.reset();
+    midiNotifier_.reset();
     panel_.reset();
     commands_.reset();
     instrument_.reset();

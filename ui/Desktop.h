@@ -13,6 +13,8 @@
 #include "app/TForm6.h"
 #include "panel/MainCommands.h"
 
+class QSocketNotifier;
+
 namespace korvane::ui {
 
 class FrontPanel;
@@ -22,8 +24,10 @@ class Splash;
 
 class Desktop {
 public:
-    // makeOutput makes the output stream; the file dialogs start in dialogFolder.
-    Desktop(Instrument::OutputFactory makeOutput, std::string dialogFolder);
+    using EnvironmentFactory = std::function<Instrument::Environment()>;
+    // makeOutput makes the output stream, makeEnvironment the settings path, the MIDI port and
+    // the file dialogs' folder, when the start-up timer creates the windows.
+    Desktop(Instrument::OutputFactory makeOutput, EnvironmentFactory makeEnvironment);
     ~Desktop();
     Desktop(const Desktop&) = delete;
     Desktop& operator=(const Desktop&) = delete;
@@ -48,19 +52,22 @@ public:
     std::function<void()> ShowSetupDialog, ShowRecordingDialog;
     // A message box over the front panel.
     std::function<void(const std::string&)> Tell;
+    // The application's error handler: errors met while the windows were created.
+    std::function<void(const std::string&)> ShowError;
 
 private:
     void createForms();
     void showHelp(const std::string& path);
 
     Instrument::OutputFactory makeOutput_;
-    std::string dialogFolder_;
+    EnvironmentFactory makeEnvironment_;
     std::unique_ptr<Splash> splash_;
     std::unique_ptr<QtFileDialog> fileDialog_;
     std::unique_ptr<Instrument> instrument_;
     std::unique_ptr<MainCommands> commands_;
     std::unique_ptr<FrontPanel> panel_;
     std::unique_ptr<HelpWindow> help_;
+    std::unique_ptr<QSocketNotifier> midiNotifier_;
     bool ended_ = false;
     bool shutDown_ = false;
 };
