@@ -181,7 +181,7 @@ void Engine::setSelector(int combo, int itemIndex) {
     }
 }
 
-void Engine::PlayNote(extended Freq1, extended Freq2) {
+void Engine::PlayNote(extended Freq1, extended Freq2, const NoteControls& controls) {
     GlideUp = false;
     GlideDown = false;
     PrevOsc1Freq = Osc1Freq;
@@ -190,7 +190,7 @@ void Engine::PlayNote(extended Freq1, extended Freq2) {
     Osc2Freq = Freq2;
     derivedStale_ = true;
     if (AudioRunning) {
-        const extended time = GlideTime.load();
+        const extended time = controls.glideTime;
         if (Osc2Freq > PrevOsc2Freq) {
             GlideUp = true;
             GlideStep2 = (Osc2Freq - PrevOsc2Freq) / time;
@@ -223,8 +223,8 @@ void Engine::PlayNote(extended Freq1, extended Freq2) {
     } else {
         VolEnvStage = FiltEnvStage = kSustain;
     }
-    if (panel.LEDButton17) LFO1Phase = 0;
-    if (panel.LEDButton23) LFO2Phase = 0;
+    if (controls.retrigger1) LFO1Phase = 0;
+    if (controls.retrigger2) LFO2Phase = 0;
 }
 
 void Engine::ReleaseNote() {
@@ -251,6 +251,7 @@ bool Engine::uiPlayNote(extended Freq1, extended Freq2) {
     c.kind = EngineCommand::kPlayNote;
     c.freq1 = Freq1;
     c.freq2 = Freq2;
+    c.controls = noteControls();
     return post(c);
 }
 
@@ -276,7 +277,7 @@ void Engine::setStreamRunning(bool running) {
 void Engine::apply(const EngineCommand& c) {
     switch (c.kind) {
         case EngineCommand::kPlayNote:
-            PlayNote(c.freq1, c.freq2);
+            PlayNote(c.freq1, c.freq2, c.controls);
             break;
         case EngineCommand::kReleaseNote:
             ReleaseNote();

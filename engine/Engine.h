@@ -34,10 +34,19 @@ public:
     virtual void MMHiTimer1Timer() = 0;
 };
 
-// A change the user-interface thread hands to the render loop as one piece.
+// The user-interface state PlayNote reads: the glide time and the LFO retrigger switches.
+struct NoteControls {
+    int32_t glideTime = 1;
+    bool retrigger1 = false, retrigger2 = false;
+};
+
+// A change the user-interface thread hands to the render loop as one piece. A note carries
+// the controls as they stood when it was played, so that a knob turned or a switch clicked
+// after it, before the render loop takes it, does not change it.
 struct EngineCommand {
     enum Kind : uint8_t { kPlayNote, kReleaseNote, kRun } kind = kPlayNote;
     extended freq1 = 0, freq2 = 0;
+    NoteControls controls;
     void (*run)(void*) = nullptr;
     void* context = nullptr;
 };
@@ -91,7 +100,12 @@ public:
 
     // ---- notes ----
     // Direct forms: the audio thread, or any thread while no stream runs.
-    void PlayNote(extended Freq1, extended Freq2);
+    void PlayNote(extended Freq1, extended Freq2) { PlayNote(Freq1, Freq2, noteControls()); }
+    void PlayNote(extended Freq1, extended Freq2, const NoteControls& controls);
+    // The controls PlayNote reads, as they stand now.
+    NoteControls noteControls() const {
+        return {GlideTime.load(), panel.LEDButton17.load(), panel.LEDButton23.load()};
+    }
     void ReleaseNote();
     // From the user-interface thread: applied at the next buffer while a stream runs
     // (never half applied), directly otherwise. Should the queue be full (the render loop

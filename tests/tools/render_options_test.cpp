@@ -78,7 +78,9 @@ TEST(EventsFile, ParsesEveryKindInFileOrder) {
         "0 switch 17\n"
         "5 select 8 5\n"
         "7 phrase 16\n"
-        "9 knob 3 -50\n");
+        "9 knob 3 -50\n"
+        "\v \f\n"
+        " \v# a comment after other white space\n");
     const auto r = parseEvents(in);
     ASSERT_EQ(r.error, "");
     ASSERT_EQ(r.events.size(), 6u);
