@@ -56,7 +56,9 @@ public:
     PatchRecord CurPatch;
 
     // The panel into CurPatch; reserved bytes are left as they are.
-    void GetCurPatch();
+    void GetCurPatch() { CurPatch = currentPatch(); }
+    // What GetCurPatch would make CurPatch, leaving it as it is.
+    PatchRecord currentPatch() const;
     // CurPatch onto the panel: knobs 1..42 through their setters (clamped, handlers on a real
     // change), switches and selectors without handlers (an index outside a list selects nothing),
     // then DisplayInit.
@@ -72,6 +74,9 @@ public:
     size_t loadPatchFile(const std::string& path);
     // The last patch file a load took bytes from, empty before the first.
     const std::string& lastLoaded() const { return lastLoaded_; }
+    // A load's second half, once the file's first got bytes (at most 260) are read: over
+    // CurPatch, then RestorePatch. got 0 changes nothing.
+    void loadImage(const uint8_t* bytes, size_t got);
 
 private:
     SharedDialogs& dialogs_;

@@ -44,6 +44,10 @@ public:
     std::optional<size_t> LoadState();
     // LoadState with path chosen (a preset from the menu): everything after the dialog.
     size_t loadStateFile(const std::string& path);
+    // A load's second half, once the file's first got bytes (at most 5328) are read: over
+    // CurState, both parts into CurPatch and CurSeq, RestoreSeq, RestorePatch. got 0 changes
+    // nothing.
+    void loadImage(const uint8_t* bytes, size_t got);
 
 private:
     SharedDialogs& dialogs_;

@@ -1,6 +1,8 @@
 // MIDI learn: binding the next channel-1 controller, moving knobs and switches as the mouse
 // would, forgetting, rebinding, the settings lines, and no effect at all without bindings.
 #include <gtest/gtest.h>
+#include <sys/stat.h>
+#include <unistd.h>
 
 #include <memory>
 #include <string>
@@ -8,6 +10,8 @@
 
 #include "app/Instrument.h"
 #include "audio/OfflineOutput.h"
+#include "files/IniFile.h"
+#include "tests/TestFiles.h"
 
 using namespace korvane;
 
@@ -170,22 +174,71 @@ TEST(MidiLearn, EveryMessageFitsTheDisplayInCapitals) {
     }
 }
 
-TEST(MidiLearn, SettingsLinesRoundTripAndSkipWhatTheyCannotUse) {
+TEST(MidiLearn, BindingsSaveAndLoadBackWithEveryOtherLineIntact) {
+    const std::string before =
+        "; Korvane\n[Audio]\nBuffers=30\n[CC]\nCut-off=71\nResonance=71\n"
+        "[learn]\nmmwheel20 = 5\nMMWheel21=x\nMMWheel22=300\nMMWheel23=5\nNothing=9\n[Midi]\nDisabled=0\n";
     Rig r;
     MidiLearn& l = r.k->learn;
-    l.load({{"mmwheel19", "74"},  {"LEDButton2", "64"}, {"MMWheel20", "300"}, {"MMWheel21", "x"},
-            {"Nothing", "5"},     {"MMWheel22", "74"},  {"MMWheel43", "9"},   {"LEDButton3", "10"},
-            {"MMWheel1", " 1 "}});
-    // 74 went on to MMWheel22; the rest name no control or no controller 0..127.
-    const SettingsLines expected = {{"MMWheel22", "74"}, {"LEDButton2", "64"}};
-    EXPECT_EQ(l.lines(), expected);
+    l.load(IniFile::parse(before));
+    // 5 went on to MMWheel23, the later control; "x" and 300 bind nothing.
+    EXPECT_EQ(l.controllerOf(LearnTarget::knob(20)), std::nullopt);
+    EXPECT_EQ(l.controllerOf(LearnTarget::knob(23)), 5);
+    EXPECT_EQ(l.targetOf(5), LearnTarget::knob(23));
+
+    l.beginLearning(LearnTarget::knob(19));
+    r.cc(74, 1);
+    l.beginLearning(LearnTarget::sw(2));
+    r.cc(64, 1);
+    l.forget(LearnTarget::knob(23));
+    IniFile ini = IniFile::parse(before);
+    l.saveTo(ini);
+    EXPECT_EQ(ini.text(),
+              "; Korvane\n[Audio]\nBuffers=30\n[CC]\nCut-off=71\nResonance=71\n"
+              "[learn]\nmmwheel20 = \nMMWheel21=x\nMMWheel22=300\nMMWheel23=\nNothing=9\nMMWheel19=74\nLEDButton2=64\n"
+              "[Midi]\nDisabled=0\n");
+
     Rig other;
-    other.k->learn.load(l.lines());
-    EXPECT_EQ(other.k->learn.lines(), expected);
-    other.cc(74, 127);
-    EXPECT_EQ(other.k->Form1.MMWheel(22).Value(), 128);
-    other.k->learn.load({});
-    EXPECT_TRUE(other.k->learn.lines().empty());
+    other.k->learn.load(ini);
+    EXPECT_EQ(other.k->learn.targetOf(74), LearnTarget::knob(19));
+    EXPECT_EQ(other.k->learn.targetOf(64), LearnTarget::sw(2));
+    EXPECT_EQ(other.k->learn.targetOf(5), std::nullopt);
+    other.cc(74, 0);
+    EXPECT_EQ(other.k->Form1.MMWheel(19).Value(), 1);
+}
+
+TEST(MidiLearn, TheInstrumentStoresBindingsInItsSettingsFileAndReadsThemAtStart) {
+    korvane::testing::TempDir tmp;
+    const std::string path = tmp.path("Korvane3.INI");
+    korvane::testing::writeText(path, "[CC]\nCut-off=71\n");
+    auto make = [&] {
+        Instrument::Environment env;
+        env.settingsPath = path;
+        static NoDialog dialog;
+        return std::make_unique<Instrument>([](Engine& e) { return std::make_unique<OfflineOutput>(e); }, dialog,
+                                            std::move(env));
+    };
+    {
+        auto k = make();
+        k->learn.beginLearning(LearnTarget::knob(20));
+        k->midi.DoEvent(0xB0, 16, 0);
+        EXPECT_EQ(k->Form1.MMLEDLABEL1.Caption(), "CC 16 : RESONANCE");
+    }
+    EXPECT_EQ(IniFile::load(path).text(), "[CC]\nCut-off=71\n\n[Learn]\nMMWheel20=16\n");
+    auto k = make();
+    k->midi.DoEvent(0xB0, 16, 127);
+    EXPECT_EQ(k->Form1.MMWheel(20).Value(), 950);
+
+    // A settings file that cannot be replaced: the binding holds for this run, and the line says
+    // it was not stored.
+    ::chmod(tmp.dir.c_str(), 0500);
+    k->learn.beginLearning(LearnTarget::knob(19));
+    k->midi.DoEvent(0xB0, 17, 0);
+    ::chmod(tmp.dir.c_str(), 0700);
+    if (::geteuid() != 0) {
+        EXPECT_EQ(k->Form1.MMLEDLABEL1.Caption(), "MIDI LEARN NOT SAVED");
+    }
+    EXPECT_EQ(k->learn.targetOf(17), LearnTarget::knob(19));
 }
 
 TEST(MidiLearn, WithoutBindingsAControllerChangesNothing) {
