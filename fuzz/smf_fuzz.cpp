@@ -14,8 +14,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     int64_t last = 0;
     for (const korvane::SmfMessage& m : r.messages) {
         const bool oneByte = (m.status & 0xF0) == 0xC0 || (m.status & 0xF0) == 0xD0;
-        if (m.sample < last || m.sample > r.endSample || m.status < 0x80 || m.status > 0xEF || m.data1 > 0x7F ||
-            m.data2 > 0x7F || (oneByte && m.data2 != 0))
+        if (m.sample < last || m.sample > r.endSample || m.status < 0x80 || m.status > 0xEF ||
+            m.data1 > 0x7F || m.data2 > 0x7F || (oneByte && m.data2 != 0))
             std::abort();
         last = m.sample;
     }

@@ -12,6 +12,7 @@ namespace {
 constexpr int kSoundSwitches[] = {2, 17, 23};
 
 // At most 13 characters, so that every learn message fits the 26 cells of the display line.
+// clang-format off
 constexpr const char* kKnobNames[kWheelCount + 1] = {
     "",             "OSC1 OCTAVE",  "OSC1 SEMITONE", "OSC1 DETUNE",   "OSC2 OCTAVE",   "OSC2 SEMITONE",
     "OSC2 DETUNE",  "OSC1 PW",      "OSC2 PW",       "MIXER",         "RING MOD",      "VOL ATTACK",
@@ -21,6 +22,7 @@ constexpr const char* kKnobNames[kWheelCount + 1] = {
     "OSC2 WAVE",    "NOISE",        "FILTER TYPE",   "LFO1 WAVE",     "LFO2 WAVE",     "OSC1 FM",
     "OSC1 PWM",     "OSC2 FM",      "OSC2 PWM",      "MIXER MOD",     "CUTOFF MOD",    "GLIDE",
     "DISTORTION"};
+// clang-format on
 
 // Every learnable control, in the order the settings file lists them.
 std::vector<LearnTarget> allTargets() {

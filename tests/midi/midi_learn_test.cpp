@@ -23,13 +23,15 @@ struct NoDialog final : FileDialog {
 
 struct Rig {
     NoDialog dialog;
-    std::unique_ptr<Instrument> k = std::make_unique<Instrument>(
-        [](Engine& e) { return std::make_unique<OfflineOutput>(e); }, dialog);
+    std::unique_ptr<Instrument> k =
+        std::make_unique<Instrument>([](Engine& e) { return std::make_unique<OfflineOutput>(e); }, dialog);
     std::vector<std::string> shown;
     Rig() {
         k->Form1.MMLEDLABEL1.OnCaptionSet = [this](const std::string& t) { shown.push_back(t); };
     }
-    void cc(uint8_t controller, uint8_t value, uint8_t status = 0xB0) { k->midi.DoEvent(status, controller, value); }
+    void cc(uint8_t controller, uint8_t value, uint8_t status = 0xB0) {
+        k->midi.DoEvent(status, controller, value);
+    }
     std::string last() const { return k->Form1.MMLEDLABEL1.Caption(); }
     std::vector<int16_t> renderBuffer() {
         std::vector<uint8_t> bytes(2 * kBufferSamples);
@@ -39,7 +41,8 @@ struct Rig {
         bool more = true;
         k->engine.MMWaveOut1BufferLoad(hdr, more);
         std::vector<int16_t> s(kBufferSamples);
-        for (size_t i = 0; i < s.size(); ++i) s[i] = static_cast<int16_t>(bytes[2 * i] | bytes[2 * i + 1] << 8);
+        for (size_t i = 0; i < s.size(); ++i)
+            s[i] = static_cast<int16_t>(bytes[2 * i] | bytes[2 * i + 1] << 8);
         return s;
     }
 };
@@ -68,7 +71,8 @@ TEST(MidiLearn, ALearnedControllerTurnsTheKnobEndToEndWithTheMouseTurnsMessages)
         EXPECT_EQ(k.Value(), k.MaxValue()) << knob;
         learnt.cc(21, 0);
         EXPECT_EQ(k.Value(), k.MinValue()) << knob;
-        EXPECT_EQ(learnt.renderBuffer(), (mouse.k->Form1.MMWheel(knob).setValue(k.MinValue()), mouse.renderBuffer()));
+        EXPECT_EQ(learnt.renderBuffer(),
+                  (mouse.k->Form1.MMWheel(knob).setValue(k.MinValue()), mouse.renderBuffer()));
     }
 }
 
@@ -81,7 +85,8 @@ TEST(MidiLearn, PositionsAreLinearOverTheRangeRoundedHalfToEven) {
     for (const Case c : {Case{1, 999, 0, 1}, Case{1, 999, 127, 999}, Case{1, 999, 64, 504},  // 1 + 502.93
                          Case{-3, 3, 63, -0}, Case{-3, 3, 64, 0}, Case{-3, 3, 74, 0},        // 3.496 -> 3
                          Case{-3, 3, 75, 1}, Case{0, 32768, 1, 258}, Case{0, 1, 63, 0}, Case{0, 1, 64, 1}}) {
-        EXPECT_EQ(MidiLearn::knobPosition(c.lo, c.hi, c.value), c.position) << c.lo << ".." << c.hi << " " << int(c.value);
+        EXPECT_EQ(MidiLearn::knobPosition(c.lo, c.hi, c.value), c.position)
+            << c.lo << ".." << c.hi << " " << int(c.value);
     }
 }
 
@@ -147,7 +152,8 @@ TEST(MidiLearn, CancelForgetAndRebinding) {
     r.cc(8, 0);
     EXPECT_EQ(r.k->Form1.MMWheel(20).Value(), 1);
 
-    EXPECT_EQ(l.menuItems(reso), (std::vector<std::string>{"Learn MIDI controller", "Forget MIDI controller"}));
+    EXPECT_EQ(l.menuItems(reso),
+              (std::vector<std::string>{"Learn MIDI controller", "Forget MIDI controller"}));
     l.forget(reso);
     EXPECT_EQ(r.last(), "FORGET CC : RESONANCE");
     EXPECT_EQ(changes, 4);
@@ -195,7 +201,8 @@ TEST(MidiLearn, BindingsSaveAndLoadBackWithEveryOtherLineIntact) {
     l.saveTo(ini);
     EXPECT_EQ(ini.text(),
               "; Korvane\n[Audio]\nBuffers=30\n[CC]\nCut-off=71\nResonance=71\n"
-              "[learn]\nmmwheel20 = \nMMWheel21=x\nMMWheel22=300\nMMWheel23=\nNothing=9\nMMWheel19=74\nLEDButton2=64\n"
+              "[learn]\nmmwheel20 = "
+              "\nMMWheel21=x\nMMWheel22=300\nMMWheel23=\nNothing=9\nMMWheel19=74\nLEDButton2=64\n"
               "[Midi]\nDisabled=0\n");
 
     Rig other;
@@ -215,8 +222,8 @@ TEST(MidiLearn, TheInstrumentStoresBindingsInItsSettingsFileAndReadsThemAtStart)
         Instrument::Environment env;
         env.settingsPath = path;
         static NoDialog dialog;
-        return std::make_unique<Instrument>([](Engine& e) { return std::make_unique<OfflineOutput>(e); }, dialog,
-                                            std::move(env));
+        return std::make_unique<Instrument>([](Engine& e) { return std::make_unique<OfflineOutput>(e); },
+                                            dialog, std::move(env));
     };
     {
         auto k = make();
@@ -252,6 +259,7 @@ TEST(MidiLearn, WithoutBindingsAControllerChangesNothing) {
     EXPECT_EQ(quiet.k->midi.Edit1, "B0 7E 7F");
     EXPECT_EQ(quiet.last(), before);
     EXPECT_EQ(quiet.shown, plain.shown);
-    for (int n = 1; n <= kWheelCount; ++n) EXPECT_EQ(quiet.k->Form1.MMWheel(n).Value(), plain.k->Form1.MMWheel(n).Value());
+    for (int n = 1; n <= kWheelCount; ++n)
+        EXPECT_EQ(quiet.k->Form1.MMWheel(n).Value(), plain.k->Form1.MMWheel(n).Value());
     for (int i = 0; i < 5; ++i) ASSERT_EQ(quiet.renderBuffer(), plain.renderBuffer()) << i;
 }
