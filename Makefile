@@ -39,6 +39,7 @@ run: demo
 bench: build
 	$(BUILD)/bench/korvane_bench
 	$(BUILD)/bench/korvane_instrument_bench
+	$(BUILD)/bench/korvane_stream_bench
 	bench/callgrind.sh $(BUILD)
 
 clean:
