@@ -14,7 +14,8 @@ Instrument::Instrument(const OutputFactory& makeOutput, FileDialog& dialog, Envi
       Form3(engine, store, clock, *output),
       Form4(MMWaveFile1, *output, Form1.LEDButton4, Form3, dialog,
             messages != nullptr ? *messages : noMessages()),
-      Form5(Form1, Form3, store, dialog) {
+      Form5(Form1, Form3, store, dialog,
+            environment.dialogFolder.empty() ? executableFolder() : std::move(environment.dialogFolder)) {
     output->setSink(&MMWaveFile1);
     settings.onProblem = [this](const std::string& message) { startupErrors.push_back(message); };
     Form1.LoadSettings = [this] {

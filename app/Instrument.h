@@ -39,6 +39,7 @@ public:
     struct Environment {
         std::string settingsPath;            // Settings::defaultPath() for the user's own
         std::unique_ptr<MidiPort> midiPort;  // null: a port without devices
+        std::string dialogFolder;            // where the file dialogs start; empty: the program's folder
     };
 
     // makeOutput makes the stream that plays what the engine renders; dialog answers the file
