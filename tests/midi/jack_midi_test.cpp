@@ -32,7 +32,7 @@ protected:
         auto port = std::make_unique<RtMidiPort>();
         rtPort = port.get();
         k = std::make_unique<Instrument>([](Engine& e) { return std::make_unique<OfflineOutput>(e); }, dialog,
-                                         Instrument::Environment{tmp.path("Korvane3.INI"), std::move(port)});
+                                         Instrument::Environment{tmp.path("Korvane3.INI"), std::move(port), {}});
     }
 
     // Opens the device of this product name the way the user does: picked from the list shown
