@@ -329,20 +329,10 @@ void Engine::NewEnvelope() {
                                                     double octave, double semitone) {
     if (source == c.source) return c.inc;
     c.source = source;
-    return increment(c, base, table.factor(source, amount), freq, octave, semitone);
-}
-
-[[gnu::always_inline]] inline int32_t Engine::increment(PitchCache& c, double base, float32 fm, const extended& freq, double octave,
-                          double semitone) {
-    const double product = phaseProduct(base, fm);
-    if (product == c.product) return c.inc;
-    if (phaseIncrementFromProduct(product, c.inc)) {
-        c.product = product;
-        return c.inc;
-    }
-    // Undecided: the extended computation, which depends on more than the product.
-    c.product = std::numeric_limits<double>::quiet_NaN();
-    c.inc = phaseIncrementExtended(freq, static_cast<float32>(octave), static_cast<float32>(semitone), fm);
+    const float32 fm = table.factor(source, amount);
+    if (!phaseIncrementFromProduct(phaseProduct(base, fm), c.inc))
+        // Undecided: the extended computation, which depends on more than the product.
+        c.inc = phaseIncrementExtended(freq, static_cast<float32>(octave), static_cast<float32>(semitone), fm);
     return c.inc;
 }
 

@@ -2,7 +2,6 @@
 #pragma once
 
 #include <cstdint>
-#include <limits>
 
 #include "engine/DelayLine.h"
 #include "engine/EngineRandom.h"
@@ -228,18 +227,13 @@ private:
 
     // An oscillator's phase increment changes only with its FM source's value, the note (and
     // glide) and the knobs: it is kept with the source value it was computed for, and
-    // recomputed when that value moves or the frequency products are stale. The increment is
-    // also kept by the double product it was decided from (NaN: none decided), which sees
-    // through FM sources that move without changing the product.
+    // recomputed when that value moves or the frequency products are stale.
     struct PitchCache {
         int32_t source = 0;
-        double product = std::numeric_limits<double>::quiet_NaN();
         int32_t inc = 0;
     };
     static int32_t pitch(PitchCache& c, FmFactorTable& table, int32_t source, int32_t amount, double base,
                          const extended& freq, double octave, double semitone);
-    static int32_t increment(PitchCache& c, double base, float32 fm, const extended& freq, double octave,
-                             double semitone);
     PitchCache pitch1_, pitch2_;
     struct MixerAmount {
         int32_t source, amount;
