@@ -375,7 +375,8 @@ void Engine::loadParams(VoiceParams& prm) {
     prm.mixKnob = knob(9);
     prm.ringAmount = knob(10);
     prm.ringSource = source(prm.ringAmount, RingModSource);
-    prm.noiseLevel = knob(31);
+    prm.ringFade = crossfade(prm.ringAmount);
+    prm.noiseLevel = crossfade(knob(31));
     prm.lfo1Inc = lfoIncrement(LFO1Rate);
     prm.lfo2Inc = lfoIncrement(LFO2Rate);
     prm.cutoffKnob = knob(19);
@@ -391,7 +392,7 @@ void Engine::loadParams(VoiceParams& prm) {
     prm.distortion = knob(42);
     prm.delayTime = knob(26);
     prm.delayDepth = knob(27);
-    prm.delayDamping = knob(28);
+    prm.delayDamping = crossfade(knob(28));
     prm.volume = knob(25);
     derivedStale_ = true;  // octave, semitone and FM amounts may have moved
 }
@@ -485,12 +486,12 @@ inline int32_t pulse(uint32_t phase, int32_t pwSource, int32_t pwAmount, int32_t
         int64_t amount = roundShift<7>(static_cast<int64_t>(mixerSource) * prm.mixerAmount) + prm.mixKnob;
         if (amount < 0) amount = 0;
         if (amount > 32767) amount = 32767;
-        mix_ = {mixerSource, static_cast<int32_t>(amount)};
+        mix_ = {mixerSource, crossfade(static_cast<int32_t>(amount))};
     }
     // Oscillators, carriers and noise are within +-32768; the mix amount is held to 32767 and
     // the ring and noise crossfades (knobs up to 32768) add at most one each: within +-32770.
     int32_t v = mixSmall(s1, s2, mix_.amount);
-    v = RingmodSmall(v, ringSource, prm.ringAmount);
+    v = RingmodSmall(v, ringSource, prm.ringFade);
     v = mixSmall(v, noise, prm.noiseLevel);
 
     out.x = LowPassFilter::input(v);

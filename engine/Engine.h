@@ -186,12 +186,15 @@ private:
         // with the amount at 0 the source index is kModNone, whose value is always 0.
         int32_t fm1Amount, fm1Source, fm2Amount, fm2Source;
         int32_t pw1Amount, pw1Source, pw1Knob, pw2Amount, pw2Source, pw2Knob;
-        int32_t mixerAmount, mixerSource, mixKnob, ringAmount, ringSource, noiseLevel;
+        int32_t mixerAmount, mixerSource, mixKnob, ringAmount, ringSource;
+        Crossfade ringFade, noiseLevel;
         int32_t lfo1Inc, lfo2Inc;
         int32_t cutoffKnob, resonanceKnob, envModKnob, trackKnob, cutoffAmount, cutoffSource, filterType;
         EnvelopeRates vol, filt;
         bool sync;
-        int32_t distortion, delayTime, delayDepth, delayDamping, volume;
+        int32_t distortion, delayTime, delayDepth;
+        Crossfade delayDamping;
+        int32_t volume;
     };
     void loadParams(VoiceParams& prm);
     // The step clock's lengths, read with the parameters and again after every tick (which
@@ -236,8 +239,9 @@ private:
                          const extended& freq, double octave, double semitone);
     PitchCache pitch1_, pitch2_;
     struct MixerAmount {
-        int32_t source, amount;
-    } mix_{0, 0};
+        int32_t source;
+        Crossfade amount;
+    } mix_{0, crossfade(0)};
     FmFactorTable fmTable1_, fmTable2_;
     // Values the render loop derives from the note and the knobs and keeps between them:
     // phaseBase of each oscillator and the filter's cutoffBase, recomputed when stale; the
