@@ -414,7 +414,7 @@ inline int32_t pulse(uint32_t phase, int32_t pwSource, int32_t pwAmount, int32_t
 
 }  // namespace
 
-[[gnu::always_inline]] inline void Engine::renderVoice(const VoiceParams& prm, StepLengths& lengths,
+[[gnu::always_inline]] inline void Engine::renderVoice(const VoiceParams& prm, StepCounter& clock,
                                                        VoiceOutput& out) {
     // Glide toward the targets; a frequency that reached its target stays there. Oscillator 2
     // sets the direction, so oscillator 1 may move the other way: its first step overshoots
@@ -497,14 +497,8 @@ inline int32_t pulse(uint32_t phase, int32_t pwSource, int32_t pwAmount, int32_t
     out.x = LowPassFilter::input(v);
     out.k = {filter.FilterF, filter.FilterOneMinusF, filter.FilterFeedback};
 
-    // Step clock: the gate is tested before the tick.
-    const int32_t count = StepSampleCount.load() + 1;
-    StepSampleCount = count;
-    if (count >= lengths.gate) ReleaseNote();
-    if (count >= lengths.step && clock_ != nullptr) {
-        clock_->MMHiTimer1Timer();
-        lengths = stepLengths();
-    }
+    // Step clock.
+    if (++clock.count >= clock.next) stepEvent(clock);
 
     newEnvelope(prm.vol, prm.filt);
     out.envOut = VolEnvOut;
@@ -540,6 +534,20 @@ inline int32_t pulse(uint32_t phase, int32_t pwSource, int32_t pwAmount, int32_t
     return outputLevel(v, prm.volume);
 }
 
+void Engine::stepEvent(StepCounter& c) {
+    // The gate is tested before the tick.
+    const bool released = c.count >= c.gate;
+    if (released) ReleaseNote();
+    if (c.count >= c.step) {
+        StepSampleCount = c.count;
+        clock_->MMHiTimer1Timer();
+        c.count = StepSampleCount;
+        readStepLengths(c);  // the gate counts afresh from the next sample
+        return;
+    }
+    if (released) c.next = c.step;
+}
+
 void Engine::renderSamples(int16_t* out, int n) {
     // Each chunk in three passes: the voice (everything up to the filter's input and
     // coefficients, the step clock and the envelopes), the filter's stages, then the output
@@ -552,8 +560,11 @@ void Engine::renderSamples(int16_t* out, int n) {
     for (int done = 0; done < n;) {
         const int m = std::min(n - done, kBufferSamples);
         loadParams(prm);
-        StepLengths lengths = stepLengths();
-        for (int i = 0; i < m; ++i) renderVoice(prm, lengths, voice[i]);
+        StepCounter clock;
+        clock.count = StepSampleCount;
+        readStepLengths(clock);
+        for (int i = 0; i < m; ++i) renderVoice(prm, clock, voice[i]);
+        StepSampleCount = clock.count;
         filter.runStages(voice, m, prm.filterType);
         for (int i = 0; i < m; ++i)
             out[done + i] = static_cast<int16_t>(renderOutput(prm, voice[i].v, voice[i].envOut));

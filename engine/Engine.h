@@ -1,6 +1,7 @@
 // The voice: its state, note control, envelopes, modulation and the render loop.
 #pragma once
 
+#include <algorithm>
 #include <cstdint>
 
 #include "engine/DelayLine.h"
@@ -173,7 +174,7 @@ private:
     // What the panel and its handlers set, read once per chunk of samples and in the form the
     // render loop uses. The panel changes at its own pace, so a change that lands at the start
     // of the next chunk (10 ms at most) sounds as one made a moment later. The step clock's
-    // values (the lengths, the gate slider, the sequencer mode) are kept apart (StepLengths):
+    // values (the lengths, the gate slider, the sequencer mode) are kept apart (StepCounter):
     // the tick changes them from inside the loop.
     struct VoiceParams {
         const int32_t* osc1Table;  // nullptr: the variable pulse
@@ -197,17 +198,23 @@ private:
         int32_t volume;
     };
     void loadParams(VoiceParams& prm);
-    // The step clock's lengths, read with the parameters and again after every tick (which
-    // may change them); the count itself stays shared, as the tick resets it. The gate
-    // releases the note only in the "Internal" mode, with the gate slider below its top and
-    // no stretch: otherwise its length is one the count never reaches.
-    struct StepLengths {
-        int32_t gate, step;
+    // The step clock as one chunk runs it: the count (kept here and stored back before a tick
+    // and at the chunk's end, as the tick resets it), and the lengths, read with the parameters
+    // and again after every tick (which may change them). The gate releases the note only in
+    // the "Internal" mode, with the gate slider below its top and no stretch: otherwise its
+    // length is one the count never reaches; the same for the tick without a clock.
+    // next is the count at which the clock has something to do: once the gate has released
+    // the note, releasing it again changes nothing until a tick plays the next one.
+    struct StepCounter {
+        int32_t count, gate, step, next;
     };
-    StepLengths stepLengths() const {
+    void readStepLengths(StepCounter& c) const {
         const bool gated = panel.GateSlider1 < kGateMax && !StretchActive && panel.RadioButton1;
-        return {gated ? GateSamples.load() : INT32_MAX, StepSamples};
+        c.gate = gated ? GateSamples.load() : INT32_MAX;
+        c.step = clock_ != nullptr ? StepSamples.load() : INT32_MAX;
+        c.next = std::min(c.gate, c.step);
     }
+    void stepEvent(StepCounter& c);
     static EnvelopeRates envelopeRates(const Relaxed<float32>& attack, const Relaxed<float32>& decay,
                                        const Relaxed<float32>& release, const Relaxed<int32_t>& sustain);
 
@@ -220,7 +227,7 @@ private:
         FilterCoefficients k;
         int32_t v;  // the stages' output
     };
-    void renderVoice(const VoiceParams& prm, StepLengths& lengths, VoiceOutput& out);
+    void renderVoice(const VoiceParams& prm, StepCounter& clock, VoiceOutput& out);
     int32_t renderOutput(const VoiceParams& prm, int32_t v, int32_t envOut);
     void renderSamples(int16_t* out, int n);
     void newEnvelope(const EnvelopeRates& vol, const EnvelopeRates& filt);
