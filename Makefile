@@ -5,7 +5,8 @@ JOBS ?= $(shell nproc)
 PACKAGES := build-essential cmake pkg-config libgtest-dev libgmock-dev libbenchmark-dev valgrind \
             qt6-base-dev qt6-base-dev-tools librtaudio-dev librtmidi-dev libjack-jackd2-dev jackd2 \
             xvfb xauth sox libsoxr-dev libasound2-dev \
-            clang-14 libfuzzer-14-dev libclang-rt-14-dev
+            clang-14 libfuzzer-14-dev libclang-rt-14-dev \
+            python3-midiutil
 SUDO := $(shell [ "$$(id -u)" = 0 ] || echo sudo)
 
 .PHONY: deps build test bench run demo clean asan tsan fuzz fuzz-ci soak soak-ci
@@ -45,7 +46,8 @@ bench: build
 # Sanitizer builds, each in a folder of its own, with clang: the Qt-free tests under
 # AddressSanitizer and UndefinedBehaviorSanitizer, the threaded ones (label "threaded") under
 # ThreadSanitizer.
-SAN_CMAKE := -DCMAKE_BUILD_TYPE=RelWithDebInfo -DCMAKE_CXX_COMPILER=clang++-14 -DKORVANE_BENCH=OFF -DKORVANE_SANITIZED=ON
+SAN_CMAKE := -DCMAKE_BUILD_TYPE=RelWithDebInfo -DCMAKE_CXX_COMPILER=clang++-14 -DKORVANE_BENCH=OFF -DKORVANE_SANITIZED=ON \
+             -DKORVANE_UI=OFF -DKORVANE_PLUGIN=OFF
 ASAN_FLAGS := -fsanitize=address,undefined -fno-sanitize-recover=undefined -fno-omit-frame-pointer
 asan: deps
 	cmake -S . -B build-asan $(SAN_CMAKE) "-DCMAKE_CXX_FLAGS=$(ASAN_FLAGS)"
@@ -60,10 +62,10 @@ tsan: deps
 
 # libFuzzer targets for every reader of outside input, each run for FUZZ_SECONDS.
 FUZZ_SECONDS ?= 300
-build-fuzz/CMakeCache.txt:
+fuzz: deps
 	cmake -S . -B build-fuzz -DCMAKE_BUILD_TYPE=RelWithDebInfo -DCMAKE_CXX_COMPILER=clang++-14 -DKORVANE_FUZZ=ON \
+	  -DKORVANE_UI=OFF -DKORVANE_PLUGIN=OFF \
 	  "-DCMAKE_CXX_FLAGS=-fsanitize=fuzzer-no-link,address,undefined -fno-sanitize-recover=undefined"
-fuzz: deps build-fuzz/CMakeCache.txt
 	cmake --build build-fuzz -j $(JOBS)
 	fuzz/run.sh build-fuzz $(FUZZ_SECONDS)
 fuzz-ci:

@@ -124,6 +124,10 @@ public:
     // Renders n samples into out (host byte order); the buffer form above uses this.
     void render(int16_t* out, int n);
     void setClock(SequencerClock* clock) { clock_ = clock; }
+    // A host that renders the voice while the sequencer stands still (the plugin) holds the
+    // step clock: rendered samples are then neither counted, gated nor ticked.
+    void holdStepClock(bool held) { clockHeld_ = held; }
+    bool stepClockHeld() const { return clockHeld_; }
 
     // Clears the delay memory; only while no stream runs.
     void clearDelay() { delay.clear(); }
@@ -203,6 +207,7 @@ private:
         int32_t gate, step;
     };
     StepLengths stepLengths() const {
+        if (clockHeld_) return {INT32_MAX, INT32_MAX};
         const bool gated = panel.GateSlider1 < kGateMax && !StretchActive && panel.RadioButton1;
         return {gated ? GateSamples.load() : INT32_MAX, StepSamples};
     }
@@ -216,6 +221,7 @@ private:
         float32 x;       // the stages' input
         int32_t envOut;  // the volume envelope, for the amplifier
         FilterCoefficients k;
+        int32_t v;  // the stages' output
     };
     void renderVoice(const VoiceParams& prm, StepLengths& lengths, VoiceOutput& out);
     int32_t renderOutput(const VoiceParams& prm, int32_t v, int32_t envOut);
@@ -255,6 +261,7 @@ private:
     DistortionGains distortionGains_;
 
     SequencerClock* clock_ = nullptr;
+    bool clockHeld_ = false;
     SpscQueue<EngineCommand, 1024> commands_;
     Relaxed<bool> streamRunning_{false};
 };

@@ -1,0 +1,111 @@
+// One plugin instance: the whole instrument, driven by the host's blocks. The host's control
+// ports, notes, transport and file loads reach the instrument at the frames they carry; the
+// engine renders between them, at 44100 Hz, through the resampler when the host runs at
+// another rate.
+#pragma once
+
+#include <atomic>
+#include <cstdint>
+#include <memory>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "app/Instrument.h"
+#include "plugin/ControlPorts.h"
+#include "plugin/HostTransport.h"
+#include "plugin/PluginState.h"
+
+namespace korvane {
+
+// The plugin's file-path properties.
+enum class FileKind : uint8_t { kPatch, kSequence, kState };
+
+class KorvanePlugin {
+public:
+    // Throws std::invalid_argument for a rate it cannot serve.
+    explicit KorvanePlugin(double hostRate);
+    ~KorvanePlugin();
+    KorvanePlugin(const KorvanePlugin&) = delete;
+    KorvanePlugin& operator=(const KorvanePlugin&) = delete;
+
+    double hostRate() const { return hostRate_; }
+
+    // ---- ports ----
+    void connectControl(size_t index, const float* value) { controls_[index] = value; }
+    void connectOutput(float* out) { out_ = out; }
+    void connectLatency(float* latency) { latency_ = latency; }
+
+    // ---- the host's calls ----
+    // A fresh start of the voice, keeping the sound and the sequence.
+    void activate();
+
+    // A block in parts: begin reads the control ports and applies a finished file load; the
+    // events go in at their frames, in order; end renders the rest and gives the block out.
+    void beginBlock(uint32_t frames);
+    void midi(uint32_t frame, const uint8_t* msg, uint32_t size);
+    void transport(uint32_t frame, const HostTransport::Report& report);
+    void endBlock();
+
+    // ---- files (the worker's side, not the audio thread) ----
+    // Reads the file and hands its bytes to the next block start. Returns the log line: the load
+    // message as the File menu shows it, or why nothing was loaded.
+    std::string loadFile(FileKind kind, const std::string& path);
+
+    // ---- session state ----
+    PluginState saveState();
+    void restoreState(const PluginState& state);
+
+    // The instrument, for tests and the benchmark.
+    Instrument& instrument() { return *k_; }
+    int32_t lastPortValue(size_t index) const { return lastPort_[index]; }
+
+private:
+    void readControls();
+    void applyPendingLoad();
+    void syncPlay();
+    void followTempo();
+    // Renders the engine up to engine sample `to` of this block, with the host's step grid.
+    void renderTo(int64_t to);
+    void renderSpan(int64_t from, int64_t to);
+    int64_t engineFrame(uint32_t hostFrame) const;
+    void build();
+
+    double hostRate_;
+    std::unique_ptr<FileDialog> dialog_;
+    std::unique_ptr<Instrument> k_;
+
+    std::vector<const float*> controls_;
+    std::vector<int32_t> lastPort_;
+    float* out_ = nullptr;
+    float* latency_ = nullptr;
+
+    // The block being run: host frames counted since activation, the engine's samples too.
+    uint32_t blockFrames_ = 0;
+    int64_t hostFrame0_ = 0;
+    int64_t engine0_ = 0;
+    int64_t enginePos_ = 0;  // within the block
+    bool ranSinceActivate_ = false;
+
+    HostTransport transport_{44100.0};
+    bool following_ = false;      // the host's transport is running the sequencer
+    int64_t lastStepFrame_ = -1;  // engine sample of the last step put on the host's grid
+    double followedPerStep_ = 0;
+
+    // Rendered samples on their way out, as floats.
+    static constexpr int kChunk = 1024;
+    int16_t chunk_[kChunk];
+    std::vector<float> engineBlock_;  // the resampler's input
+    std::vector<float> fifo_;         // its output, read in blocks
+    size_t fifoRead_ = 0, fifoFill_ = 0;
+    float latencyFrames_ = 0;
+
+    // A finished file read waiting for the next block start.
+    enum SlotState : int { kFree, kFilled };
+    std::atomic<int> slot_{kFree};
+    FileKind slotKind_ = FileKind::kPatch;
+    size_t slotGot_ = 0;
+    uint8_t slotBytes_[StateRecord::kSize];
+};
+
+}  // namespace korvane
