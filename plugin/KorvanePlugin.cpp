@@ -299,35 +299,42 @@ void KorvanePlugin::endBlock() {
 }
 
 void KorvanePlugin::applyPendingLoad() {
-    if (slot_.load(std::memory_order_acquire) != kFilled) return;
-    TForm5& f = k_->Form5;
-    switch (slotKind_) {
-        case FileKind::kPatch:
-            f.patch.loadImage(slotBytes_, slotGot_);
-            break;
-        case FileKind::kSequence:
-            f.seq.loadImage(slotBytes_, slotGot_);
-            break;
-        case FileKind::kState:
-            f.state.loadImage(slotBytes_, slotGot_);
-            break;
+    for (;;) {
+        LoadSlot& slot = slots_[slotRead_ % kSlots];
+        if (!slot.filled.load(std::memory_order_acquire)) return;
+        TForm5& f = k_->Form5;
+        switch (slot.kind) {
+            case FileKind::kPatch:
+                f.patch.loadImage(slot.bytes, slot.got);
+                break;
+            case FileKind::kSequence:
+                f.seq.loadImage(slot.bytes, slot.got);
+                break;
+            case FileKind::kState:
+                f.state.loadImage(slot.bytes, slot.got);
+                break;
+        }
+        slot.filled.store(false, std::memory_order_release);
+        ++slotRead_;
     }
-    slot_.store(kFree, std::memory_order_release);
 }
 
 std::string KorvanePlugin::loadFile(FileKind kind, const std::string& path) {
     uint8_t bytes[StateRecord::kSize] = {};
     const size_t got = readRecordFile(path, bytes, recordSize(kind));
     if (got == 0) return std::string("cannot load ") + fileWhat(kind) + " file " + path + ": " + unreadable(path);
-    // One load waits for the block start that takes the one before.
-    for (int waited = 0; slot_.load(std::memory_order_acquire) != kFree; ++waited) {
-        if (waited == 2000) return std::string("cannot load ") + fileWhat(kind) + " file " + path + ": not running";
+    // With every slot still waiting for a block start, this waits for one.
+    LoadSlot& slot = slots_[slotWrite_ % kSlots];
+    for (int waited = 0; slot.filled.load(std::memory_order_acquire); ++waited) {
+        if (waited == 2000)
+            return std::string("cannot load ") + fileWhat(kind) + " file " + path + ": the plugin is not running";
         std::this_thread::sleep_for(std::chrono::milliseconds(1));
     }
-    std::memcpy(slotBytes_, bytes, got);
-    slotKind_ = kind;
-    slotGot_ = got;
-    slot_.store(kFilled, std::memory_order_release);
+    std::memcpy(slot.bytes, bytes, got);
+    slot.kind = kind;
+    slot.got = got;
+    slot.filled.store(true, std::memory_order_release);
+    ++slotWrite_;
     return loadCaption(kind) + upperFileName(path);
 }
 

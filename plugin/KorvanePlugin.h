@@ -116,12 +116,18 @@ public:
     // Blocks that found the resampler's output short (never, unless something is wrong).
     uint64_t underruns() const { return underruns_; }
 
-    // A finished file read waiting for the next block start.
-    enum SlotState : int { kFree, kFilled };
-    std::atomic<int> slot_{kFree};
-    FileKind slotKind_ = FileKind::kPatch;
-    size_t slotGot_ = 0;
-    uint8_t slotBytes_[StateRecord::kSize];
+    // Finished file reads waiting for the next block start, taken in the order they were read:
+    // the worker fills slots in turn, the block start empties them in turn.
+    struct LoadSlot {
+        std::atomic<bool> filled{false};
+        FileKind kind = FileKind::kPatch;
+        size_t got = 0;
+        uint8_t bytes[StateRecord::kSize];
+    };
+    static constexpr size_t kSlots = 4;
+    LoadSlot slots_[kSlots];
+    size_t slotWrite_ = 0;  // the worker's
+    size_t slotRead_ = 0;   // the audio thread's
 };
 
 }  // namespace korvane

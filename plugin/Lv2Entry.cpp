@@ -185,8 +185,12 @@ void run(LV2_Handle h, uint32_t frames) {
     in.blockFrames = frames;
     // Longer blocks in pieces: the result is the same, as the engine's output does not depend
     // on how it is cut.
-    for (uint32_t start = 0; start < frames; start += KorvanePlugin::kMaxBlock)
+    // A block of no frames still takes its events.
+    uint32_t start = 0;
+    do {
         runPiece(in, in.out, start, std::min(frames - start, KorvanePlugin::kMaxBlock));
+        start += KorvanePlugin::kMaxBlock;
+    } while (start < frames);
 }
 
 LV2_Worker_Status work(LV2_Handle h, LV2_Worker_Respond_Function respond, LV2_Worker_Respond_Handle rh,
