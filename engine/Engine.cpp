@@ -332,7 +332,7 @@ void Engine::NewEnvelope() {
     return increment(c, base, table.factor(source, amount), freq, octave, semitone);
 }
 
-int32_t Engine::increment(PitchCache& c, double base, float32 fm, const extended& freq, double octave,
+[[gnu::always_inline]] inline int32_t Engine::increment(PitchCache& c, double base, float32 fm, const extended& freq, double octave,
                           double semitone) {
     const double product = phaseProduct(base, fm);
     if (product == c.product) return c.inc;
@@ -550,9 +550,9 @@ inline int32_t pulse(uint32_t phase, int32_t pwSource, int32_t pwAmount, int32_t
 }
 
 void Engine::renderSamples(int16_t* out, int n) {
-    // Each chunk in two passes: the voice (everything up to the filter's input and
-    // coefficients, the step clock and the envelopes), then the filter's stages with the
-    // output stages. Those touch nothing the voice or the step tick reads or writes, and
+    // Each chunk in three passes: the voice (everything up to the filter's input and
+    // coefficients, the step clock and the envelopes), the filter's stages, then the output
+    // stages. The last two touch nothing the voice or the step tick reads or writes, and
     // each pass keeps the samples' order, so the results are those of one sample after the
     // other; separated, each pass's chains of dependent operations overlap from sample to
     // sample in the processor.
@@ -563,9 +563,9 @@ void Engine::renderSamples(int16_t* out, int n) {
         loadParams(prm);
         StepLengths lengths = stepLengths();
         for (int i = 0; i < m; ++i) renderVoice(prm, lengths, voice[i]);
+        filter.runStages(voice, m, prm.filterType);
         for (int i = 0; i < m; ++i)
-            out[done + i] = static_cast<int16_t>(
-                renderOutput(prm, filter.runStages(voice[i].x, prm.filterType, voice[i].k), voice[i].envOut));
+            out[done + i] = static_cast<int16_t>(renderOutput(prm, voice[i].v, voice[i].envOut));
         done += m;
     }
 }

@@ -221,6 +221,7 @@ private:
         float32 x;       // the stages' input
         int32_t envOut;  // the volume envelope, for the amplifier
         FilterCoefficients k;
+        int32_t v;  // the stages' output
     };
     void renderVoice(const VoiceParams& prm, StepLengths& lengths, VoiceOutput& out);
     int32_t renderOutput(const VoiceParams& prm, int32_t v, int32_t envOut);
