@@ -70,13 +70,13 @@ public:
     // RestorePatch and "LOAD PATCH : " with the file's name. Returns how many bytes the file gave;
     // 0 (a file that cannot be opened or is empty) changes nothing. Nothing on cancel.
     std::optional<size_t> LoadPatch();
+    // A load's second half, once the file's first got bytes (at most 260) are read: over
+    // CurPatch, then RestorePatch. got 0 changes nothing.
+    void loadImage(const uint8_t* bytes, size_t got);
     // LoadPatch with path chosen (a preset from the menu): everything after the dialog.
     size_t loadPatchFile(const std::string& path);
     // The last patch file a load took bytes from, empty before the first.
     const std::string& lastLoaded() const { return lastLoaded_; }
-    // A load's second half, once the file's first got bytes (at most 260) are read: over
-    // CurPatch, then RestorePatch. got 0 changes nothing.
-    void loadImage(const uint8_t* bytes, size_t got);
 
 private:
     SharedDialogs& dialogs_;

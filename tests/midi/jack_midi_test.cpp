@@ -32,7 +32,7 @@ protected:
         auto port = std::make_unique<RtMidiPort>();
         rtPort = port.get();
         k = std::make_unique<Instrument>([](Engine& e) { return std::make_unique<OfflineOutput>(e); }, dialog,
-                                         Instrument::Environment{tmp.path("Korvane3.INI"), std::move(port)});
+                                         Instrument::Environment{tmp.path("Korvane3.INI"), std::move(port), {}});
     }
 
     // Opens the device of this product name the way the user does: picked from the list shown
@@ -108,7 +108,7 @@ TEST_F(JackMidi, ADeviceOpenedByItsListedNameDeliversExactBytesAndPlaysTheVoice)
     EXPECT_FALSE(rtPort->inbox().wait(100));
 }
 
-TEST_F(JackMidi, TheDeviceListNamesPortsAsJackDoesAndAnUnknownNameIsNotInstalled) {
+TEST_F(JackMidi, TheDeviceListNamesPortsAsJackDoesAndFollowsWhatIsPluggedIn) {
     Player a("kvfirst");
     Player b("kvsecond");
     const std::vector<std::string> names = rtPort->productNames();
@@ -122,4 +122,12 @@ TEST_F(JackMidi, TheDeviceListNamesPortsAsJackDoesAndAnUnknownNameIsNotInstalled
         EXPECT_EQ(std::string(e.what()), "MIDI Input Device kvthird:out not installed ");
     }
     EXPECT_FALSE(rtPort->isOpen());
+
+    // A keyboard plugged in while a device is open is listed the next time the dialog is shown.
+    openFromTheList("kvfirst:out");
+    Player late("kvlate");
+    k->Form2.Show();
+    const auto& items = k->Form2.ComboBox1.Items;
+    EXPECT_EQ(std::count(items.begin(), items.end(), "kvlate:out"), 1);
+    EXPECT_EQ(k->Form2.ComboBox1.Text(), "kvfirst:out");
 }

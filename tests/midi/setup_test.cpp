@@ -48,7 +48,7 @@ struct SetupRig {
                 if (refusingOutput) return std::make_unique<RefusingOutput>(e);
                 return std::make_unique<OfflineOutput>(e);
             },
-            dialog, Instrument::Environment{path, std::move(p)});
+            dialog, Instrument::Environment{path, std::move(p), {}});
     }
     void storeSettings(const std::string& text) {
         std::filesystem::create_directories(std::filesystem::path(path).parent_path());
