@@ -40,7 +40,8 @@ public:
             reaped_ = false;
             const auto giveUp = std::min(deadline, std::chrono::steady_clock::now() + std::chrono::seconds(5));
             while (!reaped() && std::chrono::steady_clock::now() < giveUp) {
-                if (capture({"jack_wait", "-c"}) == "running\n") {
+                // Up once its driver's ports are there (the server answers a little before).
+                if (capture({"jack_lsp"}).find("system:playback_1\n") != std::string::npos) {
                     ok_ = true;
                     break;
                 }
