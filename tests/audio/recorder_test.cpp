@@ -327,3 +327,18 @@ TEST_F(RecorderTest, AWriterThatFallsBehindEndsTheFileAtTheHole) {
     EXPECT_TRUE(std::equal(buffer.begin(), buffer.end(), b.end() - 12 - 882));
     EXPECT_EQ(rig.messages.shown, std::vector<std::string>{"Recording ended early: the disk could not keep up"});
 }
+
+// Play pressed after the dialog was activated: Record still starts (not stops) the sequencer.
+TEST_F(RecorderTest, RecordWithTheSequencerAlreadyPlayingRecordsIt) {
+    form.Show();
+    rig.k.Form1.LEDButton4.click();
+    form.Edit1 = path;
+    form.click(form.MMSpeedButton1);
+    EXPECT_TRUE(rig.output->running());
+    EXPECT_TRUE(rig.k.Form1.LEDButton4.StateOn());
+    EXPECT_TRUE(rig.k.store.SeqRunning);
+    rig.play(4);
+    form.click(form.MMSpeedButton44);
+    form.Timer1Timer();
+    expectFinished(readAll(path), 4 * 882);
+}
