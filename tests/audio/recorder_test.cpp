@@ -10,25 +10,16 @@
 
 #include "tests/TestFiles.h"
 #include "tests/audio/RecordingRig.h"
-#include "tools/OfflineRender.h"
 
 using namespace korvane;
 using korvane::test::eventually;
 using korvane::test::le32;
 using korvane::test::RecordingRig;
+using korvane::test::rendered;
 using korvane::testing::Bytes;
 using korvane::testing::readAll;
 
 namespace {
-
-// What korvane-render writes for the same number of samples.
-Bytes rendered(const std::string& path, int64_t samples) {
-    RenderOptions o;
-    o.samples = samples;
-    o.out = path;
-    EXPECT_EQ(renderOffline(o), "");
-    return readAll(path);
-}
 
 // A finished recording of n sample bytes: both sizes and the "fact" chunk agree with the length.
 void expectFinished(const Bytes& b, uint32_t n) {
