@@ -228,7 +228,8 @@ private:
         int32_t v;  // the stages' output
     };
     void renderVoice(const VoiceParams& prm, StepCounter& clock, VoiceOutput& out);
-    int32_t renderOutput(const VoiceParams& prm, int32_t v, int32_t envOut);
+    template <bool kInnerCrossfades>
+    void renderOutputs(const VoiceParams& prm, const VoiceOutput* voice, int16_t* out, int n);
     void renderSamples(int16_t* out, int n);
     void newEnvelope(const EnvelopeRates& vol, const EnvelopeRates& filt);
     void drainCommands();
