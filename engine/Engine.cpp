@@ -498,7 +498,7 @@ inline int32_t pulse(uint32_t phase, int32_t pwSource, int32_t pwAmount, int32_t
     out.k = {filter.FilterF, filter.FilterOneMinusF, filter.FilterFeedback};
 
     // Step clock.
-    if (++clock.count >= clock.next) stepEvent(clock);
+    if (++clock.count >= clock.next) clock = stepEvent(clock);
 
     newEnvelope(prm.vol, prm.filt);
     out.envOut = VolEnvOut;
@@ -545,7 +545,7 @@ template <bool kInnerCrossfades>
     }
 }
 
-void Engine::stepEvent(StepCounter& c) {
+Engine::StepCounter Engine::stepEvent(StepCounter c) {
     // The gate is tested before the tick.
     const bool released = c.count >= c.gate;
     if (released) ReleaseNote();
@@ -554,9 +554,10 @@ void Engine::stepEvent(StepCounter& c) {
         clock_->MMHiTimer1Timer();
         c.count = StepSampleCount;
         readStepLengths(c);  // the gate counts afresh from the next sample
-        return;
+        return c;
     }
     if (released) c.next = c.step;
+    return c;
 }
 
 void Engine::renderSamples(int16_t* out, int n) {

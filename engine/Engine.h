@@ -214,7 +214,8 @@ private:
         c.step = clock_ != nullptr ? StepSamples.load() : INT32_MAX;
         c.next = std::min(c.gate, c.step);
     }
-    void stepEvent(StepCounter& c);
+    // Taken and given by value, so that the render loop keeps the counter in registers.
+    StepCounter stepEvent(StepCounter c);
     static EnvelopeRates envelopeRates(const Relaxed<float32>& attack, const Relaxed<float32>& decay,
                                        const Relaxed<float32>& release, const Relaxed<int32_t>& sustain);
 
