@@ -577,6 +577,7 @@ void Engine::renderSamples(int16_t* out, int n) {
         readStepLengths(clock);
         for (int i = 0; i < m; ++i) renderVoice(prm, clock, voice[i]);
         StepSampleCount = clock.count;
+        filter.settleEnvMod();
         filter.runStages(voice, m, prm.filterType);
         if (isInnerCrossfade(prm.delayDepth) && isInnerCrossfade(prm.delayDamping.c))
             renderOutputs<true>(prm, voice, out + done, m);
