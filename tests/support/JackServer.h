@@ -10,8 +10,11 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <cerrno>
 #include <chrono>
+#include <cstdint>
 #include <cstdlib>
+#include <cstring>
 #include <string>
 #include <thread>
 #include <vector>
@@ -32,6 +35,7 @@ public:
         const int lock = ::open("/tmp/korvane-jackd-start.lock", O_CREAT | O_RDWR | O_CLOEXEC, 0666);
         if (lock >= 0) ::flock(lock, LOCK_EX);
         for (int attempt = 0; attempt < 3 && !ok_; ++attempt) {
+            reclaimDeadServers();
             pid_ = spawn({"jackd", "-n", name_, "--no-realtime", "-d", "dummy", "-r", std::to_string(rate), "-p",
                           std::to_string(period)});
             if (pid_ <= 0) break;
@@ -108,6 +112,51 @@ public:
     }
 
 private:
+    // JACK keeps its servers in a table of eight in shared memory. A server that died without
+    // stopping (killed with its test) keeps its entry until a server of the same name starts, so
+    // dead servers of names never used again fill the table and every start fails ("Too many
+    // servers already active"). Each such entry is reclaimed the way JACK itself does: a server
+    // of its name starts and stops.
+    static void reclaimDeadServers() {
+        const int fd = ::open("/dev/shm/jack-shm-registry", O_RDONLY | O_CLOEXEC);
+        if (fd < 0) return;
+        // The table's header, then eight entries of a process ID and a name "jack-<uid>:<name>:".
+        constexpr size_t kHeader = 24, kEntry = 264, kServers = 8;
+        char table[kHeader + kServers * kEntry] = {};
+        const ssize_t n = ::pread(fd, table, sizeof table, 0);
+        ::close(fd);
+        if (n != static_cast<ssize_t>(sizeof table) || std::string(table, 4) != "KCAJ") return;
+        std::vector<std::string> dead;
+        for (size_t i = 0; i < kServers; ++i) {
+            const char* e = table + kHeader + i * kEntry;
+            int32_t pid = 0;
+            std::memcpy(&pid, e, sizeof pid);
+            std::string name(e + 4, strnlen(e + 4, kEntry - 4));
+            const size_t first = name.find(':');
+            if (pid <= 0 || first == std::string::npos || name.back() != ':') continue;
+            name = name.substr(first + 1, name.size() - first - 2);
+            if (::kill(pid, 0) != 0 && errno == ESRCH && !name.empty()) dead.push_back(name);
+        }
+        const std::string own = std::getenv("JACK_DEFAULT_SERVER") ? std::getenv("JACK_DEFAULT_SERVER") : "";
+        for (const std::string& name : dead) {
+            ::setenv("JACK_DEFAULT_SERVER", name.c_str(), 1);
+            const pid_t pid = spawn({"jackd", "-n", name, "--no-realtime", "-d", "dummy", "-r", "44100", "-p", "441"});
+            if (pid <= 0) continue;
+            run({"jack_wait", "-w", "-t", "5"});
+            ::kill(pid, SIGTERM);
+            bool gone = false;
+            for (int i = 0; i < 100 && !gone; ++i) {
+                gone = ::waitpid(pid, nullptr, WNOHANG) == pid;
+                if (!gone) std::this_thread::sleep_for(std::chrono::milliseconds(50));
+            }
+            if (!gone) {
+                ::kill(pid, SIGKILL);
+                ::waitpid(pid, nullptr, 0);
+            }
+        }
+        ::setenv("JACK_DEFAULT_SERVER", own.c_str(), 1);
+    }
+
     bool reaped() {
         if (!reaped_ && ::waitpid(pid_, nullptr, WNOHANG) == pid_) reaped_ = true;
         return reaped_;
