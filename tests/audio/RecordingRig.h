@@ -30,6 +30,8 @@ struct RecordingRig {
               return out;
           },
               dialog, {}, &messages) {}
+    // Over a stream of the test's own (output stays null).
+    explicit RecordingRig(const Instrument::OutputFactory& makeOutput) : k(makeOutput, dialog, {}, &messages) {}
 
     // Renders n buffers and hands each to the recorder as the device would once it has played it.
     void play(int n) {
