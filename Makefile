@@ -41,12 +41,14 @@ run: demo
 bench: build
 	$(BUILD)/bench/korvane_bench
 	$(BUILD)/bench/korvane_instrument_bench
+	$(BUILD)/bench/korvane_stream_bench
 	bench/callgrind.sh $(BUILD)
 
 # Sanitizer builds, each in a folder of its own, with clang: the Qt-free tests under
 # AddressSanitizer and UndefinedBehaviorSanitizer, the threaded ones (label "threaded") under
 # ThreadSanitizer.
-SAN_CMAKE := -DCMAKE_BUILD_TYPE=RelWithDebInfo -DCMAKE_CXX_COMPILER=clang++-14 -DKORVANE_BENCH=OFF -DKORVANE_SANITIZED=ON
+SAN_CMAKE := -DCMAKE_BUILD_TYPE=RelWithDebInfo -DCMAKE_CXX_COMPILER=clang++-14 -DKORVANE_BENCH=OFF -DKORVANE_SANITIZED=ON \
+             -DKORVANE_UI=OFF -DKORVANE_PLUGIN=OFF
 ASAN_FLAGS := -fsanitize=address,undefined -fno-sanitize-recover=undefined -fno-omit-frame-pointer
 asan: deps
 	cmake -S . -B build-asan $(SAN_CMAKE) "-DCMAKE_CXX_FLAGS=$(ASAN_FLAGS)"
@@ -61,10 +63,10 @@ tsan: deps
 
 # libFuzzer targets for every reader of outside input, each run for FUZZ_SECONDS.
 FUZZ_SECONDS ?= 300
-build-fuzz/CMakeCache.txt:
+fuzz: deps
 	cmake -S . -B build-fuzz -DCMAKE_BUILD_TYPE=RelWithDebInfo -DCMAKE_CXX_COMPILER=clang++-14 -DKORVANE_FUZZ=ON \
+	  -DKORVANE_UI=OFF -DKORVANE_PLUGIN=OFF \
 	  "-DCMAKE_CXX_FLAGS=-fsanitize=fuzzer-no-link,address,undefined -fno-sanitize-recover=undefined"
-fuzz: deps build-fuzz/CMakeCache.txt
 	cmake --build build-fuzz -j $(JOBS)
 	fuzz/run.sh build-fuzz $(FUZZ_SECONDS)
 fuzz-ci:

@@ -6,13 +6,17 @@
 
 namespace korvane {
 
-Instrument::Instrument(const OutputFactory& makeOutput, FileDialog& dialog, Environment environment)
+Instrument::Instrument(const OutputFactory& makeOutput, FileDialog& dialog, Environment environment,
+                       MessageBox* messages)
     : output(makeOutput(engine)),
       settings(std::move(environment.settingsPath)),
       midiPort(environment.midiPort ? std::move(environment.midiPort) : std::make_unique<TestMidiPort>()),
       Form3(engine, store, clock, *output),
+      Form4(MMWaveFile1, *output, Form1.LEDButton4, Form3, dialog,
+            messages != nullptr ? *messages : noMessages()),
       Form5(Form1, Form3, store, dialog,
             environment.dialogFolder.empty() ? executableFolder() : std::move(environment.dialogFolder)) {
+    output->setSink(&MMWaveFile1);
     settings.onProblem = [this](const std::string& message) { startupErrors.push_back(message); };
     Form1.LoadSettings = [this] {
         output->setNumBuffers(
@@ -29,6 +33,14 @@ Instrument::Instrument(const OutputFactory& makeOutput, FileDialog& dialog, Envi
     }
     midi.OnController = [this](uint8_t controller, uint8_t value) { learn.controllerMessage(controller, value); };
     Form3.FormCreate();
+}
+
+MessageBox& Instrument::noMessages() {
+    struct None final : MessageBox {
+        void show(const std::string&) override {}
+    };
+    static None none;
+    return none;
 }
 
 }  // namespace korvane

@@ -47,8 +47,11 @@ private:
         std::string name;
     };
 
-    // While closed: connects afresh to every MIDI system present and lists their devices.
-    void refresh();
+    // While closed: connects afresh to every MIDI system present (a JACK server started since
+    // the last look is found).
+    void connect();
+    // The devices of the connected systems as they are now.
+    void list();
     static void received(double deltaTime, std::vector<unsigned char>* message, void* context);
 
     std::array<System, 2> systems_;

@@ -13,6 +13,7 @@
 #include <thread>
 
 #include "audio/OfflineOutput.h"
+#include "audio/Resampler.h"
 #include "files/RecordFile.h"
 #include "sequencer/StepTiming.h"
 
@@ -88,7 +89,12 @@ std::string unreadable(const std::string& path) {
 
 KorvanePlugin::KorvanePlugin(double hostRate) : hostRate_(hostRate) {
     if (!std::isfinite(hostRate) || hostRate <= 0.0) throw std::invalid_argument("bad sample rate");
-    if (hostRate != kSampleRate) throw std::invalid_argument("sample rate not served");
+    if (hostRate != kSampleRate) {
+        // Frames are mapped between the two clocks in whole numbers.
+        if (hostRate != std::floor(hostRate) || hostRate > 1e7) throw std::invalid_argument("sample rate not served");
+        resampler_ = std::make_unique<Resampler>(kSampleRate, hostRate);
+        startResampler();
+    }
     const auto& ports = controlPorts();
     controls_.assign(ports.size(), nullptr);
     for (const ControlPort& p : ports) lastPort_.push_back(p.start);
@@ -104,12 +110,35 @@ void KorvanePlugin::build() {
     k_->engine.holdStepClock(true);
 }
 
+void KorvanePlugin::startResampler() {
+    // How far the output falls behind the plain ratio at worst, fed one sample at a time.
+    resampler_->prime();
+    const double ratio = hostRate_ / kSampleRate;
+    std::vector<float> out(resampler_->maxOutput(1));
+    const float silence = 0.0f;
+    double worst = 0, given = 0;
+    for (int i = 1; i <= kSampleRate / 2; ++i) {
+        given += static_cast<double>(resampler_->process(&silence, 1, out.data(), out.size()));
+        worst = std::max(worst, i * ratio - given);
+    }
+    resampler_->reset();
+    resampler_->prime();
+    fifoLead_ = static_cast<size_t>(std::ceil(worst + ratio)) + 2;
+    fifo_.assign(fifoLead_ + 2 * kMaxBlock + resampler_->maxOutput(kChunk), 0.0f);
+    fifoFill_ = fifoLead_;
+    latencyFrames_ = static_cast<float>(std::nearbyint(resampler_->latencyFrames() + static_cast<double>(fifoLead_)));
+}
+
 void KorvanePlugin::activate() {
     if (ranSinceActivate_) {
         // The voice starts afresh as at a program start; the sound and the sequence stay.
         const PluginState kept = saveState();
         build();
         restoreState(kept);
+        if (resampler_) {
+            resampler_->reset();
+            startResampler();
+        }
     }
     ranSinceActivate_ = false;
     hostFrame0_ = 0;
@@ -120,7 +149,7 @@ void KorvanePlugin::activate() {
 }
 
 int64_t KorvanePlugin::engineFrame(uint32_t hostFrame) const {
-    if (hostRate_ == kSampleRate) return hostFrame;
+    if (!resampler_) return hostFrame;
     const auto rate = static_cast<int64_t>(hostRate_);
     return (hostFrame0_ + hostFrame) * kSampleRate / rate - engine0_;
 }
@@ -238,8 +267,12 @@ void KorvanePlugin::renderSpan(int64_t from, int64_t to) {
     while (from < to) {
         const int m = static_cast<int>(std::min<int64_t>(to - from, kChunk));
         engine.render(chunk_, m);
-        float* dest = out_ + from;
+        // The engine's 16-bit sample / 32768: exact in a float.
+        float* dest = resampler_ ? chunkFloats_ : out_ + from;
         for (int i = 0; i < m; ++i) dest[i] = static_cast<float>(chunk_[i]) / 32768.0f;
+        if (resampler_)
+            fifoFill_ += resampler_->process(chunkFloats_, static_cast<size_t>(m), fifo_.data() + fifoFill_,
+                                             fifo_.size() - fifoFill_);
         from += m;
     }
 }
@@ -248,41 +281,60 @@ void KorvanePlugin::endBlock() {
     renderTo(engineFrame(blockFrames_));
     // The sequencer window's changes, as the program's timer takes them.
     k_->Form3.poll();
+    if (resampler_) {
+        const size_t n = blockFrames_;
+        const size_t have = std::min(n, fifoFill_);
+        std::copy(fifo_.begin(), fifo_.begin() + static_cast<ptrdiff_t>(have), out_);
+        if (have < n) {
+            std::fill(out_ + have, out_ + n, 0.0f);
+            ++underruns_;
+        }
+        std::copy(fifo_.begin() + static_cast<ptrdiff_t>(have), fifo_.begin() + static_cast<ptrdiff_t>(fifoFill_),
+                  fifo_.begin());
+        fifoFill_ -= have;
+    }
     if (latency_) *latency_ = latencyFrames_;
     hostFrame0_ += blockFrames_;
     engine0_ += enginePos_;
 }
 
 void KorvanePlugin::applyPendingLoad() {
-    if (slot_.load(std::memory_order_acquire) != kFilled) return;
-    TForm5& f = k_->Form5;
-    switch (slotKind_) {
-        case FileKind::kPatch:
-            f.patch.loadImage(slotBytes_, slotGot_);
-            break;
-        case FileKind::kSequence:
-            f.seq.loadImage(slotBytes_, slotGot_);
-            break;
-        case FileKind::kState:
-            f.state.loadImage(slotBytes_, slotGot_);
-            break;
+    for (;;) {
+        LoadSlot& slot = slots_[slotRead_ % kSlots];
+        if (!slot.filled.load(std::memory_order_acquire)) return;
+        TForm5& f = k_->Form5;
+        switch (slot.kind) {
+            case FileKind::kPatch:
+                f.patch.loadImage(slot.bytes, slot.got);
+                break;
+            case FileKind::kSequence:
+                f.seq.loadImage(slot.bytes, slot.got);
+                break;
+            case FileKind::kState:
+                f.state.loadImage(slot.bytes, slot.got);
+                break;
+        }
+        slot.filled.store(false, std::memory_order_release);
+        ++slotRead_;
     }
-    slot_.store(kFree, std::memory_order_release);
 }
 
 std::string KorvanePlugin::loadFile(FileKind kind, const std::string& path) {
     uint8_t bytes[StateRecord::kSize] = {};
     const size_t got = readRecordFile(path, bytes, recordSize(kind));
     if (got == 0) return std::string("cannot load ") + fileWhat(kind) + " file " + path + ": " + unreadable(path);
-    // One load waits for the block start that takes the one before.
-    for (int waited = 0; slot_.load(std::memory_order_acquire) != kFree; ++waited) {
-        if (waited == 2000) return std::string("cannot load ") + fileWhat(kind) + " file " + path + ": not running";
+    // With every slot still waiting for a block start, this waits for one.
+    LoadSlot& slot = slots_[slotWrite_ % kSlots];
+    for (int waited = 0; slot.filled.load(std::memory_order_acquire); ++waited) {
+        if (waited == 2000)
+            return std::string("cannot load ") + fileWhat(kind) + " file " + path + ": the plugin is not running";
         std::this_thread::sleep_for(std::chrono::milliseconds(1));
     }
-    std::memcpy(slotBytes_, bytes, got);
-    slotKind_ = kind;
-    slotGot_ = got;
-    slot_.store(kFilled, std::memory_order_release);
+    std::memcpy(slot.bytes, bytes, got);
+    slot.kind = kind;
+    slot.got = got;
+    slot.filled.store(true, std::memory_order_release);
+    ++slotWrite_;
     return loadCaption(kind) + upperFileName(path);
 }
 

@@ -112,24 +112,12 @@ std::string renderOffline(const RenderOptions& opt) {
 
     // Written beside the output under a temporary name, renamed only when complete.
     const std::string out = absolute(opt.out);
-    std::string tmp = out + ".XXXXXX";
-    std::vector<char> tmpName(tmp.begin(), tmp.end());
-    tmpName.push_back('\0');
-    const int fd = ::mkstemp(tmpName.data());
-    if (fd < 0) return "cannot write " + opt.out + ": " + std::strerror(errno);
-    // The finished file gets the permissions a newly created one would have, not mkstemp's 0600.
-    const mode_t mask = ::umask(0);
-    ::umask(mask);
-    ::fchmod(fd, 0666 & ~mask);
-    ::close(fd);
-    tmp = tmpName.data();
     WavWriter wav;
     auto fail = [&](const std::string& why) {
-        wav.close();
-        ::unlink(tmp.c_str());
+        wav.discard();
         return why;
     };
-    if (!wav.open(tmp)) return fail("cannot write " + opt.out + ": " + std::strerror(errno));
+    if (!wav.openBeside(out)) return fail("cannot write " + opt.out + ": " + std::strerror(errno));
 
     // Start-up, the loads as the menu commands with these files chosen, the mode, Play.
     GivenFile dialog;
@@ -166,7 +154,7 @@ std::string renderOffline(const RenderOptions& opt) {
         k->Form3.poll();
     }
     if (!wav.finish()) return fail("cannot write " + opt.out + ": " + std::strerror(errno));
-    if (::rename(tmp.c_str(), out.c_str()) != 0)
+    if (!wav.moveIntoPlace())
         return fail("cannot write " + opt.out + ": " + std::strerror(errno));
     return {};
 }
