@@ -112,7 +112,7 @@ void KorvanePlugin::build() {
 
 void KorvanePlugin::startResampler() {
     // How far the output falls behind the plain ratio at worst, fed one sample at a time.
-    resampler_->prime();
+    resampler_->prime(1);
     const double ratio = hostRate_ / kSampleRate;
     std::vector<float> out(resampler_->maxOutput(1));
     const float silence = 0.0f;
@@ -122,7 +122,7 @@ void KorvanePlugin::startResampler() {
         worst = std::max(worst, i * ratio - given);
     }
     resampler_->reset();
-    resampler_->prime();
+    resampler_->prime(kChunk);
     fifoLead_ = static_cast<size_t>(std::ceil(worst + ratio)) + 2;
     fifo_.assign(fifoLead_ + 2 * kMaxBlock + resampler_->maxOutput(kChunk), 0.0f);
     fifoFill_ = fifoLead_;

@@ -54,7 +54,7 @@ struct Desktop {
 
     explicit Desktop(bool captureMessages = true) {
         app = std::make_unique<ui::Desktop>(
-            [this](Engine& e) {
+            [this](Engine& e, DspMeter&) {
                 auto o = std::make_unique<OfflineOutput>(e);
                 output = o.get();
                 return o;
