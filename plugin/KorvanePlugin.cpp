@@ -219,12 +219,13 @@ void KorvanePlugin::followTempo() {
     if (perStep == followedPerStep_) return;
     followedPerStep_ = perStep;
     // The steps are put on the host's grid; the sequencer's own count must not reach its end
-    // first. The gate is the phrase's share of this length.
-    Instrument& k = *k_;
-    k.engine.StepSamples = static_cast<int32_t>(std::ceil(perStep)) + 1;
-    k.clock.applyGate(k.engine.panel.GateSlider1);
+    // first, also in a step that has run longer than a new, faster tempo's. The gate is the
+    // phrase's share of this length.
+    followedStep_ = static_cast<int32_t>(std::ceil(perStep)) + 1;
+    Engine& e = k_->engine;
+    e.StepSamples = std::max(followedStep_, e.StepSampleCount + followedStep_);
+    k_->clock.applyGate(e.panel.GateSlider1);
 }
-
 void KorvanePlugin::midi(uint32_t frame, const uint8_t* msg, uint32_t size) {
     if (size == 0 || size > 3) return;
     const uint8_t status = msg[0];
@@ -254,6 +255,11 @@ void KorvanePlugin::renderTo(int64_t to) {
                 lastStepFrame_ = engine0_ + next;
                 renderSpan(enginePos_, enginePos_ + 1);
                 ++enginePos_;
+                // A step lengthened for a tempo change is over.
+                if (k_->engine.StepSamples != followedStep_) {
+                    k_->engine.StepSamples = followedStep_;
+                    k_->clock.applyGate(k_->engine.panel.GateSlider1);
+                }
                 continue;
             }
         }

@@ -98,6 +98,7 @@ private:
     bool following_ = false;      // the host's transport is running the sequencer
     int64_t lastStepFrame_ = -1;  // engine sample of the last step put on the host's grid
     double followedPerStep_ = 0;
+    int32_t followedStep_ = 0;  // the step length set while following
 
     // Rendered samples on their way out, as floats.
     static constexpr int kChunk = 1024;
