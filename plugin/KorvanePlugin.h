@@ -103,7 +103,11 @@ private:
     // Rendered samples on their way out, as floats.
     static constexpr int kChunk = 1024;
     int16_t chunk_[kChunk];
-    float chunkFloats_[kChunk];
+    // The resampler's input, in pieces of one size.
+    static constexpr size_t kPiece = 64;
+    float piece_[kPiece];
+    size_t pieceFill_ = 0;
+    size_t pieceRoom_ = 0;
     // The resampler's output, read out block by block. The converter hands out its output in
     // bursts; the queue starts with as much silence as it can lag behind the plain ratio, so a
     // block never waits for it.
