@@ -6,10 +6,11 @@ PACKAGES := build-essential cmake pkg-config libgtest-dev libgmock-dev libbenchm
             qt6-base-dev qt6-base-dev-tools librtaudio-dev librtmidi-dev libjack-jackd2-dev jackd2 \
             xvfb xauth sox libsoxr-dev libasound2-dev \
             clang-14 libfuzzer-14-dev libclang-rt-14-dev \
-            python3-midiutil
+            python3-midiutil \
+            lv2-dev liblilv-dev lilv-utils sordi jalv
 SUDO := $(shell [ "$$(id -u)" = 0 ] || echo sudo)
 
-.PHONY: deps build test bench run demo clean asan tsan fuzz fuzz-ci soak soak-ci
+.PHONY: deps build test bench run demo clean asan tsan fuzz fuzz-ci soak soak-ci install
 
 # Installs only what is missing; quiet and quick when everything is there.
 deps:
@@ -75,8 +76,15 @@ fuzz-ci:
 SOAK_MINUTES ?= 60
 soak: build
 	$(BUILD)/bench/korvane-soak-offline --minutes $(SOAK_MINUTES)
+	KORVANE_SOAK_SECONDS=$$(( $(SOAK_MINUTES) * 60 )) LV2_PATH=$(BUILD)/lv2 \
+	  $(BUILD)/tests/plugin/plugin_host_sync_tests --gtest_filter='HostSyncTest.EveryStep*'
 soak-ci:
 	$(MAKE) soak SOAK_MINUTES=5
+
+# The LV2 plugin (PREFIX/lib/lv2/korvane.lv2) and whatever else has install rules.
+PREFIX ?= /usr/local
+install: build
+	cmake --install $(BUILD) --prefix $(PREFIX)
 
 clean:
 	rm -rf $(BUILD) build-asan build-tsan build-fuzz
