@@ -42,6 +42,7 @@ run: demo
 bench: build
 	$(BUILD)/bench/korvane_bench
 	$(BUILD)/bench/korvane_instrument_bench
+	$(BUILD)/bench/korvane_plugin_bench
 	bench/callgrind.sh $(BUILD)
 
 # Sanitizer builds, each in a folder of its own, with clang: the Qt-free tests under
