@@ -7,7 +7,8 @@ PACKAGES := build-essential cmake pkg-config libgtest-dev libgmock-dev libbenchm
             xvfb xauth sox libsoxr-dev libasound2-dev \
             clang-14 libfuzzer-14-dev libclang-rt-14-dev \
             python3-midiutil \
-            fonts-comic-neue fonts-dejavu-core xdotool
+            fonts-comic-neue fonts-dejavu-core xdotool \
+            lv2-dev liblilv-dev lilv-utils sordi jalv
 SUDO := $(shell [ "$$(id -u)" = 0 ] || echo sudo)
 
 .PHONY: deps build test bench run demo install clean asan tsan fuzz fuzz-ci soak soak-ci
@@ -51,6 +52,7 @@ bench: build
 	$(BUILD)/bench/korvane_bench
 	$(BUILD)/bench/korvane_instrument_bench
 	$(BUILD)/bench/korvane_stream_bench
+	$(BUILD)/bench/korvane_plugin_bench
 	bench/callgrind.sh $(BUILD)
 
 # Sanitizer builds, each in a folder of its own, with clang: the Qt-free tests under
@@ -86,8 +88,15 @@ fuzz-ci:
 SOAK_MINUTES ?= 60
 soak: build
 	$(BUILD)/bench/korvane-soak-offline --minutes $(SOAK_MINUTES)
+	KORVANE_SOAK_SECONDS=$$(( $(SOAK_MINUTES) * 60 )) LV2_PATH=$(BUILD)/lv2 \
+	  $(BUILD)/tests/plugin/plugin_host_sync_tests --gtest_filter='HostSyncTest.EveryStep*'
 soak-ci:
 	$(MAKE) soak SOAK_MINUTES=5
+
+# The LV2 plugin (PREFIX/lib/lv2/korvane.lv2) and whatever else has install rules.
+PREFIX ?= /usr/local
+install: build
+	cmake --install $(BUILD) --prefix $(PREFIX)
 
 clean:
 	rm -rf $(BUILD) build-asan build-tsan build-fuzz
