@@ -71,13 +71,16 @@ fuzz: deps
 fuzz-ci:
 	$(MAKE) fuzz FUZZ_SECONDS=10
 
-# The long runs: an hour of a heavy state rendered offline, checked and rendered twice.
+# The long runs: an hour of a heavy state rendered offline, checked and rendered twice; ten
+# minutes played in real time on a JACK dummy server while the user interface plays it hard.
 # soak-ci is their short form.
 SOAK_MINUTES ?= 60
+SOAK_SECONDS ?= 600
 soak: build
 	$(BUILD)/bench/korvane-soak-offline --minutes $(SOAK_MINUTES)
+	$(BUILD)/bench/korvane-soak-realtime --seconds $(SOAK_SECONDS)
 soak-ci:
-	$(MAKE) soak SOAK_MINUTES=5
+	$(MAKE) soak SOAK_MINUTES=5 SOAK_SECONDS=30
 
 clean:
 	rm -rf $(BUILD) build-asan build-tsan build-fuzz
