@@ -44,6 +44,12 @@ Instrument::Instrument(const OutputFactory& makeOutput, FileDialog& dialog, Envi
     Form3.FormCreate();
 }
 
+// The meter is only remembered by the stream while the panel is built; it counts from Start on.
+Instrument::Instrument(const MeteredOutputFactory& makeOutput, FileDialog& dialog, Environment environment,
+                       MessageBox* messages)
+    : Instrument(OutputFactory([this, &makeOutput](Engine& e) { return makeOutput(e, Form1.MMDSPMeter1); }), dialog,
+                 std::move(environment), messages) {}
+
 MessageBox& Instrument::noMessages() {
     struct None final : MessageBox {
         void show(const std::string&) override {}
