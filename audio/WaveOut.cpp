@@ -191,7 +191,7 @@ void WaveOut::Close() {
 void WaveOut::Start() {
     if (running_) return;
     Open();
-    if (lost_.load()) {
+    if (lost_.load() || !active_->isOpen()) {
         // The device went away while playing: connect afresh, keeping the chain's file open.
         if (active_ != nullptr) active_->forget();
         active_ = nullptr;
