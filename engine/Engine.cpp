@@ -590,7 +590,10 @@ void Engine::renderSamples(int16_t* out, int n) {
 void Engine::render(int16_t* out, int n) {
     drainCommands();
     AudioRunning = true;
+    const int32_t count = StepSampleCount;
     renderSamples(out, n);
+    // A held clock counted towards lengths it never reaches; it stands where it stood.
+    if (clockHeld_) StepSampleCount = count;
 }
 
 void Engine::MMWaveOut1BufferLoad(WaveHdr& lpWaveHdr, bool& MoreBuffers) {

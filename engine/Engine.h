@@ -124,6 +124,10 @@ public:
     // Renders n samples into out (host byte order); the buffer form above uses this.
     void render(int16_t* out, int n);
     void setClock(SequencerClock* clock) { clock_ = clock; }
+    // A host that renders the voice while the sequencer stands still (the plugin) holds the
+    // step clock: rendered samples are then neither counted, gated nor ticked.
+    void holdStepClock(bool held) { clockHeld_ = held; }
+    bool stepClockHeld() const { return clockHeld_; }
 
     // Clears the delay memory; only while no stream runs.
     void clearDelay() { delay.clear(); }
@@ -209,6 +213,10 @@ private:
         int32_t count, gate, step, next;
     };
     void readStepLengths(StepCounter& c) const {
+        if (clockHeld_) {
+            c.gate = c.step = c.next = INT32_MAX;
+            return;
+        }
         const bool gated = panel.GateSlider1 < kGateMax && !StretchActive && panel.RadioButton1;
         c.gate = gated ? GateSamples.load() : INT32_MAX;
         c.step = clock_ != nullptr ? StepSamples.load() : INT32_MAX;
@@ -263,6 +271,7 @@ private:
     DistortionGains distortionGains_;
 
     SequencerClock* clock_ = nullptr;
+    bool clockHeld_ = false;
     SpscQueue<EngineCommand, 1024> commands_;
     Relaxed<bool> streamRunning_{false};
 };

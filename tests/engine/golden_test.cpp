@@ -177,11 +177,14 @@ std::vector<Event> randomSweeps(Voice& v) {
     };
     for (int at = 0; at < kTenSeconds; at += 2205) {
         switch (next(6)) {
-            case 0:
-                e.push_back(note(at, 12 + static_cast<int>(next(132)),
-                                 (static_cast<float32>(next(101)) - 50) * 0.1f,
-                                 (static_cast<float32>(next(101)) - 50) * 0.1f));
+            case 0: {
+                // Drawn in a fixed order: the order of a call's arguments differs between compilers.
+                const float32 detune2 = (static_cast<float32>(next(101)) - 50) * 0.1f;
+                const float32 detune1 = (static_cast<float32>(next(101)) - 50) * 0.1f;
+                const int index = 12 + static_cast<int>(next(132));
+                e.push_back(note(at, index, detune1, detune2));
                 break;
+            }
             case 1:
                 e.push_back(release(at));
                 break;

@@ -1,0 +1,64 @@
+// The MIDI port over RtMidi: ALSA sequencer ports where the sequencer exists, then JACK MIDI
+// ports where a JACK server runs, each named "client:port" as aconnect -l and jack_lsp show them.
+// The opened device is connected to Korvane's own input port "Korvane", which exists in every
+// MIDI system present, so keyboards and sequencers can be connected to it with aconnect,
+// jack_connect or a patchbay.
+#pragma once
+
+#include <array>
+#include <atomic>
+#include <cstdint>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "midi/MidiPort.h"
+
+class RtMidiIn;
+
+namespace korvane {
+
+class RtMidiPort : public MidiPort {
+public:
+    RtMidiPort();
+    ~RtMidiPort() override;
+
+    std::vector<std::string> productNames() override;
+    void open(const std::string& productName) override;
+    void start() override;
+    void reset() override;
+    void close() override;
+    bool isOpen() const override { return open_; }
+
+    // "client:port" from RtMidi's name of an ALSA port ("client:port 20:0"); other names as they are.
+    static std::string productName(const std::string& rtMidiName, bool alsa);
+
+private:
+    struct System {
+        RtMidiPort* owner = nullptr;
+        int lane = 0;
+        bool alsa = false;
+        std::unique_ptr<RtMidiIn> in;
+        std::string error;  // the last error RtMidi reported on this system
+    };
+    struct Device {
+        System* system;
+        unsigned index;
+        std::string name;
+    };
+
+    // While closed: connects afresh to every MIDI system present (a JACK server started since
+    // the last look is found).
+    void connect();
+    // The devices of the connected systems as they are now.
+    void list();
+    static void received(double deltaTime, std::vector<unsigned char>* message, void* context);
+
+    std::array<System, 2> systems_;
+    std::vector<Device> devices_;
+    bool open_ = false;
+    std::atomic<bool> started_{false};
+    std::atomic<int64_t> startNs_{0};
+};
+
+}  // namespace korvane

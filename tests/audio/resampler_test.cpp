@@ -1,0 +1,109 @@
+#include "audio/Resampler.h"
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <limits>
+#include <stdexcept>
+#include <vector>
+
+namespace korvane {
+namespace {
+
+constexpr double kPi = 3.14159265358979323846;
+
+// Streams a signal through in 441-frame pieces, as the output stream does.
+std::vector<float> convert(Resampler& r, const std::vector<float>& in) {
+    std::vector<float> out;
+    std::vector<float> piece(r.maxOutput(441));
+    for (size_t at = 0; at < in.size(); at += 441) {
+        const size_t n = std::min<size_t>(441, in.size() - at);
+        size_t taken = 0;
+        const size_t got = r.process(in.data() + at, n, piece.data(), piece.size(), &taken);
+        EXPECT_EQ(taken, n);
+        out.insert(out.end(), piece.begin(), piece.begin() + static_cast<long>(got));
+    }
+    return out;
+}
+
+std::vector<float> sine(double hz, double rate, size_t frames, double amplitude = 0.5) {
+    std::vector<float> s(frames);
+    for (size_t i = 0; i < frames; ++i) s[i] = static_cast<float>(amplitude * std::sin(2 * kPi * hz * i / rate));
+    return s;
+}
+
+// Rising zero crossings, at fractional frame positions, from frame `from` on.
+std::vector<double> risingCrossings(const std::vector<float>& s, size_t from) {
+    std::vector<double> at;
+    for (size_t k = from; k + 1 < s.size(); ++k)
+        if (s[k] <= 0 && s[k + 1] > 0) at.push_back(k + s[k] / (s[k] - s[k + 1]));
+    return at;
+}
+
+TEST(Resampler, KeepsThePitchAndLevelEitherWay) {
+    struct Case {
+        double inRate, outRate;
+    };
+    for (const Case c : {Case{44100, 48000}, Case{48000, 44100}, Case{44100, 96000}}) {
+        SCOPED_TRACE(c.outRate);
+        Resampler r(c.inRate, c.outRate);
+        const std::vector<float> out = convert(r, sine(440, c.inRate, 2 * static_cast<size_t>(c.inRate)));
+        ASSERT_GT(out.size(), static_cast<size_t>(1.9 * c.outRate));
+        const std::vector<double> x = risingCrossings(out, static_cast<size_t>(0.1 * c.outRate));
+        ASSERT_GT(x.size(), 100u);
+        const double hz = (x.size() - 1) * c.outRate / (x.back() - x.front());
+        EXPECT_NEAR(hz, 440.0, 0.01);
+        float peak = 0;
+        for (size_t k = out.size() / 2; k < out.size(); ++k) peak = std::max(peak, std::fabs(out[k]));
+        EXPECT_NEAR(peak, 0.5, 0.005);
+    }
+}
+
+TEST(Resampler, PrimedDelayIsTheReportedLatency) {
+    Resampler r(44100, 48000);
+    r.prime(441);
+    const double reported = r.latencyFrames();
+    EXPECT_GT(reported, 0);
+    // A 20 Hz sine starting at phase 0: its second rising crossing is one period after the start,
+    // so it lies at the delay plus 2400 output frames.
+    const std::vector<float> out = convert(r, sine(20, 44100, 44100));
+    const std::vector<double> x = risingCrossings(out, 1500);
+    ASSERT_FALSE(x.empty());
+    EXPECT_NEAR(x.front() - 2400, reported, 1.0);
+}
+
+TEST(Resampler, NarrowRoomTakesOnlyPartAndKeepsTheRest) {
+    Resampler wide(44100, 48000), narrow(44100, 48000);
+    const std::vector<float> in = sine(1000, 44100, 44100);
+    const std::vector<float> expected = convert(wide, in);
+    std::vector<float> got;
+    float piece[40];
+    for (size_t at = 0; at < in.size();) {
+        size_t taken = 0;
+        const size_t n = narrow.process(in.data() + at, std::min<size_t>(441, in.size() - at), piece, 40, &taken);
+        got.insert(got.end(), piece, piece + n);
+        at += taken;
+    }
+    ASSERT_GE(got.size(), expected.size() - 1100);
+    for (size_t k = 0; k < std::min(got.size(), expected.size()); ++k) ASSERT_EQ(got[k], expected[k]) << k;
+}
+
+TEST(Resampler, RefusesRatesItCannotServe) {
+    const double nan = std::numeric_limits<double>::quiet_NaN();
+    const double inf = std::numeric_limits<double>::infinity();
+    for (const auto& [in, out] : {std::pair{0.0, 48000.0}, {44100.0, -1.0}, {nan, 48000.0}, {44100.0, inf},
+                                  {100.0, 44100.0 * 10}, {44100.0 * 10, 100.0}}) {
+        EXPECT_THROW(Resampler(in, out), std::invalid_argument) << in << " -> " << out;
+    }
+}
+
+TEST(Resampler, ResetStartsAFreshSignal) {
+    Resampler a(44100, 48000), b(44100, 48000);
+    convert(a, sine(300, 44100, 5000));
+    a.reset();
+    const std::vector<float> in = sine(700, 44100, 8820);
+    EXPECT_EQ(convert(a, in), convert(b, in));
+}
+
+}  // namespace
+}  // namespace korvane
