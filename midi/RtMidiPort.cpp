@@ -48,8 +48,10 @@ void RtMidiPort::forgetDeadJack() {
     if (!jackGone_.load(std::memory_order_acquire)) return;
     // libjack frees the clients of a server that went away as soon as anything in the process
     // connects again, so RtMidi's client is let go of rather than closed.
+    // Kept where they can be found, so a leak check does not count them.
+    static auto* const lost = new std::vector<RtMidiIn*>;
     for (System& s : systems_)
-        if (!s.alsa) (void)s.in.release();
+        if (!s.alsa && s.in) lost->push_back(s.in.release());
     watch_ = nullptr;
     jackGone_.store(false, std::memory_order_release);
     std::erase_if(devices_, [](const Device& d) { return !d.system->alsa; });
