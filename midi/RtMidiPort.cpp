@@ -12,7 +12,8 @@ namespace korvane {
 namespace {
 
 int64_t nowNs() {
-    return std::chrono::duration_cast<std::chrono::nanoseconds>(std::chrono::steady_clock::now().time_since_epoch())
+    return std::chrono::duration_cast<std::chrono::nanoseconds>(
+               std::chrono::steady_clock::now().time_since_epoch())
         .count();
 }
 
@@ -160,7 +161,8 @@ void RtMidiPort::received(double, std::vector<unsigned char>* message, void* con
     RtMidiPort& port = *s.owner;
     if (message == nullptr || !port.started_.load(std::memory_order_acquire)) return;
     const int64_t ms = (nowNs() - port.startNs_.load(std::memory_order_relaxed)) / 1000000;
-    port.inbox_.push(s.lane, MidiEvent::fromBytes(message->data(), message->size(), static_cast<uint32_t>(ms)));
+    port.inbox_.push(s.lane,
+                     MidiEvent::fromBytes(message->data(), message->size(), static_cast<uint32_t>(ms)));
 }
 
 }  // namespace korvane

@@ -13,8 +13,8 @@
 #include "audio/WaveOut.h"
 #include "midi/RtMidiPort.h"
 #include "tests/TestFiles.h"
-#include "tests/files/ScriptedDialog.h"
 #include "tests/audio/StreamFixture.h"
+#include "tests/files/ScriptedDialog.h"
 #include "tests/support/JackServer.h"
 
 using namespace korvane;
@@ -24,7 +24,9 @@ namespace {
 // A program with one MIDI output port, "<client>:out".
 struct Player {
     RtMidiOut out;
-    explicit Player(const std::string& client) : out(RtMidi::UNIX_JACK, client) { out.openVirtualPort("out"); }
+    explicit Player(const std::string& client) : out(RtMidi::UNIX_JACK, client) {
+        out.openVirtualPort("out");
+    }
     void send(std::vector<unsigned char> bytes) { out.sendMessage(&bytes); }
 };
 
@@ -142,7 +144,8 @@ TEST_F(JackMidi, TheDeviceListNamesPortsAsJackDoesAndFollowsWhatIsPluggedIn) {
     const std::vector<std::string> names = rtPort->productNames();
     EXPECT_EQ(std::count(names.begin(), names.end(), "kvfirst:out"), 1);
     EXPECT_EQ(std::count(names.begin(), names.end(), "kvsecond:out"), 1);
-    EXPECT_EQ(std::count_if(names.begin(), names.end(), [](const std::string& n) { return n.find("Korvane") == 0; }),
+    EXPECT_EQ(std::count_if(names.begin(), names.end(),
+                            [](const std::string& n) { return n.find("Korvane") == 0; }),
               0);  // not its own port
     try {
         rtPort->open("kvthird:out");
@@ -203,7 +206,8 @@ TEST_F(JackMidi, ASequencerConnectedToKorvanesOwnPortPlaysANoteThroughTheRunning
     sequencer.send({0x90, 0x45, 0x64});
     ASSERT_TRUE(deliver());
     EXPECT_EQ(k->Form2.Edit1(), "90 45 64");
-    EXPECT_TRUE(test::waitFor([&] { return played.sounding.load() >= before + 10; })) << "the note is not heard";
+    EXPECT_TRUE(test::waitFor([&] { return played.sounding.load() >= before + 10; }))
+        << "the note is not heard";
 
     sequencer.send({0x80, 0x45, 0x00});
     ASSERT_TRUE(deliver());
