@@ -7,7 +7,8 @@ PACKAGES := build-essential cmake pkg-config libgtest-dev libgmock-dev libbenchm
             xvfb xauth sox libsoxr-dev libasound2-dev \
             clang-14 libfuzzer-14-dev libclang-rt-14-dev \
             python3-midiutil \
-            fonts-comic-neue fonts-dejavu-core xdotool
+            fonts-comic-neue fonts-dejavu-core xdotool \
+            lv2-dev liblilv-dev lilv-utils sordi jalv
 SUDO := $(shell [ "$$(id -u)" = 0 ] || echo sudo)
 
 .PHONY: deps build test bench run demo install clean asan tsan fuzz fuzz-ci soak soak-ci
@@ -42,7 +43,8 @@ run: build
 	else echo "No display (neither DISPLAY nor WAYLAND_DISPLAY is set): rendering the demo with korvane-render instead."; \
 	  $(MAKE) --no-print-directory demo; fi
 
-# The programs, the manual, the desktop entry, the icon and the man pages under PREFIX.
+# The programs, the manual, the desktop entry, the icon, the man pages, the factory sounds and
+# the LV2 plugin (PREFIX/lib/lv2/korvane.lv2) under PREFIX.
 PREFIX ?= /usr/local
 install: build
 	cmake --install $(BUILD) --prefix $(PREFIX)
@@ -51,6 +53,7 @@ bench: build
 	$(BUILD)/bench/korvane_bench
 	$(BUILD)/bench/korvane_instrument_bench
 	$(BUILD)/bench/korvane_stream_bench
+	$(BUILD)/bench/korvane_plugin_bench
 	bench/callgrind.sh $(BUILD)
 
 # Sanitizer builds, each in a folder of its own, with clang: the Qt-free tests under
@@ -81,13 +84,18 @@ fuzz: deps
 fuzz-ci:
 	$(MAKE) fuzz FUZZ_SECONDS=10
 
-# The long runs: an hour of a heavy state rendered offline, checked and rendered twice.
+# The long runs: an hour of a heavy state rendered offline, checked and rendered twice; ten
+# minutes played in real time on a JACK dummy server while the user interface plays it hard.
 # soak-ci is their short form.
 SOAK_MINUTES ?= 60
+SOAK_SECONDS ?= 600
 soak: build
 	$(BUILD)/bench/korvane-soak-offline --minutes $(SOAK_MINUTES)
+	$(BUILD)/bench/korvane-soak-realtime --seconds $(SOAK_SECONDS)
+	KORVANE_SOAK_SECONDS=$$(( $(SOAK_MINUTES) * 60 )) LV2_PATH=$(BUILD)/lv2 \
+	  $(BUILD)/tests/plugin/plugin_host_sync_tests --gtest_filter='HostSyncTest.EveryStep*'
 soak-ci:
-	$(MAKE) soak SOAK_MINUTES=5
+	$(MAKE) soak SOAK_MINUTES=5 SOAK_SECONDS=30
 
 clean:
 	rm -rf $(BUILD) build-asan build-tsan build-fuzz

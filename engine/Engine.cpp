@@ -498,7 +498,7 @@ inline int32_t pulse(uint32_t phase, int32_t pwSource, int32_t pwAmount, int32_t
     out.k = {filter.FilterF, filter.FilterOneMinusF, filter.FilterFeedback};
 
     // Step clock.
-    if (++clock.count >= clock.next) stepEvent(clock);
+    if (++clock.count >= clock.next) clock = stepEvent(clock);
 
     newEnvelope(prm.vol, prm.filt);
     out.envOut = VolEnvOut;
@@ -522,19 +522,30 @@ inline int32_t pulse(uint32_t phase, int32_t pwSource, int32_t pwAmount, int32_t
     LFO2Phase &= static_cast<int32_t>(kPhaseMask);
 }
 
-// Steps 16 to 20: amplifier, distortion, delay, volume and limit.
-[[gnu::always_inline]] inline int32_t Engine::renderOutput(const VoiceParams& prm, int32_t v,
-                                                           int32_t envOut) {
-    v = amplify(v, envOut);
-    v = distortionGains_.distort(v, prm.distortion);
-    const int32_t delayed = delay.ReadFromReverb(prm.delayTime);
-    const int32_t dry = v;
-    v = Reverb(v, delayed, prm.delayDepth);
-    delay.AddToReverb(mix(v, dry, prm.delayDamping));
-    return outputLevel(v, prm.volume);
+// Steps 16 to 20, amplifier, distortion, delay, volume and limit, for a chunk's filtered
+// samples. Delay depth and damping inside their crossfades' common range (the knobs' 1..32767)
+// take the forms without the tests for the ends, decided once for the chunk.
+template <bool kInnerCrossfades>
+[[gnu::always_inline]] inline void Engine::renderOutputs(const VoiceParams& prm, const VoiceOutput* voice,
+                                                          int16_t* out, int n) {
+    const uint32_t time = DelayLine::heldTime(prm.delayTime);
+    for (int i = 0; i < n; ++i) {
+        int32_t v = amplify(voice[i].v, voice[i].envOut);
+        v = distortionGains_.distort(v, prm.distortion);
+        const int32_t delayed = delay.readBack(time);
+        const int32_t dry = v;
+        if constexpr (kInnerCrossfades) {
+            v = ReverbInner(v, delayed, prm.delayDepth);
+            delay.AddToReverb(mixInner(v, dry, prm.delayDamping));
+        } else {
+            v = Reverb(v, delayed, prm.delayDepth);
+            delay.AddToReverb(mix(v, dry, prm.delayDamping));
+        }
+        out[i] = static_cast<int16_t>(outputLevel(v, prm.volume));
+    }
 }
 
-void Engine::stepEvent(StepCounter& c) {
+Engine::StepCounter Engine::stepEvent(StepCounter c) {
     // The gate is tested before the tick.
     const bool released = c.count >= c.gate;
     if (released) ReleaseNote();
@@ -543,9 +554,10 @@ void Engine::stepEvent(StepCounter& c) {
         clock_->MMHiTimer1Timer();
         c.count = StepSampleCount;
         readStepLengths(c);  // the gate counts afresh from the next sample
-        return;
+        return c;
     }
     if (released) c.next = c.step;
+    return c;
 }
 
 void Engine::renderSamples(int16_t* out, int n) {
@@ -565,9 +577,12 @@ void Engine::renderSamples(int16_t* out, int n) {
         readStepLengths(clock);
         for (int i = 0; i < m; ++i) renderVoice(prm, clock, voice[i]);
         StepSampleCount = clock.count;
+        filter.settleEnvMod();
         filter.runStages(voice, m, prm.filterType);
-        for (int i = 0; i < m; ++i)
-            out[done + i] = static_cast<int16_t>(renderOutput(prm, voice[i].v, voice[i].envOut));
+        if (isInnerCrossfade(prm.delayDepth) && isInnerCrossfade(prm.delayDamping.c))
+            renderOutputs<true>(prm, voice, out + done, m);
+        else
+            renderOutputs<false>(prm, voice, out + done, m);
         done += m;
     }
 }

@@ -222,7 +222,8 @@ private:
         c.step = clock_ != nullptr ? StepSamples.load() : INT32_MAX;
         c.next = std::min(c.gate, c.step);
     }
-    void stepEvent(StepCounter& c);
+    // Taken and given by value, so that the render loop keeps the counter in registers.
+    StepCounter stepEvent(StepCounter c);
     static EnvelopeRates envelopeRates(const Relaxed<float32>& attack, const Relaxed<float32>& decay,
                                        const Relaxed<float32>& release, const Relaxed<int32_t>& sustain);
 
@@ -236,7 +237,8 @@ private:
         int32_t v;  // the stages' output
     };
     void renderVoice(const VoiceParams& prm, StepCounter& clock, VoiceOutput& out);
-    int32_t renderOutput(const VoiceParams& prm, int32_t v, int32_t envOut);
+    template <bool kInnerCrossfades>
+    void renderOutputs(const VoiceParams& prm, const VoiceOutput* voice, int16_t* out, int n);
     void renderSamples(int16_t* out, int n);
     void newEnvelope(const EnvelopeRates& vol, const EnvelopeRates& filt);
     void drainCommands();

@@ -78,10 +78,12 @@ struct Crossfade {
 constexpr Crossfade crossfade(int32_t c) { return {c, 32767 - c}; }
 
 // Crossfade from a (c = 0) to b (c = 32767), truncated toward zero.
+inline int32_t mixInner(int32_t a, int32_t b, Crossfade x) {  // isInnerCrossfade(x.c)
+    return static_cast<int32_t>(
+        truncDiv32767Double(static_cast<int64_t>(a) * x.rest + static_cast<int64_t>(b) * x.c));
+}
 inline int32_t mix(int32_t a, int32_t b, Crossfade x) {
-    if (isInnerCrossfade(x.c))
-        return static_cast<int32_t>(truncDiv32767Double(static_cast<int64_t>(a) * x.rest +
-                                                        static_cast<int64_t>(b) * x.c));
+    if (isInnerCrossfade(x.c)) return mixInner(a, b, x);
     if (x.c == 0) return a;
     return saturate32(crossfadeSum(a, b, x.c) / 32767);
 }
@@ -113,9 +115,11 @@ inline int32_t RingmodSmall(int32_t a, int32_t b, int32_t c) { return RingmodSma
 // The crossfade of mix, rounded instead of truncated. The quotient is never a half, so
 // Round(a + c (b - a) / 32767) is a + Round(c (b - a) / 32767): summed in 64 bits, as the
 // share alone can lie beyond 32 bits while the sum, between a and b, cannot.
+inline int32_t ReverbInner(int32_t a, int32_t b, int32_t c) {  // isInnerCrossfade(c)
+    return static_cast<int32_t>(a + roundDiv32767Double(c * (static_cast<int64_t>(b) - a)));
+}
 inline int32_t Reverb(int32_t a, int32_t b, int32_t c) {
-    if (isInnerCrossfade(c))
-        return static_cast<int32_t>(a + roundDiv32767Double(c * (static_cast<int64_t>(b) - a)));
+    if (isInnerCrossfade(c)) return ReverbInner(a, b, c);
     if (c == 0) return a;
     return saturate32(roundDiv32767(crossfadeSum(a, b, c)));
 }
@@ -156,14 +160,13 @@ public:
         const uint32_t i = static_cast<uint32_t>(v) + kMaxMagnitude;
         if (i > 2 * kMaxMagnitude) return korvane::distort(v, d);
         Entry& e = entries_[i];
-        if (e.d != d) {
-            e.out = korvane::distort(v, d);
-            e.d = d;
-        }
+        if (e.d != d) e = {computed(v, d), d};
         return e.out;
     }
 
 private:
+    // Out of line: the render loop keeps only the look-up.
+    [[gnu::noinline]] static int32_t computed(int32_t v, int32_t d) { return korvane::distort(v, d); }
     struct Entry {
         int32_t out;  // distort(v, d)
         int32_t d;

@@ -47,7 +47,8 @@ void RtMidiPort::connect() {
         // Without the sequencer device alsa-lib only complains on stderr; JACK has no such test.
         if (s.alsa && ::access("/dev/snd/seq", F_OK) != 0) continue;
         try {
-            s.in = std::make_unique<RtMidiIn>(s.alsa ? RtMidi::LINUX_ALSA : RtMidi::UNIX_JACK, kOwnPortName);
+            s.in = s.alsa ? std::make_unique<RtMidiIn>(RtMidi::LINUX_ALSA, kAlsaClientName)
+                          : std::make_unique<RtMidiIn>(RtMidi::UNIX_JACK, kJackClientName);
         } catch (const RtMidiError&) {
             continue;
         }

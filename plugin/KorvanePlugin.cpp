@@ -111,22 +111,41 @@ void KorvanePlugin::build() {
 }
 
 void KorvanePlugin::startResampler() {
-    // How far the output falls behind the plain ratio at worst, fed one sample at a time.
-    resampler_->prime(1);
+    // The converter is fed in pieces of one size, so it settles on buffers of one size: this
+    // run-in grows them, measures its delay and how far its output, which comes in bursts,
+    // can fall behind the plain ratio. Silence with one impulse among it: where the impulse
+    // comes out is the converter's own delay. The impulse has long died away at the end, so
+    // what the converter then holds is silence.
+    resampler_->prime(kPiece);
     const double ratio = hostRate_ / kSampleRate;
-    std::vector<float> out(resampler_->maxOutput(1));
-    const float silence = 0.0f;
-    double worst = 0, given = 0;
-    for (int i = 1; i <= kSampleRate / 2; ++i) {
-        given += static_cast<double>(resampler_->process(&silence, 1, out.data(), out.size()));
-        worst = std::max(worst, i * ratio - given);
+    const size_t room = resampler_->maxOutput(kPiece);
+    std::vector<float> in(kPiece, 0.0f), out;
+    constexpr int kPieces = 2000, kImpulsePiece = 100;
+    out.reserve(static_cast<size_t>(kPieces) * room);
+    double fed = 0, worst = 0;
+    for (int i = 0; i < kPieces; ++i) {
+        in[0] = i == kImpulsePiece ? 1.0f : 0.0f;
+        const size_t before = out.size();
+        out.resize(before + room);
+        out.resize(before + resampler_->process(in.data(), kPiece, out.data() + before, room));
+        fed += kPiece;
+        worst = std::max(worst, fed * ratio - static_cast<double>(out.size()));
     }
-    resampler_->reset();
-    resampler_->prime(kChunk);
-    fifoLead_ = static_cast<size_t>(std::ceil(worst + ratio)) + 2;
-    fifo_.assign(fifoLead_ + 2 * kMaxBlock + resampler_->maxOutput(kChunk), 0.0f);
+    size_t peak = 1;
+    for (size_t i = 1; i + 1 < out.size(); ++i)
+        if (std::abs(out[i]) > std::abs(out[peak])) peak = i;
+    // The peak between frames, from the parabola through it and its neighbours.
+    const double a = out[peak - 1], b = out[peak], c = out[peak + 1];
+    const double between = a - 2 * b + c != 0 ? 0.5 * (a - c) / (a - 2 * b + c) : 0.0;
+    const double ownDelay = static_cast<double>(peak) + between - kImpulsePiece * kPiece * ratio;
+    const double held = fed * ratio - static_cast<double>(out.size());
+
+    fifoLead_ = static_cast<size_t>(std::ceil(worst)) + 2;
+    fifo_.assign(fifoLead_ + kMaxBlock + 2 * room + resampler_->maxOutput(kMaxBlock), 0.0f);
+    pieceRoom_ = room;
     fifoFill_ = fifoLead_;
-    latencyFrames_ = static_cast<float>(std::nearbyint(resampler_->latencyFrames() + static_cast<double>(fifoLead_)));
+    pieceFill_ = 0;
+    latencyFrames_ = static_cast<float>(std::nearbyint(static_cast<double>(fifoLead_) + ownDelay + held));
 }
 
 void KorvanePlugin::activate() {
@@ -219,12 +238,13 @@ void KorvanePlugin::followTempo() {
     if (perStep == followedPerStep_) return;
     followedPerStep_ = perStep;
     // The steps are put on the host's grid; the sequencer's own count must not reach its end
-    // first. The gate is the phrase's share of this length.
-    Instrument& k = *k_;
-    k.engine.StepSamples = static_cast<int32_t>(std::ceil(perStep)) + 1;
-    k.clock.applyGate(k.engine.panel.GateSlider1);
+    // first, also in a step that has run longer than a new, faster tempo's. The gate is the
+    // phrase's share of this length.
+    followedStep_ = static_cast<int32_t>(std::ceil(perStep)) + 1;
+    Engine& e = k_->engine;
+    e.StepSamples = std::max(followedStep_, e.StepSampleCount + followedStep_);
+    k_->clock.applyGate(e.panel.GateSlider1);
 }
-
 void KorvanePlugin::midi(uint32_t frame, const uint8_t* msg, uint32_t size) {
     if (size == 0 || size > 3) return;
     const uint8_t status = msg[0];
@@ -254,6 +274,11 @@ void KorvanePlugin::renderTo(int64_t to) {
                 lastStepFrame_ = engine0_ + next;
                 renderSpan(enginePos_, enginePos_ + 1);
                 ++enginePos_;
+                // A step lengthened for a tempo change is over.
+                if (k_->engine.StepSamples != followedStep_) {
+                    k_->engine.StepSamples = followedStep_;
+                    k_->clock.applyGate(k_->engine.panel.GateSlider1);
+                }
                 continue;
             }
         }
@@ -267,12 +292,19 @@ void KorvanePlugin::renderSpan(int64_t from, int64_t to) {
     while (from < to) {
         const int m = static_cast<int>(std::min<int64_t>(to - from, kChunk));
         engine.render(chunk_, m);
-        // The engine's 16-bit sample / 32768: exact in a float.
-        float* dest = resampler_ ? chunkFloats_ : out_ + from;
-        for (int i = 0; i < m; ++i) dest[i] = static_cast<float>(chunk_[i]) / 32768.0f;
-        if (resampler_)
-            fifoFill_ += resampler_->process(chunkFloats_, static_cast<size_t>(m), fifo_.data() + fifoFill_,
-                                             fifo_.size() - fifoFill_);
+        if (resampler_) {
+            for (int i = 0; i < m; ++i) {
+                piece_[pieceFill_++] = static_cast<float>(chunk_[i]) / 32768.0f;
+                if (pieceFill_ == kPiece) {
+                    fifoFill_ += resampler_->process(piece_, kPiece, fifo_.data() + fifoFill_, pieceRoom_);
+                    pieceFill_ = 0;
+                }
+            }
+        } else {
+            // The engine's 16-bit sample / 32768: exact in a float.
+            float* dest = out_ + from;
+            for (int i = 0; i < m; ++i) dest[i] = static_cast<float>(chunk_[i]) / 32768.0f;
+        }
         from += m;
     }
 }

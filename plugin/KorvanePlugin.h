@@ -98,11 +98,16 @@ private:
     bool following_ = false;      // the host's transport is running the sequencer
     int64_t lastStepFrame_ = -1;  // engine sample of the last step put on the host's grid
     double followedPerStep_ = 0;
+    int32_t followedStep_ = 0;  // the step length set while following
 
     // Rendered samples on their way out, as floats.
     static constexpr int kChunk = 1024;
     int16_t chunk_[kChunk];
-    float chunkFloats_[kChunk];
+    // The resampler's input, in pieces of one size.
+    static constexpr size_t kPiece = 64;
+    float piece_[kPiece];
+    size_t pieceFill_ = 0;
+    size_t pieceRoom_ = 0;
     // The resampler's output, read out block by block. The converter hands out its output in
     // bursts; the queue starts with as much silence as it can lag behind the plain ratio, so a
     // block never waits for it.
