@@ -62,8 +62,9 @@ private:
     int input_ = -1;
 };
 
+// Up to 30 s: a loaded machine starts jalv slowly.
 bool waitForPort(const std::string& port) {
-    for (int i = 0; i < 100; ++i) {
+    for (int i = 0; i < 300; ++i) {
         if (JackServer::run({"sh", "-c", "jack_lsp | grep -qx '" + port + "'"}) == 0) return true;
         std::this_thread::sleep_for(std::chrono::milliseconds(100));
     }
@@ -79,7 +80,10 @@ TEST(PluginJackTest, JalvPlaysTheNotesJackMidiseqSendsAtTheirPitch) {
     Running jalv({"jalv", "-x", "-n", name, "-c", "osc1_wave=4", "-c", "osc2_wave=4", "-c", "seq_mode=1",
                   "urn:korvane:lv2:instrument"},
                  tmp.path("jalv.log"));
-    ASSERT_TRUE(waitForPort(name + ":out")) << korvane::testing::readAll(tmp.path("jalv.log")).size();
+    ASSERT_TRUE(waitForPort(name + ":out")) << [&] {
+        const auto log = korvane::testing::readAll(tmp.path("jalv.log"));
+        return std::string(log.begin(), log.end());
+    }();
     // Note 81 (440 Hz with the MIDI handler's octave) for half of every second.
     Running seq({"jack_midiseq", "seq", "44100", "0", "81", "22050"}, tmp.path("seq.log"));
     ASSERT_TRUE(waitForPort("seq:out"));
