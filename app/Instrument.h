@@ -9,6 +9,9 @@
 #include <vector>
 
 #include "audio/OutputStream.h"
+#include "audio/TForm4.h"
+#include "audio/WaveFileRecorder.h"
+#include "controls/MessageBox.h"
 #include "engine/Engine.h"
 #include "engine/PanelPositions.h"
 #include "files/FileDialog.h"
@@ -36,16 +39,24 @@ public:
     struct Environment {
         std::string settingsPath;            // Settings::defaultPath() for the user's own
         std::unique_ptr<MidiPort> midiPort;  // null: a port without devices
+        std::string dialogFolder;            // where the file dialogs start; empty: the program's folder
     };
 
     // makeOutput makes the stream that plays what the engine renders; dialog answers the file
-    // commands.
-    Instrument(const OutputFactory& makeOutput, FileDialog& dialog, Environment environment = {});
+    // commands and the recording dialog's Browse; messages shows the recording dialog's
+    // errors (null: they are not shown).
+    Instrument(const OutputFactory& makeOutput, FileDialog& dialog, Environment environment = {},
+               MessageBox* messages = nullptr);
+    // The same, for a stream that marks its buffer fills on the front panel's DSP meter.
+    using MeteredOutputFactory = std::function<std::unique_ptr<OutputStream>(Engine&, DspMeter&)>;
+    Instrument(const MeteredOutputFactory& makeOutput, FileDialog& dialog, Environment environment = {},
+               MessageBox* messages = nullptr);
     Instrument(const Instrument&) = delete;
     Instrument& operator=(const Instrument&) = delete;
 
     PanelPositions positions;
     Engine engine{positions};
+    WaveFileRecorder MMWaveFile1;  // the stream's sink: outlives it
     std::unique_ptr<OutputStream> output;
     Settings settings;
     std::unique_ptr<MidiPort> midiPort;
@@ -58,11 +69,15 @@ public:
     SeqClock clock{engine, notes, store};
     TForm3 Form3;
     SequencerSwitches switches{Form3, Form1.LEDButton3, Form1.LEDButton4};
+    TForm4 Form4;
     TForm5 Form5;
 
     // Errors met while starting (an unreadable settings file, a MIDI device that cannot be
     // opened), for the application to show once its windows are up.
     std::vector<std::string> startupErrors;
+
+private:
+    static MessageBox& noMessages();
 };
 
 }  // namespace korvane

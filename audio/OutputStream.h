@@ -4,6 +4,7 @@
 #pragma once
 
 #include <cstdint>
+#include <string>
 
 #include "sequencer/OutputControl.h"
 
@@ -36,6 +37,10 @@ public:
 
     // Buffers the device asked for while the ring was empty, since the stream was opened.
     virtual uint64_t lateBuffers() const = 0;
+
+    // A one-time message for the user (output silent, sound device gone), or "" when there is
+    // none; taking it clears it. For the window's timer: the audio side never shows anything.
+    virtual std::string notice() { return {}; }
 };
 
 }  // namespace korvane

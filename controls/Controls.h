@@ -234,4 +234,20 @@ struct StatusBar {
     std::string SimpleText;
 };
 
+// A speed button. One of a group (GroupIndex above 0) latches: a press puts it down and lets
+// the others of its group up, so exactly one of them is down.
+struct SpeedButton {
+    std::string Caption;
+    int GroupIndex = 0;
+    bool Down = false;
+    std::function<void()> OnClick = {};
+};
+
+// A window timer: while Enabled, the window that draws it runs OnTimer every Interval ms.
+struct Timer {
+    int32_t Interval = 1000;
+    bool Enabled = false;
+    std::function<void()> OnTimer = {};
+};
+
 }  // namespace korvane

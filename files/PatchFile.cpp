@@ -86,13 +86,18 @@ SaveResult PatchFile::SavePatch() {
 std::optional<size_t> PatchFile::LoadPatch() {
     const std::optional<std::string> path = dialogs_.runOpen(dialog_, patchLoadSetup());
     if (!path) return std::nullopt;
+    return loadPatchFile(*path);
+}
+
+size_t PatchFile::loadPatchFile(const std::string& path) {
     PatchRecord::Bytes bytes = CurPatch.encode();
-    const size_t got = readRecordFile(*path, bytes.data(), bytes.size());
+    const size_t got = readRecordFile(path, bytes.data(), bytes.size());
     // A file that gives nothing (missing, unreadable, empty) changes nothing: restoring the old
     // image would throw away the panel's setting and report a load that did not happen.
     if (got == 0) return got;
     loadImage(bytes.data(), got);
-    form_.show("LOAD PATCH : " + upperFileName(*path));
+    form_.show("LOAD PATCH : " + upperFileName(path));
+    lastLoaded_ = path;
     return got;
 }
 

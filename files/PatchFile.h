@@ -5,6 +5,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <optional>
+#include <string>
 
 #include "files/FileDialog.h"
 #include "files/SharedDialogs.h"
@@ -72,11 +73,16 @@ public:
     // A load's second half, once the file's first got bytes (at most 260) are read: over
     // CurPatch, then RestorePatch. got 0 changes nothing.
     void loadImage(const uint8_t* bytes, size_t got);
+    // LoadPatch with path chosen (a preset from the menu): everything after the dialog.
+    size_t loadPatchFile(const std::string& path);
+    // The last patch file a load took bytes from, empty before the first.
+    const std::string& lastLoaded() const { return lastLoaded_; }
 
 private:
     SharedDialogs& dialogs_;
     TForm1& form_;
     FileDialog& dialog_;
+    std::string lastLoaded_;
 };
 
 }  // namespace korvane

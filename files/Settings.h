@@ -7,6 +7,7 @@
 #include <functional>
 #include <string>
 
+#include "audio/AudioSystem.h"
 #include "files/IniFile.h"
 
 namespace korvane {
@@ -32,6 +33,11 @@ public:
     static constexpr std::array<const char*, 13> kControllerNames = {
         "Cut-off", "Resonance",  "Env-Mod",    "Noise",      "Accent",      "Octave",       "Tuning",
         "Volume",  "Pulse width", "Pulse/Saw", "Delay time", "Delay depth", "Delay damping"};
+
+    // The stored sound system, which the application needs before it makes the output stream.
+    static AudioSystem audioSystem(const IniFile& ini) {
+        return audioSystemFromIndex(ini.ReadInteger(kAudio, kSystem, kDefaultSystem));
+    }
 
     // $XDG_CONFIG_HOME/Korvane/Korvane3.INI, or ~/.config/Korvane/Korvane3.INI.
     static std::string defaultPath();

@@ -36,12 +36,16 @@ SaveResult StateFile::SaveState() {
 std::optional<size_t> StateFile::LoadState() {
     const auto path = dialogs_.runOpen(dialog_, stateLoadSetup());
     if (!path) return std::nullopt;
+    return loadStateFile(*path);
+}
+
+size_t StateFile::loadStateFile(const std::string& path) {
     StateRecord::Bytes image = CurState;
-    const size_t got = readRecordFile(*path, image.data(), image.size());
+    const size_t got = readRecordFile(path, image.data(), image.size());
     // A file that gives nothing changes nothing (as for patches and sequences).
     if (got == 0) return got;
     loadImage(image.data(), got);
-    if (showMessage_) showMessage_("LOAD STATE : " + upperFileName(*path));
+    if (showMessage_) showMessage_("LOAD STATE : " + upperFileName(path));
     return got;
 }
 

@@ -46,6 +46,8 @@ public:
     // CurState, both parts into CurPatch and CurSeq, RestoreSeq, RestorePatch. got 0 changes
     // nothing.
     void loadImage(const uint8_t* bytes, size_t got);
+    // LoadState with path chosen (a preset from the menu): everything after the dialog.
+    size_t loadStateFile(const std::string& path);
 
 private:
     SharedDialogs& dialogs_;

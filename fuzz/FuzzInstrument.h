@@ -33,6 +33,18 @@ public:
             done += static_cast<size_t>(n);
         }
     }
+    // What the file holds now.
+    std::vector<uint8_t> bytes() const {
+        std::vector<uint8_t> out;
+        uint8_t chunk[4096];
+        for (off_t at = 0;;) {
+            const ssize_t n = ::pread(fd_, chunk, sizeof chunk, at);
+            if (n <= 0) break;
+            out.insert(out.end(), chunk, chunk + n);
+            at += n;
+        }
+        return out;
+    }
     std::optional<std::string> run(const DialogSetup&) override { return path_; }
 
 private:

@@ -25,6 +25,9 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     korvane::RenderOptions opt;
     const std::string error = korvane::parseRenderOptions(static_cast<int>(args.size()), argv.data(), opt);
     if (opt.help || !error.empty()) return 0;
-    if (opt.samples < 0 || opt.samples > korvane::kMaxRenderSamples || opt.out.empty()) std::abort();
+    if (opt.repair) return 0;  // --repair takes its file alone
+    // Without a length the MIDI file's own gives it.
+    const bool lengthOk = opt.samples >= 0 ? opt.samples <= korvane::kMaxRenderSamples : opt.samples == -1 && opt.midi;
+    if (!lengthOk || opt.out.empty()) std::abort();
     return 0;
 }

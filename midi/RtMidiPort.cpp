@@ -40,21 +40,28 @@ std::string RtMidiPort::productName(const std::string& rtMidiName, bool alsa) {
     return std::regex_replace(rtMidiName, address, "");
 }
 
-void RtMidiPort::refresh() {
-    devices_.clear();
+void RtMidiPort::connect() {
     for (System& s : systems_) {
         s.in.reset();
         s.error.clear();
         // Without the sequencer device alsa-lib only complains on stderr; JACK has no such test.
         if (s.alsa && ::access("/dev/snd/seq", F_OK) != 0) continue;
         try {
-            s.in = std::make_unique<RtMidiIn>(s.alsa ? RtMidi::LINUX_ALSA : RtMidi::UNIX_JACK, kOwnPortName);
+            s.in = s.alsa ? std::make_unique<RtMidiIn>(RtMidi::LINUX_ALSA, kAlsaClientName)
+                          : std::make_unique<RtMidiIn>(RtMidi::UNIX_JACK, kJackClientName);
         } catch (const RtMidiError&) {
             continue;
         }
         s.in->setErrorCallback(keepError, &s.error);
         s.in->ignoreTypes(false, false, false);
         s.in->setCallback(received, &s);
+    }
+}
+
+void RtMidiPort::list() {
+    devices_.clear();
+    for (System& s : systems_) {
+        if (!s.in) continue;
         const unsigned n = s.in->getPortCount();
         for (unsigned i = 0; i < n; ++i) {
             const std::string name = s.in->getPortName(i);
@@ -64,7 +71,9 @@ void RtMidiPort::refresh() {
 }
 
 std::vector<std::string> RtMidiPort::productNames() {
-    if (!open_) refresh();
+    // While a device is open its system stays connected; the ports are listed as they are now.
+    if (!open_) connect();
+    list();
     std::vector<std::string> names;
     for (const Device& d : devices_) names.push_back(d.name);
     return names;
@@ -72,7 +81,8 @@ std::vector<std::string> RtMidiPort::productNames() {
 
 void RtMidiPort::open(const std::string& productName) {
     close();
-    refresh();
+    connect();
+    list();
     const Device* device = nullptr;
     for (const Device& d : devices_)
         if (d.name == productName) {

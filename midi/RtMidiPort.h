@@ -2,7 +2,9 @@
 // ports where a JACK server runs, each named "client:port" as aconnect -l and jack_lsp show them.
 // The opened device is connected to Korvane's own input port "Korvane", which exists in every
 // MIDI system present, so keyboards and sequencers can be connected to it with aconnect,
-// jack_connect or a patchbay.
+// jack_connect or a patchbay: "Korvane:Korvane" in ALSA, "Korvane MIDI:Korvane" in JACK, where
+// the client "Korvane" is the sound output's and a second client of that name would be renamed
+// "Korvane-01" or not, depending on which of the two came first.
 #pragma once
 
 #include <array>
@@ -22,6 +24,9 @@ class RtMidiPort : public MidiPort {
 public:
     RtMidiPort();
     ~RtMidiPort() override;
+
+    static constexpr const char* kAlsaClientName = "Korvane";
+    static constexpr const char* kJackClientName = "Korvane MIDI";
 
     std::vector<std::string> productNames() override;
     void open(const std::string& productName) override;
@@ -47,8 +52,11 @@ private:
         std::string name;
     };
 
-    // While closed: connects afresh to every MIDI system present and lists their devices.
-    void refresh();
+    // While closed: connects afresh to every MIDI system present (a JACK server started since
+    // the last look is found).
+    void connect();
+    // The devices of the connected systems as they are now.
+    void list();
     static void received(double deltaTime, std::vector<unsigned char>* message, void* context);
 
     std::array<System, 2> systems_;

@@ -12,14 +12,15 @@
 #include <fstream>
 #include <iterator>
 #include <memory>
+#include <stdexcept>
 #include <vector>
 
 #include "app/Instrument.h"
 #include "audio/OfflineOutput.h"
 #include "audio/WavWriter.h"
+#include "files/IniFile.h"
 #include "midi/SmfReader.h"
 #include "tools/EventsFile.h"
-#include "tools/LearnSettings.h"
 
 namespace korvane {
 
@@ -104,32 +105,23 @@ std::string renderOffline(const RenderOptions& opt) {
     std::stable_sort(events.begin(), events.end(), [](const RenderEvent& a, const RenderEvent& b) {
         return a.sample / kBufferSamples < b.sample / kBufferSamples;
     });
-    SettingsLines learned;
+    IniFile learned;
     if (opt.learn) {
-        std::string err;
-        if (!readLearnSection(*opt.learn, learned, err)) return "settings file " + *opt.learn + ": " + err;
+        try {
+            learned = IniFile::load(*opt.learn);
+        } catch (const std::runtime_error& e) {
+            return e.what();
+        }
     }
 
     // Written beside the output under a temporary name, renamed only when complete.
     const std::string out = absolute(opt.out);
-    std::string tmp = out + ".XXXXXX";
-    std::vector<char> tmpName(tmp.begin(), tmp.end());
-    tmpName.push_back('\0');
-    const int fd = ::mkstemp(tmpName.data());
-    if (fd < 0) return "cannot write " + opt.out + ": " + std::strerror(errno);
-    // The finished file gets the permissions a newly created one would have, not mkstemp's 0600.
-    const mode_t mask = ::umask(0);
-    ::umask(mask);
-    ::fchmod(fd, 0666 & ~mask);
-    ::close(fd);
-    tmp = tmpName.data();
     WavWriter wav;
     auto fail = [&](const std::string& why) {
-        wav.close();
-        ::unlink(tmp.c_str());
+        wav.discard();
         return why;
     };
-    if (!wav.open(tmp)) return fail("cannot write " + opt.out + ": " + std::strerror(errno));
+    if (!wav.openBeside(out)) return fail("cannot write " + opt.out + ": " + std::strerror(errno));
 
     // Start-up, the loads as the menu commands with these files chosen, the mode, Play.
     GivenFile dialog;
@@ -166,7 +158,7 @@ std::string renderOffline(const RenderOptions& opt) {
         k->Form3.poll();
     }
     if (!wav.finish()) return fail("cannot write " + opt.out + ": " + std::strerror(errno));
-    if (::rename(tmp.c_str(), out.c_str()) != 0)
+    if (!wav.moveIntoPlace())
         return fail("cannot write " + opt.out + ": " + std::strerror(errno));
     return {};
 }

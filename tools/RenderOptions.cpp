@@ -11,6 +11,7 @@ const char* const kRenderUsage =
     "usage: korvane-render [--state FILE.kvb] [--patch FILE.kvp] [--seq FILE.kvs] [--external]\n"
     "                      [--events FILE.txt] [--midi FILE.mid] [--learn FILE.INI]\n"
     "                      (--samples N | --seconds S) --out FILE.wav\n"
+    "       korvane-render --repair FILE.wav\n"
     "\n"
     "Renders what Korvane plays after loading the given files and pressing Play, as a WAV file.\n"
     "  --state, --patch, --seq  load a state, patch or sequence file (in that order)\n"
@@ -28,7 +29,10 @@ const char* const kRenderUsage =
     "                           file's last event plus two seconds\n"
     "  --learn FILE.INI         controllers learned in that settings file move their controls\n"
     "  --samples N, --seconds S length; whole buffers of 441 samples are rendered\n"
-    "  --out FILE.wav           output file, written only when the render succeeds\n";
+    "  --out FILE.wav           output file, written only when the render succeeds\n"
+    "  --repair FILE.wav        finish a recording that was cut off (a crash, a kill, a power\n"
+    "                           cut): writes the sizes from the file's length and the \"fact\"\n"
+    "                           chunk; a file that is not such a recording is left as it is\n";
 
 namespace {
 
@@ -66,6 +70,10 @@ std::string parseRenderOptions(int argc, const char* const* argv, RenderOptions&
         if (a == "--help" || a == "-h") {
             opt.help = true;
             return {};
+        } else if (a == "--repair") {
+            if (!value(v) || *v == '\0') return "--repair needs a file name";
+            if (opt.repair) return "--repair given twice";
+            opt.repair = std::string(v);
         } else if (a == "--external") {
             opt.external = true;
         } else if (a == "--state" || a == "--patch" || a == "--seq" || a == "--events" || a == "--midi" ||
@@ -95,6 +103,10 @@ std::string parseRenderOptions(int argc, const char* const* argv, RenderOptions&
         } else {
             return "unknown argument: " + a;
         }
+    }
+    if (opt.repair) {
+        if (argc != 3) return "--repair takes the file name alone";
+        return {};
     }
     if (!haveLength && !opt.midi) return "missing --samples N or --seconds S";
     if (opt.samples > kMaxRenderSamples) return "too long for one WAV file: at most 2000000000 samples";

@@ -14,6 +14,7 @@ struct RenderOptions {
     int64_t samples = -1;  // from --samples, or --seconds x 44100 rounded half to even; -1: from --midi
     std::string out;
     bool help = false;
+    std::optional<std::string> repair;  // --repair FILE.wav: finish a cut-off recording instead
 };
 
 // The most samples one WAV file can hold after rounding up to whole buffers.

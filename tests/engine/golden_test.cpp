@@ -237,6 +237,12 @@ std::vector<Event> sequencerClock(Voice& v) {
     };
 }
 
+std::vector<Event> heavySequenced(Voice& v) {
+    applyHeavySequencedPatch(v.panel, v.e());
+    auto sequence = std::make_shared<HeavySequence>(v.e());
+    return {{0, [sequence](Voice&) {}}};  // keeps the sequencer alive while the events are
+}
+
 }  // namespace
 
 TEST(Golden, TenSecondsOfOutputPerPatch) {
@@ -247,6 +253,7 @@ TEST(Golden, TenSecondsOfOutputPerPatch) {
         {"filter failures, delay time 0", filterFailures, 0x54ba95cc4b4deb70ull},
         {"random knob sweeps", randomSweeps, 0x5c006296a881c2c0ull},
         {"sequencer clock, stretch, gate", sequencerClock, 0x3adf211728373e68ull},
+        {"heavy patch played by the sequencer", heavySequenced, 0x2c3371a5eb5bb2b5ull},
     };
     for (const Scenario& s : scenarios) {
         Voice v;

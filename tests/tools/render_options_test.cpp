@@ -59,6 +59,11 @@ TEST(RenderOptions, ErrorsNameTheProblem) {
         {{"--frobnicate"}, "unknown argument: --frobnicate"},
         {{"--samples", "1", "--out"}, "--out needs a file name"},
         {{"--patch", "a", "--patch", "b", "--samples", "1", "--out", "x"}, "--patch given twice"},
+        {{"--repair"}, "--repair needs a file name"},
+        {{"--repair", ""}, "--repair needs a file name"},
+        {{"--repair", "a.wav", "--repair", "b.wav"}, "--repair given twice"},
+        {{"--repair", "a.wav", "--out", "b.wav"}, "--repair takes the file name alone"},
+        {{"--samples", "1", "--repair", "a.wav"}, "--repair takes the file name alone"},
     };
     for (auto& c : cases) {
         RenderOptions o;
@@ -67,6 +72,9 @@ TEST(RenderOptions, ErrorsNameTheProblem) {
     RenderOptions o;
     EXPECT_EQ(parse({"--help"}, o), "");
     EXPECT_TRUE(o.help);
+    RenderOptions r;
+    EXPECT_EQ(parse({"--repair", "take.wav"}, r), "");
+    EXPECT_EQ(*r.repair, "take.wav");
 }
 
 TEST(EventsFile, ParsesEveryKindInFileOrder) {

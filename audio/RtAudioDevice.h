@@ -1,0 +1,55 @@
+// The sound device over RtAudio: JACK, PulseAudio (PipeWire's Pulse server included) or ALSA, one
+// chosen or, for Automatic, the first that opens in that order. 16-bit mono at 44100 Hz; a server
+// that runs at another rate gets float samples at its own rate, resampled by the stream. On JACK
+// the client is "Korvane" and its output goes to the physical playback ports (both of a stereo
+// pair, the same sound in each).
+#pragma once
+
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "audio/AudioDevice.h"
+#include "audio/AudioSystem.h"
+
+class RtAudio;
+
+namespace korvane {
+
+class RtAudioDevice : public AudioDevice {
+public:
+    static constexpr const char* kJackClientName = "Korvane";
+
+    // Silent is no sound server: every open fails.
+    explicit RtAudioDevice(AudioSystem system);
+    ~RtAudioDevice() override;
+    RtAudioDevice(const RtAudioDevice&) = delete;
+    RtAudioDevice& operator=(const RtAudioDevice&) = delete;
+
+    void open(AudioSource& source, unsigned periodFrames) override;
+    double rate() const override { return rate_; }
+    void start() override;
+    void stop() override;
+    void close() override;
+    bool isOpen() const override;
+    const char* name() const override { return name_; }
+
+    // The device's thread (RtAudio's callback).
+    void play(void* out, unsigned frames);
+
+private:
+    // Opens one system; throws std::runtime_error with its message.
+    void openSystem(AudioSystem system, unsigned periodFrames);
+
+    AudioSystem system_;
+    AudioSource* source_ = nullptr;
+    std::unique_ptr<RtAudio> audio_;
+    double rate_ = kEngineRate;
+    unsigned channels_ = 1;
+    const char* name_ = "none";
+    // Mono frames before they are copied to every channel.
+    std::vector<int16_t> mono16_;
+    std::vector<float> monoFloat_;
+};
+
+}  // namespace korvane
