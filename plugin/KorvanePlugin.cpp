@@ -123,14 +123,17 @@ void KorvanePlugin::startResampler() {
     std::vector<float> in(kPiece, 0.0f), out;
     constexpr int kPieces = 2000, kImpulsePiece = 100;
     out.reserve(static_cast<size_t>(kPieces) * room);
-    double fed = 0, worst = 0;
+    // The lag of the output behind the plain ratio moves between these two.
+    double fed = 0, worst = 0, least = 0;
     for (int i = 0; i < kPieces; ++i) {
         in[0] = i == kImpulsePiece ? 1.0f : 0.0f;
         const size_t before = out.size();
         out.resize(before + room);
         out.resize(before + resampler_->process(in.data(), kPiece, out.data() + before, room));
         fed += kPiece;
-        worst = std::max(worst, fed * ratio - static_cast<double>(out.size()));
+        const double lag = fed * ratio - static_cast<double>(out.size());
+        worst = std::max(worst, lag);
+        least = std::min(least, lag);
     }
     size_t peak = 1;
     for (size_t i = 1; i + 1 < out.size(); ++i)
@@ -141,7 +144,8 @@ void KorvanePlugin::startResampler() {
     const double ownDelay = static_cast<double>(peak) + between - kImpulsePiece * kPiece * ratio;
     const double held = fed * ratio - static_cast<double>(out.size());
 
-    fifoLead_ = static_cast<size_t>(std::ceil(worst)) + 2;
+    // Also the piece still being gathered when a block ends has not reached the converter.
+    fifoLead_ = static_cast<size_t>(std::ceil(worst - least + kPiece * ratio)) + 2;
     fifo_.assign(fifoLead_ + kMaxBlock + 2 * room + resampler_->maxOutput(kMaxBlock), 0.0f);
     pieceRoom_ = room;
     fifoFill_ = fifoLead_;
