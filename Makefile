@@ -4,10 +4,14 @@ BUILD ?= build
 JOBS ?= $(shell nproc)
 PACKAGES := build-essential cmake pkg-config libgtest-dev libgmock-dev libbenchmark-dev valgrind \
             qt6-base-dev qt6-base-dev-tools librtaudio-dev librtmidi-dev libjack-jackd2-dev jackd2 \
-            xvfb xauth sox libsoxr-dev libasound2-dev
+            xvfb xauth sox libsoxr-dev libasound2-dev \
+            clang-14 libfuzzer-14-dev libclang-rt-14-dev \
+            python3-midiutil \
+            fonts-comic-neue fonts-dejavu-core xdotool \
+            lv2-dev liblilv-dev lilv-utils sordi jalv
 SUDO := $(shell [ "$$(id -u)" = 0 ] || echo sudo)
 
-.PHONY: deps build test bench run demo clean
+.PHONY: deps build test bench run demo install clean asan tsan fuzz fuzz-ci soak soak-ci
 
 # Installs only what is missing; quiet and quick when everything is there.
 deps:
@@ -33,14 +37,65 @@ demo: build
 	$(BUILD)/tools/korvane-render --seconds 10 --out demo.wav
 	@echo "demo.wav: 10 s of the start-up sequence (play it with: play demo.wav, or aplay demo.wav)"
 
-# Until the desktop window exists, running Korvane means rendering what it plays.
-run: demo
+# The desktop application; on a machine without a display, what it plays rendered to demo.wav.
+run: build
+	@if [ -n "$$DISPLAY$$WAYLAND_DISPLAY" ]; then $(BUILD)/app/korvane; \
+	else echo "No display (neither DISPLAY nor WAYLAND_DISPLAY is set): rendering the demo with korvane-render instead."; \
+	  $(MAKE) --no-print-directory demo; fi
+
+# The programs, the manual, the desktop entry, the icon, the man pages, the factory sounds and
+# the LV2 plugin (PREFIX/lib/lv2/korvane.lv2) under PREFIX.
+PREFIX ?= /usr/local
+install: build
+	cmake --install $(BUILD) --prefix $(PREFIX)
 
 bench: build
 	$(BUILD)/bench/korvane_bench
 	$(BUILD)/bench/korvane_instrument_bench
 	$(BUILD)/bench/korvane_stream_bench
+	$(BUILD)/bench/korvane_plugin_bench
 	bench/callgrind.sh $(BUILD)
 
+# Sanitizer builds, each in a folder of its own, with clang: the Qt-free tests under
+# AddressSanitizer and UndefinedBehaviorSanitizer, the threaded ones (label "threaded") under
+# ThreadSanitizer.
+SAN_CMAKE := -DCMAKE_BUILD_TYPE=RelWithDebInfo -DCMAKE_CXX_COMPILER=clang++-14 -DKORVANE_BENCH=OFF -DKORVANE_SANITIZED=ON \
+             -DKORVANE_UI=OFF -DKORVANE_PLUGIN=OFF
+ASAN_FLAGS := -fsanitize=address,undefined -fno-sanitize-recover=undefined -fno-omit-frame-pointer
+asan: deps
+	cmake -S . -B build-asan $(SAN_CMAKE) "-DCMAKE_CXX_FLAGS=$(ASAN_FLAGS)"
+	cmake --build build-asan -j $(JOBS)
+	cd build-asan && ASAN_OPTIONS=detect_leaks=1:abort_on_error=1 UBSAN_OPTIONS=print_stacktrace=1 \
+	  ctest --output-on-failure -j $(JOBS)
+
+tsan: deps
+	cmake -S . -B build-tsan $(SAN_CMAKE) "-DCMAKE_CXX_FLAGS=-fsanitize=thread -fno-omit-frame-pointer"
+	cmake --build build-tsan -j $(JOBS)
+	cd build-tsan && TSAN_OPTIONS=halt_on_error=1:second_deadlock_stack=1 ctest --output-on-failure -j $(JOBS) -L threaded
+
+# libFuzzer targets for every reader of outside input, each run for FUZZ_SECONDS.
+FUZZ_SECONDS ?= 300
+fuzz: deps
+	cmake -S . -B build-fuzz -DCMAKE_BUILD_TYPE=RelWithDebInfo -DCMAKE_CXX_COMPILER=clang++-14 -DKORVANE_FUZZ=ON \
+	  -DKORVANE_UI=OFF -DKORVANE_PLUGIN=OFF \
+	  "-DCMAKE_CXX_FLAGS=-fsanitize=fuzzer-no-link,address,undefined -fno-sanitize-recover=undefined"
+	cmake --build build-fuzz -j $(JOBS)
+	fuzz/run.sh build-fuzz $(FUZZ_SECONDS)
+fuzz-ci:
+	$(MAKE) fuzz FUZZ_SECONDS=10
+
+# The long runs: an hour of a heavy state rendered offline, checked and rendered twice; ten
+# minutes played in real time on a JACK dummy server while the user interface plays it hard.
+# soak-ci is their short form.
+SOAK_MINUTES ?= 60
+SOAK_SECONDS ?= 600
+soak: build
+	$(BUILD)/bench/korvane-soak-offline --minutes $(SOAK_MINUTES)
+	$(BUILD)/bench/korvane-soak-realtime --seconds $(SOAK_SECONDS)
+	KORVANE_SOAK_SECONDS=$$(( $(SOAK_MINUTES) * 60 )) LV2_PATH=$(BUILD)/lv2 \
+	  $(BUILD)/tests/plugin/plugin_host_sync_tests --gtest_filter='HostSyncTest.EveryStep*'
+soak-ci:
+	$(MAKE) soak SOAK_MINUTES=5 SOAK_SECONDS=30
+
 clean:
-	rm -rf $(BUILD)
+	rm -rf $(BUILD) build-asan build-tsan build-fuzz

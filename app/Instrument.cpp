@@ -1,14 +1,61 @@
 #include "app/Instrument.h"
 
+#include <stdexcept>
+
+#include "midi/TestMidiPort.h"
+
 namespace korvane {
 
-Instrument::Instrument(const OutputFactory& makeOutput, FileDialog& dialog)
-    : output(makeOutput(engine)), Form3(engine, store, clock, *output), Form5(Form1, Form3, store, dialog) {
+Instrument::Instrument(const OutputFactory& makeOutput, FileDialog& dialog, Environment environment,
+                       MessageBox* messages)
+    : output(makeOutput(engine)),
+      settings(std::move(environment.settingsPath)),
+      midiPort(environment.midiPort ? std::move(environment.midiPort) : std::make_unique<TestMidiPort>()),
+      Form3(engine, store, clock, *output),
+      Form4(MMWaveFile1, *output, Form1.LEDButton4, Form3, dialog,
+            messages != nullptr ? *messages : noMessages()),
+      Form5(Form1, Form3, store, dialog,
+            environment.dialogFolder.empty() ? executableFolder() : std::move(environment.dialogFolder)) {
+    output->setSink(&MMWaveFile1);
+    settings.onProblem = [this](const std::string& message) { startupErrors.push_back(message); };
+    Form1.LoadSettings = [this] {
+        output->setNumBuffers(
+            settings.read().ReadInteger(Settings::kAudio, Settings::kBuffers, Settings::kDefaultBuffers));
+    };
     // The windows are created in order: the front panel (which builds the voice and its tables),
-    // the setup dialog, the sequencer window.
+    // the setup dialog, the sequencer window. A failure in one window's creation is reported
+    // and the start goes on.
     Form1.FormCreate();
-    midi.HeldNotes = 0;
+    try {
+        Form2.FormCreate();
+    } catch (const std::runtime_error& e) {
+        startupErrors.emplace_back(e.what());
+    }
+    // Learned controllers come after the setup dialog's settings and are stored at every change.
+    learn.load(settings.read());
+    learn.OnBindingsChanged = [this] {
+        try {
+            settings.update([this](IniFile& ini) { learn.saveTo(ini); });
+        } catch (const std::runtime_error&) {
+            Form1.show(MidiLearn::kNotSaved);
+        }
+    };
+    midi.OnController = [this](uint8_t controller, uint8_t value) { learn.controllerMessage(controller, value); };
     Form3.FormCreate();
+}
+
+// The meter is only remembered by the stream while the panel is built; it counts from Start on.
+Instrument::Instrument(const MeteredOutputFactory& makeOutput, FileDialog& dialog, Environment environment,
+                       MessageBox* messages)
+    : Instrument(OutputFactory([this, &makeOutput](Engine& e) { return makeOutput(e, Form1.MMDSPMeter1); }), dialog,
+                 std::move(environment), messages) {}
+
+MessageBox& Instrument::noMessages() {
+    struct None final : MessageBox {
+        void show(const std::string&) override {}
+    };
+    static None none;
+    return none;
 }
 
 }  // namespace korvane

@@ -1,7 +1,12 @@
 #include "audio/WavWriter.h"
 
+#include <fcntl.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
+#include <cerrno>
+#include <cstdlib>
 #include <cstring>
 
 #include "files/LittleEndian.h"
@@ -13,9 +18,28 @@ namespace {
 void put32(uint8_t* p, uint32_t v) { putLE32(p, 0, v); }
 void put16(uint8_t* p, uint16_t v) { putLE16(p, 0, v); }
 
+bool pwriteAll(int fd, const uint8_t* bytes, size_t n, off_t at) {
+    while (n > 0) {
+        const ssize_t w = ::pwrite(fd, bytes, n, at);
+        if (w < 0 && errno == EINTR) continue;
+        if (w <= 0) return false;
+        bytes += w;
+        n -= static_cast<size_t>(w);
+        at += w;
+    }
+    return true;
+}
+
 }  // namespace
 
-WavWriter::~WavWriter() { close(); }
+WavWriter::WavWriter(size_t bufferBytes) : capacity_(bufferBytes) {}
+
+WavWriter::~WavWriter() {
+    if (!tempPath_.empty())
+        discard();
+    else
+        close();
+}
 
 void WavWriter::header(uint8_t out[kHeaderBytes], uint32_t n, bool finished) {
     std::memcpy(out + 0, "RIFF", 4);
@@ -34,52 +58,159 @@ void WavWriter::header(uint8_t out[kHeaderBytes], uint32_t n, bool finished) {
     put32(out + 42, finished ? n : 0);
 }
 
-bool WavWriter::open(const std::string& path) {
-    close();
+void WavWriter::fact(uint8_t out[kFactBytes], uint32_t n) {
+    std::memcpy(out, "fact", 4);
+    put32(out + 4, 4);
+    put32(out + 8, n / 2);
+}
+
+bool WavWriter::start(int fd) {
+    fd_ = fd;
     failed_ = false;
-    dataBytes_ = 0;
-    file_ = std::fopen(path.c_str(), "wb");
-    if (file_ == nullptr) return false;
+    dataBytes_ = whole_ = lastAppend_ = 0;
+    buffer_.clear();
+    buffer_.reserve(capacity_);
     uint8_t h[kHeaderBytes];
     header(h, 0, false);
-    if (std::fwrite(h, 1, sizeof h, file_) != sizeof h) {
+    if (!writeOut(h, sizeof h)) {
+        const int err = errno;
         close();
         failed_ = true;
+        errno = err;
         return false;
     }
     return true;
 }
 
-bool WavWriter::append(const uint8_t* bytes, size_t n) {
-    if (file_ == nullptr || failed_) return false;
-    if (std::fwrite(bytes, 1, n, file_) != n) {
-        failed_ = true;
+bool WavWriter::open(const std::string& path) {
+    if (!tempPath_.empty()) discard();
+    close();
+    const int fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0666);
+    if (fd < 0) return false;
+    return start(fd);
+}
+
+bool WavWriter::openBeside(const std::string& path) {
+    if (!tempPath_.empty()) discard();
+    close();
+    std::string name = path + ".XXXXXX";
+    const int fd = ::mkostemp(name.data(), O_CLOEXEC);
+    if (fd < 0) return false;
+    // The finished file gets the permissions a newly created one would have, not mkstemp's 0600.
+    const mode_t mask = ::umask(0);
+    ::umask(mask);
+    ::fchmod(fd, 0666 & ~mask);
+    tempPath_ = name;
+    finalPath_ = path;
+    if (!start(fd)) {
+        const int err = errno;
+        ::unlink(tempPath_.c_str());
+        tempPath_.clear();
+        errno = err;
         return false;
     }
-    dataBytes_ += static_cast<uint32_t>(n);
+    return true;
+}
+
+bool WavWriter::moveIntoPlace() {
+    if (tempPath_.empty()) return false;
+    if (::rename(tempPath_.c_str(), finalPath_.c_str()) != 0) return false;
+    tempPath_.clear();
+    return true;
+}
+
+void WavWriter::discard() {
+    close();
+    if (!tempPath_.empty()) ::unlink(tempPath_.c_str());
+    tempPath_.clear();
+}
+
+bool WavWriter::writeOut(const uint8_t* bytes, size_t n) {
+    while (n > 0) {
+        const ssize_t w = ::write(fd_, bytes, n);
+        if (w < 0 && errno == EINTR) continue;
+        if (w <= 0) {
+            if (w == 0) errno = ENOSPC;
+            failed_ = true;
+            return false;
+        }
+        bytes += w;
+        n -= static_cast<size_t>(w);
+    }
+    return true;
+}
+
+bool WavWriter::flush() {
+    if (failed_) return false;
+    if (buffer_.empty()) return true;
+    const bool ok = writeOut(buffer_.data(), buffer_.size());
+    buffer_.clear();
+    if (ok) whole_ = dataBytes_;
+    return ok;
+}
+
+bool WavWriter::append(const uint8_t* bytes, size_t n) {
+    if (fd_ < 0 || failed_) return false;
+    if (capacity_ == 0) {
+        if (!writeOut(bytes, n)) return false;
+        dataBytes_ += n;
+        whole_ = dataBytes_;
+    } else {
+        if (buffer_.size() + n > capacity_ && !flush()) return false;
+        if (n >= capacity_) {
+            if (!writeOut(bytes, n)) return false;
+            dataBytes_ += n;
+            whole_ = dataBytes_;
+        } else {
+            buffer_.insert(buffer_.end(), bytes, bytes + n);
+            dataBytes_ += n;
+        }
+    }
+    lastAppend_ = n;
     return true;
 }
 
 bool WavWriter::finish() {
-    if (file_ == nullptr) return false;
-    bool ok = !failed_;
-    uint8_t fact[kFactBytes];
-    std::memcpy(fact, "fact", 4);
-    put32(fact + 4, 4);
-    put32(fact + 8, dataBytes_ / 2);
-    ok = ok && std::fwrite(fact, 1, sizeof fact, file_) == sizeof fact;
+    if (fd_ < 0) return false;
+    bool ok = flush();
+    uint64_t n = whole_;
+    // A device cannot be cut; the sizes written below still say where the recording ends.
+    if (!ok && ::ftruncate(fd_, static_cast<off_t>(kHeaderBytes + n)) != 0) ok = false;
+    // A full disk may leave no room for the 12 bytes; a shorter recording with a true header
+    // is worth more than a longer one without.
+    const uint64_t step = std::max<uint64_t>(lastAppend_ & ~uint64_t{1}, 2);
+    for (int tries = 0;; ++tries) {
+        uint8_t f[kFactBytes];
+        fact(f, static_cast<uint32_t>(n));
+        if (pwriteAll(fd_, f, sizeof f, static_cast<off_t>(kHeaderBytes + n))) break;
+        ok = false;
+        if (tries == 8 || n == 0) {
+            close();
+            return false;
+        }
+        n -= std::min(n, step);
+        if (::ftruncate(fd_, static_cast<off_t>(kHeaderBytes + n)) != 0) {
+            close();
+            return false;
+        }
+    }
     uint8_t h[kHeaderBytes];
-    header(h, dataBytes_, true);
-    ok = ok && std::fseek(file_, 0, SEEK_SET) == 0 && std::fwrite(h, 1, sizeof h, file_) == sizeof h;
-    ok = ok && std::fflush(file_) == 0 && ::fsync(::fileno(file_)) == 0;
-    if (std::fclose(file_) != 0) ok = false;
-    file_ = nullptr;
+    header(h, static_cast<uint32_t>(n), true);
+    ok = pwriteAll(fd_, h, sizeof h, 0) && ok;
+    ok = ::fsync(fd_) == 0 && ok;
+    dataBytes_ = n;
+    if (::close(fd_) != 0) ok = false;
+    fd_ = -1;
     return ok;
 }
 
 void WavWriter::close() {
-    if (file_ != nullptr) std::fclose(file_);
-    file_ = nullptr;
+    if (fd_ >= 0) {
+        flush();
+        ::close(fd_);
+    }
+    fd_ = -1;
+    buffer_.clear();
 }
 
 }  // namespace korvane

@@ -3,9 +3,10 @@
 // the file is opened with both sizes 0; finish() writes the sizes and the "fact" chunk.
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
-#include <cstdio>
 #include <string>
+#include <vector>
 
 namespace korvane {
 
@@ -13,31 +14,62 @@ class WavWriter {
 public:
     static constexpr uint32_t kHeaderBytes = 46;  // up to the first sample
     static constexpr uint32_t kFactBytes = 12;
+    // The RIFF size (the file length less 8) is 32 bits: this many sample bytes at most.
+    static constexpr uint64_t kMaxDataBytes = 0xFFFFFFFFull - 50 - 1;
 
-    WavWriter() = default;
+    // bufferBytes: appends are gathered up to this many bytes before they are written; 0 writes
+    // each append at once, so a process that dies loses nothing it appended.
+    explicit WavWriter(size_t bufferBytes = 1 << 16);
     ~WavWriter();
     WavWriter(const WavWriter&) = delete;
     WavWriter& operator=(const WavWriter&) = delete;
 
-    // Creates (or replaces) the file and writes the header. False if it cannot.
+    // Creates (or replaces) the file and writes the header. False, with errno set, if it cannot.
     bool open(const std::string& path);
+    // Creates a new file beside path under a temporary name, with the permissions a newly
+    // created file gets, and writes the header; moveIntoPlace() then gives it path's name.
+    bool openBeside(const std::string& path);
+    // Renames the file made by openBeside to its path, replacing what is there.
+    bool moveIntoPlace();
+    // Closes and removes a file made by openBeside that was never moved into place.
+    void discard();
+
     // Appends sample bytes (16-bit little-endian). False, writing nothing more, once a write fails.
     bool append(const uint8_t* bytes, size_t n);
-    // Writes the sizes and the "fact" chunk and closes the file. False if any of it failed.
+    // Whether n more sample bytes still fit the 32-bit sizes.
+    bool fits(size_t n) const { return dataBytes_ + n <= kMaxDataBytes; }
+    // Writes the sizes and the "fact" chunk and closes the file. After a failed write the data
+    // is cut back to the last append that reached the file whole, so the header stays true;
+    // if the "fact" chunk finds no room, whole appends are dropped from the end to make it.
+    // False if anything failed on the way.
     bool finish();
-    // Closes without finishing (the sizes stay 0).
+    // Closes without finishing (the sizes stay 0), writing what it still holds.
     void close();
 
-    bool isOpen() const { return file_ != nullptr; }
-    uint32_t dataBytes() const { return dataBytes_; }
+    bool isOpen() const { return fd_ >= 0; }
+    int fd() const { return fd_; }
+    uint32_t dataBytes() const { return static_cast<uint32_t>(dataBytes_); }
     bool failed() const { return failed_; }
+    // Bytes appended but still held here, not yet written to the file.
+    size_t unwritten() const { return buffer_.size(); }
 
     // The 46 header bytes: with the sizes for n data bytes once finished, with zero sizes before.
     static void header(uint8_t out[kHeaderBytes], uint32_t n, bool finished);
+    // The 12 bytes of the "fact" chunk for n data bytes.
+    static void fact(uint8_t out[kFactBytes], uint32_t n);
 
 private:
-    std::FILE* file_ = nullptr;
-    uint32_t dataBytes_ = 0;
+    bool start(int fd);
+    bool writeOut(const uint8_t* bytes, size_t n);
+    bool flush();
+
+    size_t capacity_;
+    std::vector<uint8_t> buffer_;
+    int fd_ = -1;
+    std::string tempPath_, finalPath_;
+    uint64_t dataBytes_ = 0;  // appended
+    uint64_t whole_ = 0;      // appended and all of it in the file, at an append's end
+    uint64_t lastAppend_ = 0;
     bool failed_ = false;
 };
 

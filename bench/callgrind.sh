@@ -1,8 +1,9 @@
 #!/bin/sh
-# Instructions per sample of the render loop, for the start-up patch, the heavy patch and the
-# heavy patch with knobs moving: runs korvane_render_count under callgrind for N and 2N samples,
-# counting inside Engine::render only (not the checksum around it), and divides the difference
-# by N, so start-up costs (wave tables, patch) cancel out.
+# Instructions per sample of the render loop, for the start-up patch, the heavy patch, the heavy
+# sequenced patch (the step sequencer playing it) and the heavy patch with knobs moving: runs
+# korvane_render_count under callgrind for N and 2N samples, counting inside Engine::render only
+# (not the checksum around it), and divides the difference by N, so start-up costs (wave tables,
+# patch) cancel out.
 # Usage: bench/callgrind.sh BUILD_DIR [N]
 set -eu
 build=${1:?usage: $0 BUILD_DIR [N]}
@@ -19,7 +20,7 @@ instructions() {  # patch samples -> total instructions executed
     sed -n 's/^summary: *\([0-9]*\).*/\1/p' "$tmp/out"
 }
 
-for patch in startup heavy heavy-moving; do
+for patch in startup heavy heavy-sequenced heavy-moving; do
     a=$(instructions "$patch" "$n")
     b=$(instructions "$patch" $((2 * n)))
     echo "$patch: $(( (b - a) / n )) instructions per sample (callgrind, $n vs $((2 * n)) samples)"

@@ -30,10 +30,12 @@ void renderBuffers(benchmark::State& state, BenchPatch patch, bool moving) {
 
 void BM_StartupPatchNote(benchmark::State& state) { renderBuffers(state, BenchPatch::kStartup, false); }
 void BM_HeavyPatchNote(benchmark::State& state) { renderBuffers(state, BenchPatch::kHeavy, false); }
+void BM_HeavySequenced(benchmark::State& state) { renderBuffers(state, BenchPatch::kHeavySequenced, false); }
 void BM_HeavyPatchMovingKnobs(benchmark::State& state) { renderBuffers(state, BenchPatch::kHeavy, true); }
 
 BENCHMARK(BM_StartupPatchNote);
 BENCHMARK(BM_HeavyPatchNote);
+BENCHMARK(BM_HeavySequenced);
 BENCHMARK(BM_HeavyPatchMovingKnobs);
 
 }  // namespace

@@ -75,6 +75,67 @@ public:
     // A number outside the range counts as the nearest end, text that is not a number as the minimum.
     void setText(std::string_view text) { setValue(parse(text, MinValue(), MaxValue())); }
     static int32_t parse(std::string_view text, int32_t minValue, int32_t maxValue);
+    // The typed number, saturated to 32 bits; minValue for text that is not a number.
+    static int32_t parseUnclamped(std::string_view text, int32_t minValue);
+};
+
+// A number field of the setup dialog. Set from code or by its arrows it keeps to its range;
+// typed text is read as typed (text that is not a number as the minimum) until the field loses
+// the focus, which moves an out-of-range number to the nearest end. A button that is pressed
+// must therefore not take the focus first, or a typed 200 would be read as the maximum.
+class NumberField : public Control {
+public:
+    NumberField(int32_t minValue, int32_t maxValue, int32_t start);
+
+    int32_t Value() const { return value_; }
+    int32_t MinValue() const { return min_; }
+    int32_t MaxValue() const { return max_; }
+    const std::string& Text() const { return text_; }
+
+    // From code or the arrows: clamps; OnChange runs when the value changes.
+    void setValue(int32_t v);
+    // The user typed this text.
+    void type(std::string_view text);
+    // The focus left the field.
+    void exit() { setValue(value_); }
+
+    std::function<void()> OnChange;
+
+private:
+    void assign(int32_t v, std::string text);
+
+    int32_t min_, max_, value_;
+    std::string text_;
+};
+
+// A tick box; the user's click toggles it, setting it from code runs no handler.
+struct CheckBox {
+    bool Checked = false;
+    std::function<void()> OnClick;
+    void click() {
+        Checked = !Checked;
+        if (OnClick) OnClick();
+    }
+};
+
+// Two radio buttons of one group; exactly one is checked. The first one's state lives where
+// others read it.
+class RadioPair {
+public:
+    explicit RadioPair(Relaxed<bool>& firstChecked) : first_(firstChecked) {}
+    bool Checked(int i) const { return first_.load() == (i == 0); }
+    // From code: runs no handler.
+    void setChecked(int i) { first_.store(i == 0); }
+    // The user picked button i: it is checked, then its handler runs.
+    void click(int i) {
+        setChecked(i);
+        if (OnClick[i != 0]) OnClick[i != 0]();
+    }
+
+    std::function<void()> OnClick[2];
+
+private:
+    Relaxed<bool>& first_;
 };
 
 // An LED push switch. A click runs OnClick first, which sees the state from before the click;
@@ -171,6 +232,22 @@ private:
 // The status bar: one simple panel of text.
 struct StatusBar {
     std::string SimpleText;
+};
+
+// A speed button. One of a group (GroupIndex above 0) latches: a press puts it down and lets
+// the others of its group up, so exactly one of them is down.
+struct SpeedButton {
+    std::string Caption;
+    int GroupIndex = 0;
+    bool Down = false;
+    std::function<void()> OnClick = {};
+};
+
+// A window timer: while Enabled, the window that draws it runs OnTimer every Interval ms.
+struct Timer {
+    int32_t Interval = 1000;
+    bool Enabled = false;
+    std::function<void()> OnTimer = {};
 };
 
 }  // namespace korvane

@@ -127,6 +127,76 @@ inline bool exactSum(double a, double b) {
 float32 feedbackStageExtended(float32 g, float32 s1, float32 s2, float32 q, float32 x, float32 f);
 float32 plainStageExtended(float32 g, float32 s, float32 f, float32 y);
 
+#if defined(__SSE2__)
+// The stages' floats as doubles (exactly), in lane 0 of vector registers: the form the quick
+// path computes with, so that a run of samples can keep them in registers.
+struct StageRegisters {
+    __m128d s1, s2, s3, s4;
+};
+
+// One sample of the stages in double from the stage values st; should a quick test not decide
+// a value to store, or the output overflow, it returns false and leaves st as it was, for
+// runStagesCarefully to take the block from the same state. Else st holds the new stages
+// (stages 3 and 4 only in the 4-pole filter) and out the output. An overflow (or NaN) in any
+// stage carries on to y (f > 0), so the output's test catches it.
+//
+// The arithmetic is scalar, in lane 0: conversions between float and double then use the
+// packed instructions, which write the whole register (the scalar ones merge into it, and the
+// compiler puts a zeroing instruction before each). f and g come in as a pair.
+template <bool kFourPole>
+[[gnu::always_inline]] inline bool quickStages(float32 x, const FilterCoefficients& k, StageRegisters& st,
+                                               int32_t& out) {
+    const __m128d f = _mm_cvtps_pd(_mm_castsi128_ps(_mm_loadl_epi64(reinterpret_cast<const __m128i*>(&k.f))));
+    const __m128d g = _mm_unpackhi_pd(f, f), q = _mm_cvtps_pd(_mm_load_ss(&k.q));
+    const __m128d xd = _mm_cvtps_pd(_mm_load_ss(&x));
+    const __m128d magnitude = _mm_castsi128_pd(_mm_set1_epi64x(0x7FFFFFFFFFFFFFFF));
+    // Stage 1 and its bound, as feedbackStage.
+    const __m128d a = _mm_mul_sd(g, st.s1), t = _mm_mul_sd(_mm_sub_sd(st.s1, st.s2), q);
+    const __m128d r1 = _mm_add_sd(a, _mm_mul_sd(_mm_add_sd(t, xd), f));
+    const __m128d bound = _mm_mul_sd(
+        _mm_set_sd(1e-15),
+        _mm_add_sd(_mm_and_pd(a, magnitude),
+                   _mm_mul_sd(_mm_add_sd(_mm_and_pd(t, magnitude), _mm_and_pd(xd, magnitude)), f)));
+    // Whether r1 - bound and r1 + bound round to the same float: their bits' difference.
+    const __m128 spread =
+        _mm_xor_ps(_mm_cvtpd_ps(_mm_sub_sd(r1, bound)), _mm_cvtpd_ps(_mm_add_sd(r1, bound)));
+    const __m128d d1 = _mm_cvtps_pd(_mm_cvtpd_ps(r1));
+    const __m128d r2 = _mm_add_sd(_mm_mul_sd(g, st.s2), _mm_mul_sd(f, d1));
+    const __m128d d2 = _mm_cvtps_pd(_mm_cvtpd_ps(r2));
+    __m128d r3 = r2, r4 = r2, d3 = st.s3, d4 = st.s4, y = d2;
+    if constexpr (kFourPole) {
+        r3 = _mm_add_sd(_mm_mul_sd(g, st.s3), _mm_mul_sd(f, d2));
+        d3 = _mm_cvtps_pd(_mm_cvtpd_ps(r3));
+        r4 = _mm_add_sd(_mm_mul_sd(g, st.s4), _mm_mul_sd(f, d3));
+        d4 = _mm_cvtps_pd(_mm_cvtpd_ps(r4));
+        y = d4;
+    }
+    // y x 32768 is exact in double (y is a float, or infinite or NaN); the conversion gives
+    // INT32_MIN for anything beyond 32 bits (infinity and NaN too), and INT32_MIN itself is
+    // left to the careful path.
+    out = _mm_cvtsd_si32(_mm_mul_sd(y, _mm_set_sd(32768.0)));
+    // One mask for every stage: lanes 0..2 test r2, r3, r4 as plainStagesUndecided does (set
+    // when undecided), lane 3 stage 1's spread (set when 0: decided).
+    alignas(16) static constexpr int32_t kLowMask[4] = {0x1FFFFFFF, 0x1FFFFFFF, 0x1FFFFFFF, -1};
+    alignas(16) static constexpr int32_t kMidpoint[4] = {0x10000000, 0x10000000, 0x10000000, 0};
+    alignas(16) static constexpr int32_t kHighMask[4] = {0x7FFFFFFF, 0x7FFFFFFF, 0x7FFFFFFF, 0};
+    alignas(16) static constexpr int32_t kTiny[4] = {(1023 - 126) << 20, (1023 - 126) << 20,
+                                                     (1023 - 126) << 20, 0};
+    const __m128 p23 = _mm_castpd_ps(_mm_unpacklo_pd(r2, r3));
+    const __m128 p4s = _mm_castpd_ps(_mm_unpacklo_pd(r4, _mm_castps_pd(spread)));
+    const __m128i low = _mm_castps_si128(_mm_shuffle_ps(p23, p4s, _MM_SHUFFLE(2, 0, 2, 0)));
+    const __m128i high = _mm_castps_si128(_mm_shuffle_ps(p23, p4s, _MM_SHUFFLE(3, 1, 3, 1)));
+    const __m128i onMidpoint =
+        _mm_cmpeq_epi32(_mm_and_si128(low, *reinterpret_cast<const __m128i*>(kLowMask)),
+                        *reinterpret_cast<const __m128i*>(kMidpoint));
+    const __m128i tiny = _mm_cmpgt_epi32(*reinterpret_cast<const __m128i*>(kTiny),
+                                         _mm_and_si128(high, *reinterpret_cast<const __m128i*>(kHighMask)));
+    if (_mm_movemask_ps(_mm_castsi128_ps(_mm_or_si128(onMidpoint, tiny))) != 8 || out == INT32_MIN) return false;
+    st = {d1, d2, d3, d4};
+    return true;
+}
+#endif
+
 // The resonant low-pass: two one-pole sections with feedback, and two more for the 4-pole mode,
 // all in single precision with extended intermediates.
 //
@@ -148,7 +218,7 @@ public:
 
     // process() in two parts. prepare: the cut-off and coefficients, which do not depend on
     // the sample (the render loop computes them ahead of the mixes); stores FiltEnvMod and
-    // the coefficients.
+    // the coefficients. (The form from a cutoffBase leaves FiltEnvMod to settleEnvMod.)
     [[gnu::always_inline]] void prepare(const FilterInputs& in) {
         prepare(in.cutoffKnob, in.resonanceKnob, in.envModKnob, in.trackKnob, in.matrixAmount,
                 in.matrixSource, in.filtEnvOut, in.osc1Freq);
@@ -158,7 +228,11 @@ public:
                                         int32_t filtEnvOut, const extended& osc1Freq) {
         prepare(cutoffBase(cutoffKnob, trackKnob, osc1Freq), cutoffKnob, resonanceKnob, envModKnob, trackKnob,
                 matrixAmount, matrixSource, filtEnvOut, osc1Freq);
+        settleEnvMod();
     }
+    // FiltEnvMod for the last cut-off prepared. Nothing in the render loop reads it, so the
+    // loop stores it once per chunk instead of once per sample.
+    void settleEnvMod() { FiltEnvMod = static_cast<extended>(envModProduct_) * (1.0L / 32768.0L); }
     // The cut-off's whole-Hz part, 15 x cut-off knob + key tracking: it changes only with the
     // note and the knobs, and the render loop keeps it between them.
     int64_t cutoffBase(int32_t cutoffKnob, int32_t trackKnob, const extended& osc1Freq) {
@@ -172,6 +246,10 @@ public:
     // sample (the render loop runs them a chunk later, in a pass of their own). k as prepare
     // gives it: 0 < f <= 1.
     [[gnu::always_inline]] int32_t runStages(float32 x, int32_t filterType, const FilterCoefficients& k);
+    // runStages over a run of samples, each with its input x and coefficients k, giving its
+    // output v: the stages stay in registers from one sample to the next.
+    template <class Sample>
+    void runStages(Sample* samples, int n, int32_t filterType);
     // The stages as defined, in extended arithmetic: what runStages is proven against.
     int32_t runStagesExtended(float32 x, int32_t filterType, const FilterCoefficients& k);
     // The stages' input for a sample: v / 65536, exact in extended, then one rounding; that is
@@ -187,7 +265,7 @@ public:
 
 private:
     bool cutoffExact(int64_t base, int32_t envModKnob, int32_t matrixAmount, int32_t matrixSource,
-                     int32_t filtEnvOut, double& c);
+                     int32_t filtEnvOut, int64_t& units);
     void setCoefficients(const FilterCoefficients& k) {
         FilterF = k.f;
         FilterOneMinusF = k.g;
@@ -196,6 +274,12 @@ private:
     // runStages where its quick tests do not decide: each stage by its bound, or a plain stage
     // by being exact; the output with the failure rule; else the block in extended.
     int32_t runStagesCarefully(float32 x, int32_t filterType, const FilterCoefficients& k);
+#if defined(__SSE2__)
+    StageRegisters stageRegisters() const;
+    void storeStages(const StageRegisters& st);
+    template <bool kFourPole, class Sample>
+    void runQuickStages(Sample* samples, int n);
+#endif
 
     // Key tracking changes only with the note or the knob: Round(Osc1Freq x 2 x knob x pi / 128).
     // The note is told by its value's bits, 64 of significand and 16 of sign and exponent.
@@ -219,19 +303,19 @@ private:
     int32_t trackKnob_ = 0;
     int64_t trackHz_ = 0;
 
-    int64_t envModProduct_ = 0;  // FiltEnvMod's, as FiltEnvOut x env-mod
+    int64_t envModProduct_ = 0;  // the last FiltEnvOut x env-mod: FiltEnvMod x 2^15
 
-    // g and q depend on f and the resonance knob alone, however f was found: kept while
-    // those stay.
-    float32 coeffF_ = -1;
+    // The coefficients depend on the cut-off (in units of 2^-20 Hz, before its limits) and the
+    // resonance knob alone: kept while those stay. coeffResonance_ at -1: none kept.
+    int64_t coeffUnits_ = 0;
     int32_t coeffResonance_ = -1;
 };
 
 inline void LowPassFilter::prepare(int64_t base, int32_t cutoffKnob, int32_t resonanceKnob,
                                    int32_t envModKnob, int32_t trackKnob, int32_t matrixAmount,
                                    int32_t matrixSource, int32_t filtEnvOut, const extended& osc1Freq) {
-    double c;
-    if (!cutoffExact(base, envModKnob, matrixAmount, matrixSource, filtEnvOut, c)) {
+    int64_t units;
+    if (!cutoffExact(base, envModKnob, matrixAmount, matrixSource, filtEnvOut, units)) {
         setCoefficients(
             filterCoefficientsExtended(cutoff({cutoffKnob, resonanceKnob, envModKnob, trackKnob, matrixAmount,
                                                matrixSource, filtEnvOut, osc1Freq, 0}),
@@ -239,107 +323,88 @@ inline void LowPassFilter::prepare(int64_t base, int32_t cutoffKnob, int32_t res
         coeffResonance_ = -1;
         return;
     }
-    // (filterCoefficients's f, unguarded: c is on its grid.)
-    const auto f = static_cast<float32>(c * 0.0001);
-    if (f != coeffF_ || resonanceKnob != coeffResonance_) {
-        setCoefficients(filterCoefficients(c, resonanceKnob));
-        coeffF_ = f;
-        coeffResonance_ = resonanceKnob;
-    }
+    // The same cut-off as the last one's gives the same coefficients.
+    if (units == coeffUnits_ && resonanceKnob == coeffResonance_) return;
+    coeffUnits_ = units;
+    coeffResonance_ = resonanceKnob;
+    double c = static_cast<double>(units) * 0x1p-20;
+    // Held to 20000, raised to 50, then 10000 and up (20000 too) become 9990.
+    if (c < 50.0) c = 50.0;
+    if (c >= 10000.0) c = 9990.0;
+    setCoefficients(filterCoefficients(c, resonanceKnob));
 }
 
-// The cut-off in double, exact when n, p and the integer part a are below 2^24 in magnitude
-// (always for inputs in the knobs' ranges), false when they are not; stores FiltEnvMod. Then
-// m = n / 2^23 is a float, every term is a multiple of 2^-20 below 2^25, and so is the
-// sum: filterCoefficients's grid, once limited to [50, 10000).
+// The cut-off in units of 2^-20 Hz before its limits, when n, p and the integer part a are
+// below 2^24 in magnitude (always for inputs in the knobs' ranges), false when they are not;
+// keeps p for FiltEnvMod. Then m = n / 2^23 is a float, every term is a multiple of 2^-20 below
+// 2^25, and so is the sum, exact in double: filterCoefficients's grid, once limited to
+// [50, 10000).
 inline bool LowPassFilter::cutoffExact(int64_t base, int32_t envModKnob, int32_t matrixAmount,
-                                       int32_t matrixSource, int32_t filtEnvOut, double& c) {
+                                       int32_t matrixSource, int32_t filtEnvOut, int64_t& units) {
     // m = a / 128 x (s + 32768) / 65536 = n / 2^23; FiltEnvMod = p / 2^15.
     const int64_t n = static_cast<int64_t>(matrixAmount) * (static_cast<int64_t>(matrixSource) + 32768);
     const int64_t p = static_cast<int64_t>(filtEnvOut) * envModKnob;
-    if (p != envModProduct_) {
-        envModProduct_ = p;
-        FiltEnvMod = static_cast<extended>(p) * (1.0L / 32768.0L);
-    }
+    envModProduct_ = p;
     const int64_t a = base;
     // All three in [-2^24, 2^24) at once: then each plus 2^24 is in [0, 2^25), and so is their OR.
     constexpr int64_t kLimit = int64_t{1} << 24;
     if (((n + kLimit) | (p + kLimit) | (a + kLimit)) >> 25 != 0) return false;
     // c x 2^20 = a 2^20 + p x 100 x 2^5 + n x 5000 / 2^3, an integer below 2^46.
-    c = static_cast<double>(a * (int64_t{1} << 20) + p * 3200 + n * 625) * 0x1p-20;
-    // Held to 20000, raised to 50, then 10000 and up (20000 too) become 9990.
-    if (c < 50.0) c = 50.0;
-    if (c >= 10000.0) c = 9990.0;
+    units = a * (int64_t{1} << 20) + p * 3200 + n * 625;
     return true;
 }
 
-// Every stage in double from the stored floats; should a quick test not decide a value to
-// store, or the output overflow, runStagesCarefully takes the block from the same state:
-// nothing has been stored yet. An overflow (or NaN) in any stage carries on to y (f > 0), so
-// the output's test catches it.
-inline int32_t LowPassFilter::runStages(float32 x, int32_t filterType, const FilterCoefficients& k) {
 #if defined(__SSE2__)
-    // The arithmetic is scalar, in lane 0 of vector registers: conversions between float and
-    // double then use the packed instructions, which write the whole register (the scalar ones
-    // merge into it, and the compiler puts a zeroing instruction before each). Adjacent floats
-    // (f and g, stages 1 and 2, 3 and 4) come in as pairs.
+inline StageRegisters LowPassFilter::stageRegisters() const {
     auto pair = [](const float32* p) {
         return _mm_cvtps_pd(_mm_castsi128_ps(_mm_loadl_epi64(reinterpret_cast<const __m128i*>(p))));
     };
-    const __m128d f = pair(&k.f), g = _mm_unpackhi_pd(f, f), q = _mm_cvtps_pd(_mm_load_ss(&k.q));
-    const __m128d xd = _mm_cvtps_pd(_mm_load_ss(&x));
-    const __m128d s12 = pair(&FilterStage1), s2 = _mm_unpackhi_pd(s12, s12);
-    const __m128d magnitude = _mm_castsi128_pd(_mm_set1_epi64x(0x7FFFFFFFFFFFFFFF));
-    // Stage 1 and its bound, as feedbackStage.
-    const __m128d a = _mm_mul_sd(g, s12), t = _mm_mul_sd(_mm_sub_sd(s12, s2), q);
-    const __m128d r1 = _mm_add_sd(a, _mm_mul_sd(_mm_add_sd(t, xd), f));
-    const __m128d bound = _mm_mul_sd(
-        _mm_set_sd(1e-15),
-        _mm_add_sd(_mm_and_pd(a, magnitude),
-                   _mm_mul_sd(_mm_add_sd(_mm_and_pd(t, magnitude), _mm_and_pd(xd, magnitude)), f)));
-    // Whether r1 - bound and r1 + bound round to the same float: their bits' difference.
-    const __m128 spread =
-        _mm_xor_ps(_mm_cvtpd_ps(_mm_sub_sd(r1, bound)), _mm_cvtpd_ps(_mm_add_sd(r1, bound)));
-    const __m128 n1 = _mm_cvtpd_ps(r1);
-    const __m128d r2 = _mm_add_sd(_mm_mul_sd(g, s2), _mm_mul_sd(f, _mm_cvtps_pd(n1)));
-    const __m128 n2 = _mm_cvtpd_ps(r2);
-    __m128d r3 = r2, r4 = r2;
-    __m128 n3 = n2, n4 = n2, y = n2;
-    if (filterType == 1) {
-        const __m128d s34 = pair(&FilterStage3);
-        r3 = _mm_add_sd(_mm_mul_sd(g, s34), _mm_mul_sd(f, _mm_cvtps_pd(n2)));
-        n3 = _mm_cvtpd_ps(r3);
-        r4 = _mm_add_sd(_mm_mul_sd(g, _mm_unpackhi_pd(s34, s34)), _mm_mul_sd(f, _mm_cvtps_pd(n3)));
-        n4 = _mm_cvtpd_ps(r4);
-        y = n4;
+    const __m128d s12 = pair(&FilterStage1), s34 = pair(&FilterStage3);
+    return {s12, _mm_unpackhi_pd(s12, s12), s34, _mm_unpackhi_pd(s34, s34)};
+}
+
+inline void LowPassFilter::storeStages(const StageRegisters& st) {
+    // Each a float's value: the conversions are exact.
+    const __m128 s12 = _mm_cvtpd_ps(_mm_unpacklo_pd(st.s1, st.s2));
+    const __m128 s34 = _mm_cvtpd_ps(_mm_unpacklo_pd(st.s3, st.s4));
+    _mm_storel_pi(reinterpret_cast<__m64*>(&FilterStage1), s12);
+    _mm_storel_pi(reinterpret_cast<__m64*>(&FilterStage3), s34);
+}
+
+template <bool kFourPole, class Sample>
+inline void LowPassFilter::runQuickStages(Sample* samples, int n) {
+    StageRegisters st = stageRegisters();
+    for (int i = 0; i < n; ++i) {
+        Sample& s = samples[i];
+        if (!quickStages<kFourPole>(s.x, s.k, st, s.v)) {
+            storeStages(st);
+            s.v = runStagesCarefully(s.x, kFourPole ? 1 : 0, s.k);
+            st = stageRegisters();
+        }
     }
-    // y x 32768 is exact in float up to 2^113; the conversion gives INT32_MIN for anything
-    // beyond 32 bits (infinity and NaN too), and INT32_MIN itself is left to the careful path.
-    const int32_t out = _mm_cvtss_si32(_mm_mul_ss(y, _mm_set_ss(32768.0f)));
-    // One mask for every stage: lanes 0..2 test r2, r3, r4 as plainStagesUndecided does (set
-    // when undecided), lane 3 stage 1's spread (set when 0: decided).
-    alignas(16) static constexpr int32_t kLowMask[4] = {0x1FFFFFFF, 0x1FFFFFFF, 0x1FFFFFFF, -1};
-    alignas(16) static constexpr int32_t kMidpoint[4] = {0x10000000, 0x10000000, 0x10000000, 0};
-    alignas(16) static constexpr int32_t kHighMask[4] = {0x7FFFFFFF, 0x7FFFFFFF, 0x7FFFFFFF, 0};
-    alignas(16) static constexpr int32_t kTiny[4] = {(1023 - 126) << 20, (1023 - 126) << 20,
-                                                     (1023 - 126) << 20, 0};
-    const __m128 p23 = _mm_castpd_ps(_mm_unpacklo_pd(r2, r3));
-    const __m128 p4s = _mm_castpd_ps(_mm_unpacklo_pd(r4, _mm_castps_pd(spread)));
-    const __m128i low = _mm_castps_si128(_mm_shuffle_ps(p23, p4s, _MM_SHUFFLE(2, 0, 2, 0)));
-    const __m128i high = _mm_castps_si128(_mm_shuffle_ps(p23, p4s, _MM_SHUFFLE(3, 1, 3, 1)));
-    const __m128i onMidpoint =
-        _mm_cmpeq_epi32(_mm_and_si128(low, *reinterpret_cast<const __m128i*>(kLowMask)),
-                        *reinterpret_cast<const __m128i*>(kMidpoint));
-    const __m128i tiny = _mm_cmpgt_epi32(*reinterpret_cast<const __m128i*>(kTiny),
-                                         _mm_and_si128(high, *reinterpret_cast<const __m128i*>(kHighMask)));
-    if (_mm_movemask_ps(_mm_castsi128_ps(_mm_or_si128(onMidpoint, tiny))) != 8 || out == INT32_MIN)
+    storeStages(st);
+}
+#endif
+
+template <class Sample>
+inline void LowPassFilter::runStages(Sample* samples, int n, int32_t filterType) {
+#if defined(__SSE2__)
+    if (filterType == 1)
+        runQuickStages<true>(samples, n);
+    else
+        runQuickStages<false>(samples, n);
+#else
+    for (int i = 0; i < n; ++i) samples[i].v = runStages(samples[i].x, filterType, samples[i].k);
+#endif
+}
+
+inline int32_t LowPassFilter::runStages(float32 x, int32_t filterType, const FilterCoefficients& k) {
+#if defined(__SSE2__)
+    StageRegisters st = stageRegisters();
+    int32_t out;
+    if (!(filterType == 1 ? quickStages<true>(x, k, st, out) : quickStages<false>(x, k, st, out)))
         return runStagesCarefully(x, filterType, k);
-    FilterStage1 = _mm_cvtss_f32(n1);
-    FilterStage2 = _mm_cvtss_f32(n2);
-    if (filterType == 1) {
-        FilterStage3 = _mm_cvtss_f32(n3);
-        FilterStage4 = _mm_cvtss_f32(n4);
-    }
+    storeStages(st);
     return out;
 #else
     const double f = k.f, g = k.g, q = k.q;

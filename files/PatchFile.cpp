@@ -1,5 +1,7 @@
 #include "files/PatchFile.h"
 
+#include <algorithm>
+
 #include "files/LittleEndian.h"
 #include "files/RecordFile.h"
 #include "panel/TForm1.h"
@@ -54,14 +56,15 @@ PatchRecord PatchRecord::decode(const Bytes& b) {
 DialogSetup patchSaveSetup() { return {"Korvane - save patch", "KVP", kPatchFilter}; }
 DialogSetup patchLoadSetup() { return {"Korvane - load patch", "KVP", kPatchFilter}; }
 
-void PatchFile::GetCurPatch() {
-    CurPatch.Version = PatchRecord::kVersion;
-    CurPatch.Reserved = 0;
-    for (int n = 1; n <= kWheelCount; ++n) CurPatch.Knobs[n - 1] = form_.MMWheel(n).Value();
-    for (int s = 1; s <= kPatchSwitches; ++s)
-        CurPatch.Switches[s - 1] = patchSwitch(form_, s).StateOn() ? 1 : 0;
+PatchRecord PatchFile::currentPatch() const {
+    PatchRecord r = CurPatch;
+    r.Version = PatchRecord::kVersion;
+    r.Reserved = 0;
+    for (int n = 1; n <= kWheelCount; ++n) r.Knobs[n - 1] = form_.MMWheel(n).Value();
+    for (int s = 1; s <= kPatchSwitches; ++s) r.Switches[s - 1] = patchSwitch(form_, s).StateOn() ? 1 : 0;
     for (int s = 1; s <= kPatchSelectors; ++s)
-        CurPatch.Selectors[s - 1] = form_.comboBox(kSelectorRows[s - 1].combo).ItemIndex();
+        r.Selectors[s - 1] = form_.comboBox(kSelectorRows[s - 1].combo).ItemIndex();
+    return r;
 }
 
 void PatchFile::RestorePatch() {
@@ -83,15 +86,27 @@ SaveResult PatchFile::SavePatch() {
 std::optional<size_t> PatchFile::LoadPatch() {
     const std::optional<std::string> path = dialogs_.runOpen(dialog_, patchLoadSetup());
     if (!path) return std::nullopt;
+    return loadPatchFile(*path);
+}
+
+size_t PatchFile::loadPatchFile(const std::string& path) {
     PatchRecord::Bytes bytes = CurPatch.encode();
-    const size_t got = readRecordFile(*path, bytes.data(), bytes.size());
+    const size_t got = readRecordFile(path, bytes.data(), bytes.size());
     // A file that gives nothing (missing, unreadable, empty) changes nothing: restoring the old
     // image would throw away the panel's setting and report a load that did not happen.
     if (got == 0) return got;
-    CurPatch = PatchRecord::decode(bytes);
-    RestorePatch();
-    form_.show("LOAD PATCH : " + upperFileName(*path));
+    loadImage(bytes.data(), got);
+    form_.show("LOAD PATCH : " + upperFileName(path));
+    lastLoaded_ = path;
     return got;
+}
+
+void PatchFile::loadImage(const uint8_t* bytes, size_t got) {
+    if (got == 0) return;
+    PatchRecord::Bytes image = CurPatch.encode();
+    std::copy(bytes, bytes + std::min(got, image.size()), image.begin());
+    CurPatch = PatchRecord::decode(image);
+    RestorePatch();
 }
 
 }  // namespace korvane

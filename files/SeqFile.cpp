@@ -1,5 +1,7 @@
 #include "files/SeqFile.h"
 
+#include <algorithm>
+
 #include "files/LittleEndian.h"
 #include "files/RecordFile.h"
 #include "sequencer/SequencerWindow.h"
@@ -132,10 +134,14 @@ void copySequence(To& to, const From& from) {
 
 }  // namespace
 
-void SeqFile::GetCurSeq() {
-    CurSeq.Version = 3;
-    CurSeq.Reserved = 0;
-    copySequence(CurSeq, store_.ui());
+void SeqFile::GetCurSeq() { CurSeq = currentSeq(); }
+
+SeqRecord SeqFile::currentSeq() const {
+    SeqRecord r;
+    r.Version = 3;
+    r.Reserved = 0;
+    copySequence(r, store_.ui());
+    return r;
 }
 
 void SeqFile::RestoreSeq() {
@@ -160,10 +166,17 @@ std::optional<size_t> SeqFile::LoadSeq() {
     SeqRecord::Bytes image = CurSeq.bytes();
     const size_t got = readRecordFile(*path, image.data(), image.size());
     if (got == 0) return got;
-    CurSeq.decode(image.data());
-    RestoreSeq();
+    loadImage(image.data(), got);
     if (showMessage_) showMessage_("LOAD SEQ : " + upperFileName(*path));
     return got;
+}
+
+void SeqFile::loadImage(const uint8_t* bytes, size_t got) {
+    if (got == 0) return;
+    SeqRecord::Bytes image = CurSeq.bytes();
+    std::copy(bytes, bytes + std::min(got, image.size()), image.begin());
+    CurSeq.decode(image.data());
+    RestoreSeq();
 }
 
 }  // namespace korvane

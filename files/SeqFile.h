@@ -59,6 +59,8 @@ public:
 
     // Fills CurSeq from the sequencer.
     void GetCurSeq();
+    // What GetCurSeq would make CurSeq, leaving it as it is.
+    SeqRecord currentSeq() const;
     // Puts CurSeq into the sequencer as one change and shows phrase 1 of it.
     void RestoreSeq();
     // Captures the sequence, asks for a file and writes the record. A file that cannot be
@@ -68,6 +70,9 @@ public:
     // RestoreSeq and "LOAD SEQ : " with the file's name. Returns how many bytes the file gave;
     // 0 (missing, unreadable, empty) changes nothing. Nothing on cancel.
     std::optional<size_t> LoadSeq();
+    // A load's second half, once the file's first got bytes (at most 5068) are read: over
+    // CurSeq, then RestoreSeq. got 0 changes nothing.
+    void loadImage(const uint8_t* bytes, size_t got);
 
     static DialogSetup saveDialogSetup();
     static DialogSetup loadDialogSetup();

@@ -1,8 +1,10 @@
 #include "files/SharedDialogs.h"
 
+#include <pwd.h>
 #include <unistd.h>
 
 #include <climits>
+#include <cstdlib>
 
 namespace korvane {
 
@@ -14,6 +16,14 @@ std::string executableFolder() {
     const size_t slash = exe.find_last_of('/');
     if (slash == std::string::npos) return {};
     return slash == 0 ? std::string("/") : exe.substr(0, slash);
+}
+
+std::string writableStartFolder(const std::string& folder) {
+    if (!folder.empty() && ::access(folder.c_str(), W_OK) == 0) return folder;
+    const char* home = std::getenv("HOME");
+    if (home != nullptr && *home != '\0') return home;
+    if (const passwd* pw = ::getpwuid(::getuid()); pw != nullptr && pw->pw_dir != nullptr) return pw->pw_dir;
+    return folder;
 }
 
 SharedDialogs::SharedDialogs(std::string startFolder) {

@@ -12,6 +12,9 @@ namespace korvane {
 
 // The folder that holds the running executable; empty when it cannot be found.
 std::string executableFolder();
+// Where the dialogs start: folder when the user can write there, else the home folder (an
+// installed program's folder is read-only), else folder all the same.
+std::string writableStartFolder(const std::string& folder = executableFolder());
 
 enum class SaveResult { kCancelled, kSaved, kFailed };
 

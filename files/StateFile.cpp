@@ -36,19 +36,28 @@ SaveResult StateFile::SaveState() {
 std::optional<size_t> StateFile::LoadState() {
     const auto path = dialogs_.runOpen(dialog_, stateLoadSetup());
     if (!path) return std::nullopt;
+    return loadStateFile(*path);
+}
+
+size_t StateFile::loadStateFile(const std::string& path) {
     StateRecord::Bytes image = CurState;
-    const size_t got = readRecordFile(*path, image.data(), image.size());
+    const size_t got = readRecordFile(path, image.data(), image.size());
     // A file that gives nothing changes nothing (as for patches and sequences).
     if (got == 0) return got;
-    CurState = image;
+    loadImage(image.data(), got);
+    if (showMessage_) showMessage_("LOAD STATE : " + upperFileName(path));
+    return got;
+}
+
+void StateFile::loadImage(const uint8_t* bytes, size_t got) {
+    if (got == 0) return;
+    std::copy(bytes, bytes + std::min(got, CurState.size()), CurState.begin());
     PatchRecord::Bytes patchBytes;
     std::copy(CurState.begin(), CurState.begin() + PatchRecord::kSize, patchBytes.begin());
     patch_.CurPatch = PatchRecord::decode(patchBytes);
     seq_.CurSeq.decode(CurState.data() + StateRecord::kSeqOffset);
     seq_.RestoreSeq();
     patch_.RestorePatch();
-    if (showMessage_) showMessage_("LOAD STATE : " + upperFileName(*path));
-    return got;
 }
 
 }  // namespace korvane

@@ -42,6 +42,12 @@ public:
     // parts into CurPatch and CurSeq, RestoreSeq, RestorePatch and "LOAD STATE : " with the file's
     // name. Returns how many bytes the file gave; 0 changes nothing. Nothing on cancel.
     std::optional<size_t> LoadState();
+    // A load's second half, once the file's first got bytes (at most 5328) are read: over
+    // CurState, both parts into CurPatch and CurSeq, RestoreSeq, RestorePatch. got 0 changes
+    // nothing.
+    void loadImage(const uint8_t* bytes, size_t got);
+    // LoadState with path chosen (a preset from the menu): everything after the dialog.
+    size_t loadStateFile(const std::string& path);
 
 private:
     SharedDialogs& dialogs_;

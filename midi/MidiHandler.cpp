@@ -28,6 +28,8 @@ void MidiHandler::DoEvent(uint8_t status, uint8_t data1, uint8_t data2) {
         const NoteFreqs f = notes_.Note2Freq(data1 + 12, engine_.Osc1DetuneHz, engine_.Osc2DetuneHz);
         HeldNotes += 1;
         engine_.uiPlayNote(f.Osc1NoteFreq, f.Osc2NoteFreq);
+    } else if (status == 0xB0 && OnController) {
+        OnController(data1, data2);
     }
 }
 

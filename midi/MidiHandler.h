@@ -3,6 +3,7 @@
 #pragma once
 
 #include <cstdint>
+#include <functional>
 #include <string>
 
 namespace korvane {
@@ -27,6 +28,8 @@ public:
     int32_t HeldNotes = 0;
     // The "Last midi message" field.
     std::string Edit1;
+    // A controller message on channel 1, after it is shown (MIDI learn listens here).
+    std::function<void(uint8_t controller, uint8_t value)> OnController;
 
 private:
     Engine& engine_;

@@ -99,13 +99,16 @@ void TForm1::wheelChange(int n) {
     const KnobRow& row = kKnobRows[n];
     if (!row.change) return;
     engine.applyKnob(n);
+    if (Quiet) return;
     // A sustain change has re-run its envelope's decay and release handlers, each with its message.
     for (int other : row.alsoShows)
         if (other != 0) show(knobMessage(other, MMWheel(other).Value(), engine));
     show(knobMessage(n, MMWheel(n).Value(), engine));
 }
 
-void TForm1::LEDButton2Click() { show(LEDButton2.StateOn() ? "OSCILLATOR SYNC OFF" : "OSCILLATOR SYNC ON"); }
+void TForm1::LEDButton2Click() {
+    if (!Quiet) show(LEDButton2.StateOn() ? "OSCILLATOR SYNC OFF" : "OSCILLATOR SYNC ON");
+}
 
 void TForm1::comboChange(int n) { engine.setSelector(n, comboBox(n).ItemIndex()); }
 

@@ -56,6 +56,10 @@ public:
     // Reads the settings at creation (the output stream's buffer count); set by the application.
     std::function<void()> LoadSettings;
 
+    // A panel nobody reads (the plugin's) shows no messages: forming them allocates, and its
+    // handlers may run on the audio thread.
+    bool Quiet = false;
+
     // ---- handlers ----
     // MMWheel<n>Change: stores the knob's parameter through the engine and shows its message.
     void wheelChange(int n);

@@ -29,12 +29,12 @@ EventsParseResult parseEvents(std::istream& in) {
     while (std::getline(in, text)) {
         ++lineNo;
         if (!text.empty() && text.back() == '\r') text.pop_back();
-        const size_t first = text.find_first_not_of(" \t");
-        if (first == std::string::npos || text[first] == '#') continue;
-
+        // Words split at any white space (vertical tabs and form feeds too); a line without
+        // words is blank.
         std::istringstream words(text);
         std::vector<std::string> w;
         for (std::string s; words >> s;) w.push_back(s);
+        if (w.empty() || w[0][0] == '#') continue;
         auto fail = [&](const std::string& why) {
             r.events.clear();
             r.error = "line " + std::to_string(lineNo) + ": " + why + ": " + text;

@@ -10,12 +10,16 @@
 #include <cstdlib>
 #include <cstring>
 #include <fstream>
+#include <iterator>
 #include <memory>
+#include <stdexcept>
 #include <vector>
 
 #include "app/Instrument.h"
 #include "audio/OfflineOutput.h"
 #include "audio/WavWriter.h"
+#include "files/IniFile.h"
+#include "midi/SmfReader.h"
 #include "tools/EventsFile.h"
 
 namespace korvane {
@@ -47,7 +51,9 @@ std::string checkReadable(const std::string& what, const std::string& path) {
     return {};
 }
 
-void apply(Instrument& k, const RenderEvent& e) {
+}  // namespace
+
+void applyRenderEvent(Instrument& k, const RenderEvent& e) {
     switch (e.kind) {
         case RenderEvent::kMidi:
             k.midi.DoEvent(static_cast<uint8_t>(e.a), static_cast<uint8_t>(e.b), static_cast<uint8_t>(e.c));
@@ -67,11 +73,10 @@ void apply(Instrument& k, const RenderEvent& e) {
     }
 }
 
-}  // namespace
-
 std::string renderOffline(const RenderOptions& opt) {
     const std::pair<const char*, const std::optional<std::string>*> inputs[] = {
-        {"state", &opt.state}, {"patch", &opt.patch}, {"sequence", &opt.seq}, {"events", &opt.events}};
+        {"state", &opt.state}, {"patch", &opt.patch}, {"sequence", &opt.seq}, {"events", &opt.events},
+        {"MIDI", &opt.midi},   {"settings", &opt.learn}};
     for (const auto& [what, file] : inputs)
         if (file->has_value())
             if (std::string err = checkReadable(what, **file); !err.empty()) return err;
@@ -82,32 +87,41 @@ std::string renderOffline(const RenderOptions& opt) {
         EventsParseResult parsed = parseEvents(in);
         if (!parsed.error.empty()) return "events file " + *opt.events + ": " + parsed.error;
         events = std::move(parsed.events);
-        // Each event goes before the buffer its sample falls in; file order within a buffer.
-        std::stable_sort(events.begin(), events.end(), [](const RenderEvent& a, const RenderEvent& b) {
-            return a.sample / kBufferSamples < b.sample / kBufferSamples;
-        });
+    }
+    int64_t samples = opt.samples;
+    if (opt.midi) {
+        std::ifstream in(*opt.midi, std::ios::binary);
+        const std::vector<uint8_t> bytes{std::istreambuf_iterator<char>(in), {}};
+        if (in.bad()) return "cannot read MIDI file " + *opt.midi;
+        const SmfResult smf = readSmf(bytes);
+        if (!smf.error.empty()) return "MIDI file " + *opt.midi + ": " + smf.error;
+        // Behind the events file's actions: at one buffer, those come first.
+        for (const SmfMessage& m : smf.messages)
+            events.push_back({RenderEvent::kMidi, m.sample, 0, m.status, m.data1, m.data2});
+        if (samples < 0) samples = smf.endSample + 2 * kSmfSampleRate;
+        if (samples > kMaxRenderSamples) return "MIDI file " + *opt.midi + " is too long for one WAV file";
+    }
+    // Each event goes before the buffer its sample falls in; in the order above within a buffer.
+    std::stable_sort(events.begin(), events.end(), [](const RenderEvent& a, const RenderEvent& b) {
+        return a.sample / kBufferSamples < b.sample / kBufferSamples;
+    });
+    IniFile learned;
+    if (opt.learn) {
+        try {
+            learned = IniFile::load(*opt.learn);
+        } catch (const std::runtime_error& e) {
+            return e.what();
+        }
     }
 
     // Written beside the output under a temporary name, renamed only when complete.
     const std::string out = absolute(opt.out);
-    std::string tmp = out + ".XXXXXX";
-    std::vector<char> tmpName(tmp.begin(), tmp.end());
-    tmpName.push_back('\0');
-    const int fd = ::mkstemp(tmpName.data());
-    if (fd < 0) return "cannot write " + opt.out + ": " + std::strerror(errno);
-    // The finished file gets the permissions a newly created one would have, not mkstemp's 0600.
-    const mode_t mask = ::umask(0);
-    ::umask(mask);
-    ::fchmod(fd, 0666 & ~mask);
-    ::close(fd);
-    tmp = tmpName.data();
     WavWriter wav;
     auto fail = [&](const std::string& why) {
-        wav.close();
-        ::unlink(tmp.c_str());
+        wav.discard();
         return why;
     };
-    if (!wav.open(tmp)) return fail("cannot write " + opt.out + ": " + std::strerror(errno));
+    if (!wav.openBeside(out)) return fail("cannot write " + opt.out + ": " + std::strerror(errno));
 
     // Start-up, the loads as the menu commands with these files chosen, the mode, Play.
     GivenFile dialog;
@@ -125,6 +139,7 @@ std::string renderOffline(const RenderOptions& opt) {
         dialog.path = absolute(*opt.seq);
         k->Form5.LoadSeq();
     }
+    k->learn.load(learned);
     k->positions.RadioButton1 = !opt.external;
     k->Form1.LEDButton4.click();
 
@@ -133,9 +148,9 @@ std::string renderOffline(const RenderOptions& opt) {
     hdr.lpData = bytes.data();
     hdr.dwBufferLength = static_cast<uint32_t>(bytes.size());
     size_t next = 0;
-    for (int64_t buffer = 0, rendered = 0; rendered < opt.samples; ++buffer, rendered += kBufferSamples) {
+    for (int64_t buffer = 0, rendered = 0; rendered < samples; ++buffer, rendered += kBufferSamples) {
         for (; next < events.size() && events[next].sample / kBufferSamples == buffer; ++next)
-            apply(*k, events[next]);
+            applyRenderEvent(*k, events[next]);
         bool more = true;
         k->engine.MMWaveOut1BufferLoad(hdr, more);
         if (!wav.append(bytes.data(), bytes.size()))
@@ -143,7 +158,7 @@ std::string renderOffline(const RenderOptions& opt) {
         k->Form3.poll();
     }
     if (!wav.finish()) return fail("cannot write " + opt.out + ": " + std::strerror(errno));
-    if (::rename(tmp.c_str(), out.c_str()) != 0)
+    if (!wav.moveIntoPlace())
         return fail("cannot write " + opt.out + ": " + std::strerror(errno));
     return {};
 }

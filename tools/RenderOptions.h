@@ -9,10 +9,12 @@ namespace korvane {
 
 struct RenderOptions {
     std::optional<std::string> state, patch, seq, events;
+    std::optional<std::string> midi, learn;  // a Standard MIDI File; a settings file's learned controllers
     bool external = false;
-    int64_t samples = -1;  // from --samples, or --seconds x 44100 rounded half to even
+    int64_t samples = -1;  // from --samples, or --seconds x 44100 rounded half to even; -1: from --midi
     std::string out;
     bool help = false;
+    std::optional<std::string> repair;  // --repair FILE.wav: finish a cut-off recording instead
 };
 
 // The most samples one WAV file can hold after rounding up to whole buffers.

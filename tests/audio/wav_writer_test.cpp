@@ -84,9 +84,10 @@ TEST_F(WavWriterTest, UncreatableFileFailsCleanly) {
 TEST_F(WavWriterTest, FullDiskIsReportedByAppendOrFinish) {
     if (access("/dev/full", W_OK) != 0) GTEST_SKIP() << "no /dev/full";
     WavWriter w;
-    ASSERT_TRUE(w.open("/dev/full"));  // buffered: the header write itself succeeds
+    // The header is written at once, so the open itself may already fail.
+    bool ok = w.open("/dev/full");
     std::vector<uint8_t> big(1 << 20);
-    bool ok = w.append(big.data(), big.size());
+    ok = w.append(big.data(), big.size()) && ok;
     ok = w.finish() && ok;
     EXPECT_FALSE(ok);
 }

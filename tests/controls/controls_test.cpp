@@ -148,6 +148,39 @@ TEST(SpinEdit, TypedTextOutsideTheRangeIsTheNearestEndAndNotANumberTheMinimum) {
     EXPECT_EQ(changes, 1);
 }
 
+TEST(NumberField, TypedTextIsReadAsTypedUntilTheFocusLeaves) {
+    struct Case {
+        const char* text;
+        int32_t typed, afterExit;
+    };
+    const Case cases[] = {
+        {"200", 200, 120}, {" 7 ", 7, 7},        {"1", 1, 2},          {"-4", -4, 2},
+        {"abc", 2, 2},     {"", 2, 2},           {"12abc", 2, 2},      {"99999999999", INT32_MAX, 120},
+    };
+    for (const Case& c : cases) {
+        NumberField f(2, 120, 60);
+        f.Loaded();
+        f.type(c.text);
+        EXPECT_EQ(f.Value(), c.typed) << '"' << c.text << '"';
+        EXPECT_EQ(f.Text(), c.text);
+        f.exit();
+        EXPECT_EQ(f.Value(), c.afterExit) << '"' << c.text << '"';
+    }
+
+    NumberField f(0, 127, 74);
+    int changes = 0;
+    f.OnChange = [&] { ++changes; };
+    f.setValue(10);  // while the window is built: no handler
+    EXPECT_EQ(changes, 0);
+    f.Loaded();
+    f.setValue(500);
+    EXPECT_EQ(f.Value(), 127);
+    EXPECT_EQ(f.Text(), "127");
+    f.setValue(127);
+    f.type("127");
+    EXPECT_EQ(changes, 1);
+}
+
 TEST(LedSwitch, OwnStateClickHandlerSeesTheStateBeforeTheToggle) {
     LedSwitch toggling(kRed, false);
     toggling.Loaded();

@@ -7,6 +7,7 @@
 
 #include <cmath>
 #include <cstdint>
+#include <memory>
 #include <vector>
 
 #include "engine/SampleOps.h"
@@ -37,15 +38,17 @@ TEST(FmFactor, EdgeValues) {
 class FmFactorSlice : public testing::TestWithParam<int> {};
 
 // Sources -32768..32768 (LFOs, envelopes minus sustain, noise, oscillators) times amounts
-// 0..511, for the direct computation and for the tables the render loop uses.
+// 0..511, for the direct computation and for the tables the render loop uses (computed, then
+// kept: each pair is asked twice, after every source of the previous amount).
 TEST_P(FmFactorSlice, EqualsExtendedForEverySourceAndAmount) {
     const int32_t span = 512 / kFmSlices;
     int64_t mismatches = 0;
-    FmFactorTable table;
+    auto table = std::make_unique<FmFactorTable>();
     for (int32_t a = GetParam() * span; a < (GetParam() + 1) * span; ++a) {
         for (int32_t s = -32768; s <= 32768; ++s) {
             const float32 expected = fmFactorExtended(s, a);
-            if (fmFactor(s, a) != expected || table.factor(s, a) != expected) {
+            if (fmFactor(s, a) != expected || table->factor(s, a) != expected ||
+                table->factor(s, a) != expected) {
                 if (++mismatches <= 5) ADD_FAILURE() << "source " << s << " amount " << a;
             }
         }

@@ -177,11 +177,14 @@ std::vector<Event> randomSweeps(Voice& v) {
     };
     for (int at = 0; at < kTenSeconds; at += 2205) {
         switch (next(6)) {
-            case 0:
-                e.push_back(note(at, 12 + static_cast<int>(next(132)),
-                                 (static_cast<float32>(next(101)) - 50) * 0.1f,
-                                 (static_cast<float32>(next(101)) - 50) * 0.1f));
+            case 0: {
+                // Drawn in a fixed order: the order of a call's arguments differs between compilers.
+                const float32 detune2 = (static_cast<float32>(next(101)) - 50) * 0.1f;
+                const float32 detune1 = (static_cast<float32>(next(101)) - 50) * 0.1f;
+                const int index = 12 + static_cast<int>(next(132));
+                e.push_back(note(at, index, detune1, detune2));
                 break;
+            }
             case 1:
                 e.push_back(release(at));
                 break;
@@ -234,6 +237,12 @@ std::vector<Event> sequencerClock(Voice& v) {
     };
 }
 
+std::vector<Event> heavySequenced(Voice& v) {
+    applyHeavySequencedPatch(v.panel, v.e());
+    auto sequence = std::make_shared<HeavySequence>(v.e());
+    return {{0, [sequence](Voice&) {}}};  // keeps the sequencer alive while the events are
+}
+
 }  // namespace
 
 TEST(Golden, TenSecondsOfOutputPerPatch) {
@@ -244,6 +253,7 @@ TEST(Golden, TenSecondsOfOutputPerPatch) {
         {"filter failures, delay time 0", filterFailures, 0x54ba95cc4b4deb70ull},
         {"random knob sweeps", randomSweeps, 0x5c006296a881c2c0ull},
         {"sequencer clock, stretch, gate", sequencerClock, 0x3adf211728373e68ull},
+        {"heavy patch played by the sequencer", heavySequenced, 0x2c3371a5eb5bb2b5ull},
     };
     for (const Scenario& s : scenarios) {
         Voice v;

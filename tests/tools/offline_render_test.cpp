@@ -148,3 +148,36 @@ TEST_F(OfflineRenderTest, ShortFilesLoadAsTheMenuCommandsWouldAndHelpPrintsUsage
     const Bytes usage = readAll(path("usage.txt"));
     EXPECT_NE(std::string(usage.begin(), usage.end()).find("usage: korvane-render"), std::string::npos);
 }
+
+// A note played from the keyboard while the stream runs waits for the next buffer; a retrigger
+// click or a glide turn that follows it in the same buffer must not change it. Each case
+// renders the note with the action after it in its buffer, the action a buffer later (the
+// same performance) and the action before the note (which must sound different).
+TEST_F(OfflineRenderTest, ANoteKeepsTheControlsItWasPlayedWith) {
+    const struct {
+        const char* name;
+        std::string setup, note, after, nextBuffer, before;
+    } cases[] = {
+        {"LFO 1 retrigger", "0 select 6 1\n0 knob 40 127\n0 knob 23 1500\n0 knob 19 100\n",
+         "5000 90 3C 64\n", "5000 switch 17\n", "5300 switch 17\n", "4900 switch 17\n"},
+        {"LFO 2 retrigger", "0 select 6 3\n0 knob 40 127\n0 knob 24 1500\n0 knob 19 100\n",
+         "5000 90 3C 64\n", "5000 switch 23\n", "5300 switch 23\n", "4900 switch 23\n"},
+        {"glide time", "0 knob 41 1\n2000 90 3C 64\n", "8000 90 48 64\n", "8000 knob 41 4400\n",
+         "8400 knob 41 4400\n", "7950 knob 41 4400\n"},
+    };
+    auto render = [&](const std::string& events, const std::string& name) {
+        writeText(path(name + ".txt"), events);
+        RenderOptions o;
+        o.events = path(name + ".txt");
+        o.external = true;  // only the keyboard plays
+        o.samples = 44100;
+        o.out = path(name + ".wav");
+        EXPECT_EQ(renderOffline(o), "");
+        return readAll(o.out);
+    };
+    for (const auto& c : cases) {
+        const Bytes after = render(c.setup + c.note + c.after, "after");
+        EXPECT_TRUE(after == render(c.setup + c.note + c.nextBuffer, "next")) << c.name;
+        EXPECT_FALSE(after == render(c.setup + c.before + c.note, "before")) << c.name;
+    }
+}

@@ -31,6 +31,17 @@ TEST(RenderOptions, FullCommandLine) {
     EXPECT_EQ(o.out, "o.wav");
 }
 
+TEST(RenderOptions, AMidiFileGivesTheLengthWhenNoneIsGiven) {
+    RenderOptions o;
+    EXPECT_EQ(parse({"--midi", "song.mid", "--learn", "Korvane3.INI", "--out", "o.wav"}, o), "");
+    EXPECT_EQ(*o.midi, "song.mid");
+    EXPECT_EQ(*o.learn, "Korvane3.INI");
+    EXPECT_EQ(o.samples, -1);
+    RenderOptions given;
+    EXPECT_EQ(parse({"--midi", "song.mid", "--seconds", "1", "--out", "o.wav"}, given), "");
+    EXPECT_EQ(given.samples, 44100);
+}
+
 TEST(RenderOptions, SecondsBecomeRoundedSamples) {
     struct Case {
         const char* seconds;
@@ -59,6 +70,14 @@ TEST(RenderOptions, ErrorsNameTheProblem) {
         {{"--frobnicate"}, "unknown argument: --frobnicate"},
         {{"--samples", "1", "--out"}, "--out needs a file name"},
         {{"--patch", "a", "--patch", "b", "--samples", "1", "--out", "x"}, "--patch given twice"},
+        {{"--midi", "a.mid", "--midi", "b.mid", "--out", "x"}, "--midi given twice"},
+        {{"--learn", "a.INI", "--out", "x"}, "missing --samples N or --seconds S"},
+        {{"--out", "x", "--midi"}, "--midi needs a file name"},
+        {{"--repair"}, "--repair needs a file name"},
+        {{"--repair", ""}, "--repair needs a file name"},
+        {{"--repair", "a.wav", "--repair", "b.wav"}, "--repair given twice"},
+        {{"--repair", "a.wav", "--out", "b.wav"}, "--repair takes the file name alone"},
+        {{"--samples", "1", "--repair", "a.wav"}, "--repair takes the file name alone"},
     };
     for (auto& c : cases) {
         RenderOptions o;
@@ -67,6 +86,9 @@ TEST(RenderOptions, ErrorsNameTheProblem) {
     RenderOptions o;
     EXPECT_EQ(parse({"--help"}, o), "");
     EXPECT_TRUE(o.help);
+    RenderOptions r;
+    EXPECT_EQ(parse({"--repair", "take.wav"}, r), "");
+    EXPECT_EQ(*r.repair, "take.wav");
 }
 
 TEST(EventsFile, ParsesEveryKindInFileOrder) {
@@ -78,7 +100,9 @@ TEST(EventsFile, ParsesEveryKindInFileOrder) {
         "0 switch 17\n"
         "5 select 8 5\n"
         "7 phrase 16\n"
-        "9 knob 3 -50\n");
+        "9 knob 3 -50\n"
+        "\v \f\n"
+        " \v# a comment after other white space\n");
     const auto r = parseEvents(in);
     ASSERT_EQ(r.error, "");
     ASSERT_EQ(r.events.size(), 6u);

@@ -1,0 +1,55 @@
+// korvane: the desktop application.
+#include <cstdio>
+#include <cstdlib>
+#include <memory>
+
+#include "audio/WaveOut.h"
+#include "files/Settings.h"
+#include "files/SharedDialogs.h"
+#include "midi/RtMidiPort.h"
+#include "ui/Application.h"
+#include "ui/Desktop.h"
+
+namespace {
+
+bool haveDisplay() {
+    for (const char* v : {"DISPLAY", "WAYLAND_DISPLAY", "QT_QPA_PLATFORM"}) {
+        const char* s = std::getenv(v);
+        if (s != nullptr && *s != '\0') return true;
+    }
+    return false;
+}
+
+// JACK, PulseAudio or ALSA, whichever opens first, else silence paced by the clock (the window
+// says so once).
+std::unique_ptr<korvane::OutputStream> makeOutput(korvane::Engine& engine, korvane::DspMeter& meter) {
+    return korvane::makeOutputStream(engine, korvane::AudioSystem::Automatic, &meter);
+}
+
+korvane::Instrument::Environment environment() {
+    korvane::Instrument::Environment e;
+    e.settingsPath = korvane::Settings::defaultPath();
+    e.midiPort = std::make_unique<korvane::RtMidiPort>();
+    e.dialogFolder = korvane::writableStartFolder();
+    return e;
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+    if (!haveDisplay()) {
+        std::fprintf(stderr,
+                     "korvane: no display (neither DISPLAY nor WAYLAND_DISPLAY is set); "
+                     "korvane-render renders the sound to a WAV file without one\n");
+        return 1;
+    }
+    korvane::ui::Application app(argc, argv);
+    // The application ends when its start-up window closes, not with its last visible window.
+    app.setQuitOnLastWindowClosed(false);
+    app.quitOnTerminationSignals();
+    korvane::ui::Desktop desktop(makeOutput, environment);
+    desktop.start();
+    const int rc = app.exec();
+    desktop.shutdown();
+    return rc;
+}

@@ -1,0 +1,66 @@
+// The settings file "Korvane3.INI": where it lives, its sections, keys and defaults. It is read
+// at start-up and written only by the setup dialog's "Save".
+#pragma once
+
+#include <array>
+#include <cstdint>
+#include <functional>
+#include <string>
+
+#include "audio/AudioSystem.h"
+#include "files/IniFile.h"
+
+namespace korvane {
+
+class Settings {
+public:
+    static constexpr const char* kFileName = "Korvane3.INI";
+
+    static constexpr const char* kAudio = "Audio";
+    static constexpr const char* kBuffers = "Buffers";
+    static constexpr int32_t kDefaultBuffers = 60;
+    // The sound system the output plays through, as its number in the setup dialog's list.
+    static constexpr const char* kSystem = "System";
+    static constexpr int32_t kDefaultSystem = 0;  // "Automatic"
+
+    static constexpr const char* kMidi = "Midi";
+    static constexpr const char* kDisabled = "Disabled";
+    static constexpr bool kDefaultDisabled = true;
+
+    static constexpr const char* kCC = "CC";
+    static constexpr int32_t kDefaultCC = 71;
+    // The controllable functions in list order: the keys of "CC" and the setup dialog's list.
+    static constexpr std::array<const char*, 13> kControllerNames = {
+        "Cut-off", "Resonance",   "Env-Mod",   "Noise",      "Accent",      "Octave",       "Tuning",
+        "Volume",  "Pulse width", "Pulse/Saw", "Delay time", "Delay depth", "Delay damping"};
+
+    // The stored sound system, which the application needs before it makes the output stream.
+    static AudioSystem audioSystem(const IniFile& ini) {
+        return audioSystemFromIndex(ini.ReadInteger(kAudio, kSystem, kDefaultSystem));
+    }
+
+    // $XDG_CONFIG_HOME/Korvane/Korvane3.INI, or ~/.config/Korvane/Korvane3.INI.
+    static std::string defaultPath();
+
+    // An empty path keeps the settings in memory only: nothing is read or written on disk.
+    explicit Settings(std::string path) : path_(std::move(path)) {}
+
+    const std::string& path() const { return path_; }
+
+    // The file as it is now. One that exists but cannot be read gives the defaults; its problem
+    // goes to onProblem, once however often it is met.
+    IniFile read();
+    std::function<void(const std::string& message)> onProblem;
+
+    // Reads the file afresh, applies writes to it and replaces it, creating its folder at the
+    // first save. Throws std::runtime_error with a clear message when the file cannot be read or
+    // written; the file is then as it was.
+    void update(const std::function<void(IniFile&)>& writes);
+
+private:
+    std::string path_;
+    IniFile memory_;  // the settings when there is no file
+    std::string reported_;
+};
+
+}  // namespace korvane

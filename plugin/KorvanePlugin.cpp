@@ -1,0 +1,428 @@
+#include "plugin/KorvanePlugin.h"
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <cerrno>
+#include <chrono>
+#include <cmath>
+#include <cstring>
+#include <stdexcept>
+#include <thread>
+
+#include "audio/OfflineOutput.h"
+#include "audio/Resampler.h"
+#include "files/RecordFile.h"
+#include "sequencer/StepTiming.h"
+
+namespace korvane {
+
+namespace {
+
+// The plugin has no dialogs: files come as the host's file-path properties.
+class NoDialog final : public FileDialog {
+public:
+    std::optional<std::string> run(const DialogSetup&) override { return std::nullopt; }
+};
+
+size_t portIndex(ControlPort::Kind kind) {
+    const auto& ports = controlPorts();
+    for (size_t i = 0; i < ports.size(); ++i)
+        if (ports[i].kind == kind) return i;
+    return 0;
+}
+
+const size_t kPlayPort = portIndex(ControlPort::kPlay);
+const size_t kTempoPort = portIndex(ControlPort::kTempo);
+const size_t kModePort = portIndex(ControlPort::kMode);
+const size_t kFollowPort = portIndex(ControlPort::kFollow);
+
+const char* fileWhat(FileKind kind) {
+    switch (kind) {
+        case FileKind::kPatch:
+            return "patch";
+        case FileKind::kSequence:
+            return "sequence";
+        case FileKind::kState:
+            return "state";
+    }
+    return "";
+}
+
+const char* loadCaption(FileKind kind) {
+    switch (kind) {
+        case FileKind::kPatch:
+            return "LOAD PATCH : ";
+        case FileKind::kSequence:
+            return "LOAD SEQ : ";
+        case FileKind::kState:
+            return "LOAD STATE : ";
+    }
+    return "";
+}
+
+size_t recordSize(FileKind kind) {
+    switch (kind) {
+        case FileKind::kPatch:
+            return PatchRecord::kSize;
+        case FileKind::kSequence:
+            return SeqRecord::kSize;
+        case FileKind::kState:
+            return StateRecord::kSize;
+    }
+    return 0;
+}
+
+// Why a record file gave no bytes.
+std::string unreadable(const std::string& path) {
+    const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
+    if (fd < 0) return std::strerror(errno);
+    struct stat st {};
+    const bool dir = ::fstat(fd, &st) == 0 && S_ISDIR(st.st_mode);
+    ::close(fd);
+    return dir ? "it is a folder" : "the file is empty";
+}
+
+}  // namespace
+
+KorvanePlugin::KorvanePlugin(double hostRate) : hostRate_(hostRate) {
+    if (!std::isfinite(hostRate) || hostRate <= 0.0) throw std::invalid_argument("bad sample rate");
+    if (hostRate != kSampleRate) {
+        // Frames are mapped between the two clocks in whole numbers.
+        if (hostRate != std::floor(hostRate) || hostRate > 1e7) throw std::invalid_argument("sample rate not served");
+        resampler_ = std::make_unique<Resampler>(kSampleRate, hostRate);
+        startResampler();
+    }
+    const auto& ports = controlPorts();
+    controls_.assign(ports.size(), nullptr);
+    for (const ControlPort& p : ports) lastPort_.push_back(p.start);
+    dialog_ = std::make_unique<NoDialog>();
+    build();
+    snapshots_[0] = snapshots_[1] = captureState();
+}
+
+KorvanePlugin::~KorvanePlugin() = default;
+
+void KorvanePlugin::build() {
+    k_ = std::make_unique<Instrument>([](Engine& e) { return std::make_unique<OfflineOutput>(e); }, *dialog_);
+    k_->Form1.Quiet = true;
+    k_->engine.holdStepClock(true);
+}
+
+void KorvanePlugin::startResampler() {
+    // The converter is fed in pieces of one size, so it settles on buffers of one size: this
+    // run-in grows them, measures its delay and how far its output, which comes in bursts,
+    // can fall behind the plain ratio. Silence with one impulse among it: where the impulse
+    // comes out is the converter's own delay. The impulse has long died away at the end, so
+    // what the converter then holds is silence.
+    resampler_->prime(kPiece);
+    const double ratio = hostRate_ / kSampleRate;
+    const size_t room = resampler_->maxOutput(kPiece);
+    std::vector<float> in(kPiece, 0.0f), out;
+    constexpr int kPieces = 2000, kImpulsePiece = 100;
+    out.reserve(static_cast<size_t>(kPieces) * room);
+    // The lag of the output behind the plain ratio moves between these two.
+    double fed = 0, worst = 0, least = 0;
+    for (int i = 0; i < kPieces; ++i) {
+        in[0] = i == kImpulsePiece ? 1.0f : 0.0f;
+        const size_t before = out.size();
+        out.resize(before + room);
+        out.resize(before + resampler_->process(in.data(), kPiece, out.data() + before, room));
+        fed += kPiece;
+        const double lag = fed * ratio - static_cast<double>(out.size());
+        worst = std::max(worst, lag);
+        least = std::min(least, lag);
+    }
+    size_t peak = 1;
+    for (size_t i = 1; i + 1 < out.size(); ++i)
+        if (std::abs(out[i]) > std::abs(out[peak])) peak = i;
+    // The peak between frames, from the parabola through it and its neighbours.
+    const double a = out[peak - 1], b = out[peak], c = out[peak + 1];
+    const double between = a - 2 * b + c != 0 ? 0.5 * (a - c) / (a - 2 * b + c) : 0.0;
+    const double ownDelay = static_cast<double>(peak) + between - kImpulsePiece * kPiece * ratio;
+    const double held = fed * ratio - static_cast<double>(out.size());
+
+    // Also the piece still being gathered when a block ends has not reached the converter.
+    fifoLead_ = static_cast<size_t>(std::ceil(worst - least + kPiece * ratio)) + 2;
+    fifo_.assign(fifoLead_ + kMaxBlock + 2 * room + resampler_->maxOutput(kMaxBlock), 0.0f);
+    pieceRoom_ = room;
+    fifoFill_ = fifoLead_;
+    pieceFill_ = 0;
+    latencyFrames_ = static_cast<float>(std::nearbyint(static_cast<double>(fifoLead_) + ownDelay + held));
+}
+
+void KorvanePlugin::activate() {
+    if (ranSinceActivate_) {
+        // The voice starts afresh as at a program start; the sound and the sequence stay.
+        const PluginState kept = captureState();
+        build();
+        restoreState(kept);
+        if (resampler_) {
+            resampler_->reset();
+            startResampler();
+        }
+    }
+    ranSinceActivate_ = false;
+    hostFrame0_ = 0;
+    engine0_ = 0;
+    following_ = false;
+    lastStepFrame_ = -1;
+    transport_ = HostTransport(kSampleRate);
+}
+
+int64_t KorvanePlugin::engineFrame(uint32_t hostFrame) const {
+    if (!resampler_) return hostFrame;
+    const auto rate = static_cast<int64_t>(hostRate_);
+    return (hostFrame0_ + hostFrame) * kSampleRate / rate - engine0_;
+}
+
+void KorvanePlugin::beginBlock(uint32_t frames) {
+    ranSinceActivate_ = true;
+    blockFrames_ = frames;
+    enginePos_ = 0;
+    applyPendingLoad();
+    readControls();
+    if (stateChanged_) publishState();
+    syncPlay();
+}
+
+void KorvanePlugin::readControls() {
+    const auto& ports = controlPorts();
+    Instrument& k = *k_;
+    for (size_t i = 0; i < ports.size(); ++i) {
+        if (controls_[i] == nullptr) continue;
+        const std::optional<int32_t> p = portPosition(ports[i], *controls_[i]);
+        if (!p || *p == lastPort_[i]) continue;
+        lastPort_[i] = *p;
+        stateChanged_ = true;
+        switch (ports[i].kind) {
+            case ControlPort::kKnob:
+            case ControlPort::kSwitch:
+            case ControlPort::kSelector:
+                setSoundControl(k, ports[i], *p);
+                break;
+            case ControlPort::kTempo:
+                k.Form3.MMLedspin1.setValue(*p);
+                followedPerStep_ = 0;  // the step length the host's tempo gives is set again
+                break;
+            default:
+                break;  // Play, mode and Follow host act by their level (syncPlay)
+        }
+    }
+    k.positions.RadioButton1 = lastPort_[kModePort] == 0;
+}
+
+void KorvanePlugin::syncPlay() {
+    Instrument& k = *k_;
+    const bool follow = lastPort_[kFollowPort] != 0;
+    const bool want = follow ? transport_.rolling() : lastPort_[kPlayPort] != 0;
+    LedSwitch& play = k.Form1.LEDButton4;
+    if (follow && want && !following_) {
+        // The transport starts: the sequence plays from step 1, its first step on the next
+        // sixteenth of the host's bar.
+        if (play.StateOn()) play.click();
+        following_ = true;
+        followedPerStep_ = 0;
+        lastStepFrame_ = engine0_ + enginePos_ - 1;
+        k.store.CurStep = 1;
+        k.engine.StepSampleCount = 0;
+        play.click();
+    } else if (play.StateOn() != want) {
+        play.click();
+    }
+    if (following_ && !(follow && want)) {
+        following_ = false;
+        k.Form3.MMLEDSpin1Change();  // the sequencer's own tempo again
+    }
+    if (following_) followTempo();
+    k.engine.holdStepClock(!k.output->running());
+}
+
+void KorvanePlugin::followTempo() {
+    const double perStep = std::clamp(transport_.framesPerStep(), 1.0, 1e8);
+    if (perStep == followedPerStep_) return;
+    followedPerStep_ = perStep;
+    // The steps are put on the host's grid; the sequencer's own count must not reach its end
+    // first, also in a step that has run longer than a new, faster tempo's. The gate is the
+    // phrase's share of this length.
+    followedStep_ = static_cast<int32_t>(std::ceil(perStep)) + 1;
+    Engine& e = k_->engine;
+    e.StepSamples = std::max(followedStep_, e.StepSampleCount + followedStep_);
+    k_->clock.applyGate(e.panel.GateSlider1);
+}
+void KorvanePlugin::midi(uint32_t frame, const uint8_t* msg, uint32_t size) {
+    if (size == 0 || size > 3) return;
+    const uint8_t status = msg[0];
+    // Note-off and note-on of channel 1 only; the handler ignores the rest anyway.
+    if (status != 0x80 && status != 0x90) return;
+    renderTo(engineFrame(std::min(frame, blockFrames_)));
+    k_->midi.DoEvent(status, size > 1 ? msg[1] : 0, size > 2 ? msg[2] : 0);
+}
+
+void KorvanePlugin::transport(uint32_t frame, const HostTransport::Report& report) {
+    renderTo(engineFrame(std::min(frame, blockFrames_)));
+    transport_.report(engine0_ + enginePos_, report);
+    followedPerStep_ = 0;
+    syncPlay();
+}
+
+void KorvanePlugin::renderTo(int64_t to) {
+    while (enginePos_ < to) {
+        if (following_ && transport_.rolling()) {
+            const int64_t from = std::max(engine0_ + enginePos_, lastStepFrame_ + 1);
+            const int64_t next = transport_.nextStepFrame(from) - engine0_;
+            if (next < to) {
+                renderSpan(enginePos_, next);
+                enginePos_ = next;
+                // The count reaches the step's end on this sample: the tick falls on the grid.
+                k_->engine.StepSampleCount = k_->engine.StepSamples - 1;
+                lastStepFrame_ = engine0_ + next;
+                renderSpan(enginePos_, enginePos_ + 1);
+                ++enginePos_;
+                // A step lengthened for a tempo change is over.
+                if (k_->engine.StepSamples != followedStep_) {
+                    k_->engine.StepSamples = followedStep_;
+                    k_->clock.applyGate(k_->engine.panel.GateSlider1);
+                }
+                continue;
+            }
+        }
+        renderSpan(enginePos_, to);
+        enginePos_ = to;
+    }
+}
+
+void KorvanePlugin::renderSpan(int64_t from, int64_t to) {
+    Engine& engine = k_->engine;
+    while (from < to) {
+        const int m = static_cast<int>(std::min<int64_t>(to - from, kChunk));
+        engine.render(chunk_, m);
+        if (resampler_) {
+            for (int i = 0; i < m; ++i) {
+                piece_[pieceFill_++] = static_cast<float>(chunk_[i]) / 32768.0f;
+                if (pieceFill_ == kPiece) {
+                    fifoFill_ += resampler_->process(piece_, kPiece, fifo_.data() + fifoFill_, pieceRoom_);
+                    pieceFill_ = 0;
+                }
+            }
+        } else {
+            // The engine's 16-bit sample / 32768: exact in a float.
+            float* dest = out_ + from;
+            for (int i = 0; i < m; ++i) dest[i] = static_cast<float>(chunk_[i]) / 32768.0f;
+        }
+        from += m;
+    }
+}
+
+void KorvanePlugin::endBlock() {
+    renderTo(engineFrame(blockFrames_));
+    // The sequencer window's changes, as the program's timer takes them.
+    k_->Form3.poll();
+    if (resampler_) {
+        const size_t n = blockFrames_;
+        const size_t have = std::min(n, fifoFill_);
+        std::copy(fifo_.begin(), fifo_.begin() + static_cast<ptrdiff_t>(have), out_);
+        if (have < n) {
+            std::fill(out_ + have, out_ + n, 0.0f);
+            ++underruns_;
+        }
+        std::copy(fifo_.begin() + static_cast<ptrdiff_t>(have), fifo_.begin() + static_cast<ptrdiff_t>(fifoFill_),
+                  fifo_.begin());
+        fifoFill_ -= have;
+    }
+    if (latency_) *latency_ = latencyFrames_;
+    hostFrame0_ += blockFrames_;
+    engine0_ += enginePos_;
+}
+
+void KorvanePlugin::applyPendingLoad() {
+    for (;;) {
+        LoadSlot& slot = slots_[slotRead_ % kSlots];
+        if (!slot.filled.load(std::memory_order_acquire)) return;
+        TForm5& f = k_->Form5;
+        switch (slot.kind) {
+            case FileKind::kPatch:
+                f.patch.loadImage(slot.bytes, slot.got);
+                break;
+            case FileKind::kSequence:
+                f.seq.loadImage(slot.bytes, slot.got);
+                break;
+            case FileKind::kState:
+                f.state.loadImage(slot.bytes, slot.got);
+                break;
+        }
+        slot.filled.store(false, std::memory_order_release);
+        ++slotRead_;
+        stateChanged_ = true;
+    }
+}
+
+std::string KorvanePlugin::loadFile(FileKind kind, const std::string& path) {
+    uint8_t bytes[StateRecord::kSize] = {};
+    const size_t got = readRecordFile(path, bytes, recordSize(kind));
+    if (got == 0) return std::string("cannot load ") + fileWhat(kind) + " file " + path + ": " + unreadable(path);
+    // With every slot still waiting for a block start, this waits for one.
+    LoadSlot& slot = slots_[slotWrite_ % kSlots];
+    for (int waited = 0; slot.filled.load(std::memory_order_acquire); ++waited) {
+        if (waited == 2000)
+            return std::string("cannot load ") + fileWhat(kind) + " file " + path + ": the plugin is not running";
+        std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    }
+    std::memcpy(slot.bytes, bytes, got);
+    slot.kind = kind;
+    slot.got = got;
+    slot.filled.store(true, std::memory_order_release);
+    ++slotWrite_;
+    return loadCaption(kind) + upperFileName(path);
+}
+
+PluginState KorvanePlugin::captureState() {
+    PluginState s;
+    s.patch = k_->Form5.patch.currentPatch().encode();
+    s.seq = k_->Form5.seq.currentSeq().bytes();
+    s.nextPhrase = limited(k_->store.NextPhrase, 1, kPhrases);
+    s.ports = lastPort_;
+    return s;
+}
+
+void KorvanePlugin::publishState() {
+    const int target = 1 - published_.load();
+    if (reading_.load() == target) return;  // stateChanged_ stays: the next block tries again
+    PluginState& s = snapshots_[target];
+    // Into storage of the same sizes: nothing is allocated.
+    s.patch = k_->Form5.patch.currentPatch().encode();
+    s.seq = k_->Form5.seq.currentSeq().bytes();
+    s.nextPhrase = limited(k_->store.NextPhrase, 1, kPhrases);
+    std::copy(lastPort_.begin(), lastPort_.end(), s.ports.begin());
+    published_.store(target);
+    stateChanged_ = false;
+}
+
+PluginState KorvanePlugin::saveState() {
+    for (;;) {
+        const int p = published_.load();
+        reading_.store(p);
+        if (published_.load() != p) continue;  // a newer one came between: read that
+        PluginState copy = snapshots_[p];
+        reading_.store(-1);
+        return copy;
+    }
+}
+
+void KorvanePlugin::restoreState(const PluginState& s) {
+    Instrument& k = *k_;
+    k.Form5.seq.loadImage(s.seq.data(), s.seq.size());
+    k.Form5.patch.loadImage(s.patch.data(), s.patch.size());
+    // As a Stop leaves it: the queued phrase current, at step 1.
+    k.store.NextPhrase = s.nextPhrase;
+    k.store.CurStep = 1;
+    k.clock.DoneSeq();
+    k.Form3.poll();
+    lastPort_ = s.ports;
+    stateChanged_ = true;
+    publishState();
+}
+
+}  // namespace korvane

@@ -1,0 +1,56 @@
+// The plugin's URIs, and the host's numbers for the ones it reads.
+#pragma once
+
+#include <lv2/atom/atom.h>
+#include <lv2/midi/midi.h>
+#include <lv2/patch/patch.h>
+#include <lv2/time/time.h>
+#include <lv2/urid/urid.h>
+
+#define KORVANE_URI "urn:korvane:lv2:instrument"
+#define KORVANE__loadPatch KORVANE_URI "#loadPatch"
+#define KORVANE__loadSequence KORVANE_URI "#loadSequence"
+#define KORVANE__loadState KORVANE_URI "#loadState"
+#define KORVANE__state KORVANE_URI "#state"
+#define KORVANE__StateChunk KORVANE_URI "#StateChunk"
+
+namespace korvane {
+
+struct Uris {
+    explicit Uris(const LV2_URID_Map* map) {
+        auto m = [map](const char* uri) { return map->map(map->handle, uri); };
+        atom_Blank = m(LV2_ATOM__Blank);
+        atom_Object = m(LV2_ATOM__Object);
+        atom_Path = m(LV2_ATOM__Path);
+        atom_Float = m(LV2_ATOM__Float);
+        atom_Double = m(LV2_ATOM__Double);
+        atom_Int = m(LV2_ATOM__Int);
+        atom_Long = m(LV2_ATOM__Long);
+        atom_Chunk = m(LV2_ATOM__Chunk);
+        atom_URID = m(LV2_ATOM__URID);
+        midi_Event = m(LV2_MIDI__MidiEvent);
+        time_Position = m(LV2_TIME__Position);
+        time_bar = m(LV2_TIME__bar);
+        time_barBeat = m(LV2_TIME__barBeat);
+        time_beatsPerBar = m(LV2_TIME__beatsPerBar);
+        time_beatUnit = m(LV2_TIME__beatUnit);
+        time_beatsPerMinute = m(LV2_TIME__beatsPerMinute);
+        time_speed = m(LV2_TIME__speed);
+        patch_Set = m(LV2_PATCH__Set);
+        patch_property = m(LV2_PATCH__property);
+        patch_value = m(LV2_PATCH__value);
+        loadPatch = m(KORVANE__loadPatch);
+        loadSequence = m(KORVANE__loadSequence);
+        loadState = m(KORVANE__loadState);
+        state = m(KORVANE__state);
+        stateChunk = m(KORVANE__StateChunk);
+    }
+    LV2_URID atom_Blank, atom_Object, atom_Path, atom_Float, atom_Double, atom_Int, atom_Long, atom_Chunk, atom_URID;
+    LV2_URID midi_Event;
+    LV2_URID time_Position, time_bar, time_barBeat, time_beatsPerBar, time_beatUnit, time_beatsPerMinute,
+        time_speed;
+    LV2_URID patch_Set, patch_property, patch_value;
+    LV2_URID loadPatch, loadSequence, loadState, state, stateChunk;
+};
+
+}  // namespace korvane

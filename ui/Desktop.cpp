@@ -1,0 +1,101 @@
+#include "ui/Desktop.h"
+
+#include <QCoreApplication>
+#include <QMessageBox>
+#include <QSocketNotifier>
+#include <QTimer>
+
+#include "ui/Application.h"
+#include "ui/FrontPanel.h"
+#include "ui/HelpWindow.h"
+#include "ui/QtFileDialog.h"
+#include "ui/Splash.h"
+
+namespace korvane::ui {
+
+Desktop::Desktop(Instrument::MeteredOutputFactory makeOutput, EnvironmentFactory makeEnvironment)
+    : makeOutput_(std::move(makeOutput)), makeEnvironment_(std::move(makeEnvironment)) {
+    ShowError = Application::showMessage;
+    Tell = [this](const std::string& message) {
+        QMessageBox box(QMessageBox::Warning, QStringLiteral("Korvane"), QString::fromStdString(message),
+                        QMessageBox::Ok, panel_.get());
+        box.setObjectName(QStringLiteral("MessageBox"));
+        box.exec();
+    };
+    const auto notYet = [this](const char* what) {
+        return [this, what] { Tell(std::string("The ") + what + " is not available in this version."); };
+    };
+    ShowSetupDialog = notYet("setup dialog");
+    ShowRecordingDialog = notYet("recording dialog");
+
+    splash_ = std::make_unique<Splash>(Form6);
+    Form6.OnChange = [this] { splash_->sync(); };
+    Form6.ProcessMessages = [] { QCoreApplication::processEvents(); };
+    Form6.CreateForms = [this] { createForms(); };
+    Form6.ShowForm1 = [this] {
+        panel_->show();
+        panel_->raise();
+        panel_->activateWindow();
+    };
+    Form6.OnClose = [this] {
+        ended_ = true;
+        QCoreApplication::quit();
+    };
+}
+
+Desktop::~Desktop() { shutdown(); }
+
+void Desktop::start() { Form6.Show(); }
+
+void Desktop::createForms() {
+    fileDialog_ = std::make_unique<QtFileDialog>(nullptr);
+    // Form1 (with its creation handler), the setup dialog's part, Form3 and Form5, in order.
+    instrument_ = std::make_unique<Instrument>(makeOutput_, *fileDialog_,
+                                               makeEnvironment_ ? makeEnvironment_() : Instrument::Environment{});
+    commands_ = std::make_unique<MainCommands>(instrument_->Form1, instrument_->Form3, instrument_->Form5,
+                                               *instrument_->output);
+    MainCommands& c = *commands_;
+    c.CloseForm6 = [this] { Form6.Close(); };
+    c.HideForm6 = [this] { Form6.Hide(); };
+    c.AboutForm6 = [this] { Form6.showAsAbout(); };
+    c.ShowForm2 = [this] { ShowSetupDialog(); };
+    c.ShowForm4 = [this] { ShowRecordingDialog(); };
+    c.ShowHelp = [this](const std::string& path) { showHelp(path); };
+    c.Tell = [this](const std::string& message) { Tell(message); };
+    panel_ = std::make_unique<FrontPanel>(instrument_->Form1, c);
+    fileDialog_->setParent(panel_.get());
+
+    // MIDI messages reach the setup dialog's handler on this thread as soon as they wait.
+    midiNotifier_ = std::make_unique<QSocketNotifier>(instrument_->midiPort->inbox().notifyFd(), QSocketNotifier::Read);
+    QObject::connect(midiNotifier_.get(), &QSocketNotifier::activated, panel_.get(), [this] {
+        instrument_->Form2.MidiInput1MidiInput();
+        panel_->syncAll();
+    });
+
+    // What went wrong while the windows were created is shown once they are up.
+    if (!instrument_->startupErrors.empty())
+        QTimer::singleShot(0, panel_.get(), [this] {
+            for (const std::string& e : instrument_->startupErrors) ShowError(e);
+        });
+}
+
+void Desktop::showHelp(const std::string& path) {
+    if (!help_) help_ = std::make_unique<HelpWindow>();
+    help_->showContents(QString::fromStdString(path));
+}
+
+void Desktop::shutdown() {
+    if (shutDown_) return;
+    shutDown_ = true;
+    splash_->timer1().stop();
+    if (commands_) commands_->FormDestroy();
+    help_.reset();
+    midiNotifier_.reset();
+    panel_.reset();
+    commands_.reset();
+    instrument_.reset();
+    fileDialog_.reset();
+    splash_->hide();
+}
+
+}  // namespace korvane::ui

@@ -1,0 +1,75 @@
+// The desktop application's windows, created in the start-up order: the start-up window first;
+// its timer then creates the instrument (front panel, setup, sequencer, recording and file
+// windows) and the front panel's view, and enables "OK". Closing the start-up window ends the
+// application; shutdown() then stops the output before anything is freed.
+#pragma once
+
+#include <QPointer>
+#include <functional>
+#include <memory>
+#include <string>
+
+#include "app/Instrument.h"
+#include "app/TForm6.h"
+#include "panel/MainCommands.h"
+
+class QSocketNotifier;
+
+namespace korvane::ui {
+
+class FrontPanel;
+class HelpWindow;
+class QtFileDialog;
+class Splash;
+
+class Desktop {
+public:
+    using EnvironmentFactory = std::function<Instrument::Environment()>;
+    // makeOutput makes the output stream (marking the panel's DSP meter), makeEnvironment the settings path, the MIDI port and
+    // the file dialogs' folder, when the start-up timer creates the windows.
+    Desktop(Instrument::MeteredOutputFactory makeOutput, EnvironmentFactory makeEnvironment);
+    ~Desktop();
+    Desktop(const Desktop&) = delete;
+    Desktop& operator=(const Desktop&) = delete;
+
+    // Shows the start-up window; its timer does the rest.
+    void start();
+    // True once the start-up window has been closed: the application is ending.
+    bool ended() const { return ended_; }
+    // The front panel's destruction: stops the output, then frees the windows and the instrument.
+    void shutdown();
+
+    TForm6 Form6;
+    Splash& splash() { return *splash_; }
+    // Null until the start-up timer has created them.
+    Instrument* instrument() { return instrument_.get(); }
+    MainCommands* commands() { return commands_.get(); }
+    FrontPanel* frontPanel() { return panel_.get(); }
+    HelpWindow* helpWindow() { return help_.get(); }
+
+    // The setup and recording dialogs' windows (modeless). Until their views exist, these say
+    // so in a message box.
+    std::function<void()> ShowSetupDialog, ShowRecordingDialog;
+    // A message box over the front panel.
+    std::function<void(const std::string&)> Tell;
+    // The application's error handler: errors met while the windows were created.
+    std::function<void(const std::string&)> ShowError;
+
+private:
+    void createForms();
+    void showHelp(const std::string& path);
+
+    Instrument::MeteredOutputFactory makeOutput_;
+    EnvironmentFactory makeEnvironment_;
+    std::unique_ptr<Splash> splash_;
+    std::unique_ptr<QtFileDialog> fileDialog_;
+    std::unique_ptr<Instrument> instrument_;
+    std::unique_ptr<MainCommands> commands_;
+    std::unique_ptr<FrontPanel> panel_;
+    std::unique_ptr<HelpWindow> help_;
+    std::unique_ptr<QSocketNotifier> midiNotifier_;
+    bool ended_ = false;
+    bool shutDown_ = false;
+};
+
+}  // namespace korvane::ui

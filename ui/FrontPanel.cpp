@@ -1,0 +1,223 @@
+#include "ui/FrontPanel.h"
+
+#include <QCloseEvent>
+#include <QGuiApplication>
+#include <QKeyEvent>
+#include <QLayout>
+#include <QMenuBar>
+#include <QScreen>
+#include <QWindow>
+
+#include "panel/PanelLayout.h"
+#include "panel/Selectors.h"
+#include "ui/FrontPanelLayout.h"
+#include "ui/kit/Caption.h"
+#include "ui/kit/KitStyle.h"
+
+namespace korvane::ui {
+
+using kit::Caption;
+
+FrontPanel::FrontPanel(TForm1& form, MainCommands& commands, QWidget* parent)
+    : QMainWindow(parent,
+                  Qt::Window | Qt::CustomizeWindowHint | Qt::WindowTitleHint | Qt::WindowSystemMenuHint |
+                      Qt::WindowMinimizeButtonHint | Qt::WindowCloseButtonHint | Qt::MSWindowsFixedSizeDialogHint),
+      form_(form),
+      commands_(commands) {
+    setObjectName(QStringLiteral("Form1"));
+    setWindowTitle(QString::fromStdString(form.Caption));
+
+    auto* client = new QWidget(this);
+    client->setObjectName(QStringLiteral("client"));
+    client->setFixedSize(kPanelClientWidth, kPanelClientHeight);
+    client->setAutoFillBackground(true);
+    QPalette pal = client->palette();
+    pal.setColor(QPalette::Window, kit::toQColor(kSilver));
+    client->setPalette(pal);
+    setCentralWidget(client);
+
+    buildSections(client);
+    status_ = adopt(new kit::StatusLine(form.StatusBar1, client, kPanelClientWidth, kStatusBarHeight),
+                    QStringLiteral("StatusBar1"));
+    status_->move(0, kPanelClientHeight - kStatusBarHeight);
+    buildMenu();
+
+    // A fixed single border: the client area and the menu, and nothing to resize.
+    layout()->setSizeConstraint(QLayout::SetFixedSize);
+    adjustSize();
+    if (const QScreen* screen = QGuiApplication::primaryScreen()) {
+        const QRect area = screen->availableGeometry();
+        move(area.center() - QPoint(width() / 2, height() / 2));
+    }
+
+    dspTimer1_.setInterval(TForm1::kDspTimerIntervalMs);
+    QObject::connect(&dspTimer1_, &QTimer::timeout, this, [this] {
+        commands_.dspTimer1Timer();
+        // Other windows and the sequencer's tick change what this one shows.
+        syncAll();
+    });
+    dspTimer1_.start();
+    commands_.dspTimer1Timer();
+    syncAll();
+}
+
+FrontPanel::~FrontPanel() {
+    if (keyPreview_ && windowHandle()) windowHandle()->removeEventFilter(this);
+}
+
+template <class View>
+View* FrontPanel::adopt(View* view, const QString& name) {
+    view->setObjectName(name);
+    view->OnUserAction = [this] { syncAll(); };
+    views_.push_back(view);
+    return view;
+}
+
+void FrontPanel::buildSections(QWidget* client) {
+    for (const PanelSection& s : kPanelSections) {
+        auto* panel = new kit::ScrewPanel(QString::fromLatin1(s.title), client);
+        panel->setGeometry(s.left, s.top, s.width, s.height);
+        sections_.push_back(panel);
+    }
+    kit::ScrewPanel* global = sections_[kGlobal];
+    global->setObjectName(QStringLiteral("ScrewPanel10"));
+    global->OnMouseDown = [this](Qt::MouseButton) { commands_.ScrewPanel10MouseDown(); };
+    global->OnMouseUp = [this](Qt::MouseButton) { commands_.ScrewPanel10MouseUp(); };
+
+    const auto caption = [this](Label& model, QWidget* parent, int centreX, int top, int width = kCaptionWidth) {
+        const QString name = model.Name.empty() ? QString() : QString::fromStdString(model.Name);
+        auto* c = adopt(new Caption(model, parent, width, kCaptionHeight), name);
+        c->move(centreX - width / 2, top);
+        return c;
+    };
+    const auto text = [this](const char* t, QWidget* parent, int centreX, int top, int width = kCaptionWidth) {
+        auto* c = new Caption(QString::fromLatin1(t), parent, width, kCaptionHeight);
+        c->move(centreX - width / 2, top);
+        return c;
+    };
+
+    for (const KnobPlace& k : kKnobPlaces) {
+        QWidget* parent = sections_[static_cast<size_t>(k.section)];
+        caption(form_.captionOf(k.wheel), parent, k.centreX, k.captionTop);
+        auto* knob = adopt(new kit::Knob(form_.MMWheel(k.wheel), parent), QStringLiteral("MMWheel%1").arg(k.wheel));
+        knob->move(k.centreX - kit::Knob::kSize / 2, k.captionTop + kCaptionHeight);
+    }
+
+    const auto ledSwitch = [this](LedSwitch& model, const char* name, const SwitchPlace& at) {
+        auto* b = adopt(new kit::LedSwitchButton(model, sections_[static_cast<size_t>(at.section)]),
+                        QString::fromLatin1(name));
+        b->move(at.centreX - kit::LedSwitchButton::kWidth / 2, at.top);
+        return b;
+    };
+    ledSwitch(form_.LEDButton17, "LEDButton17", kRetrigger1);
+    text(kRetriggerCaption, sections_[kLfo1], kRetrigger1.centreX, kRow3);
+    ledSwitch(form_.LEDButton23, "LEDButton23", kRetrigger2);
+    text(kRetriggerCaption, sections_[kLfo2], kRetrigger2.centreX, kRow3);
+
+    // Global: the sequencer's two switches under their heading, the sync switch between its
+    // two captions, the display below.
+    ledSwitch(form_.LEDButton3, "LEDButton3", kShowSwitch);
+    ledSwitch(form_.LEDButton4, "LEDButton4", kPlaySwitch);
+    const int below = kSwitchRowTop + kit::LedSwitchButton::kHeight;
+    text(kSequencerCaptions[0], global, (kShowSwitch.centreX + kPlaySwitch.centreX) / 2, kRow1, 70);
+    text(kSequencerCaptions[1], global, kShowSwitch.centreX, below, 32);
+    text(kSequencerCaptions[2], global, kPlaySwitch.centreX, below, 32);
+    ledSwitch(form_.LEDButton2, "LEDButton2", kSyncSwitch);
+    text(kSyncCaptions[0], global, kSyncSwitch.centreX, kRow1, 40);
+    text(kSyncCaptions[1], global, kSyncSwitch.centreX, below, 40);
+    display_ = adopt(new kit::LedDisplay(form_.MMLEDLABEL1, global), QStringLiteral("MMLEDLABEL1"));
+    display_->move(kDisplayLeft, kDisplayTop);
+
+    // The modulation matrix.
+    QWidget* matrix = sections_[kMatrix];
+    text(kMatrixHeadings[0], matrix, kSelectorLeft + kSelectorWidth / 2, kMatrixHeadingTop, kSelectorWidth);
+    text(kMatrixHeadings[1], matrix, kAmountLeft + kit::Knob::kSize / 2, kMatrixHeadingTop, 44);
+    text(kMatrixHeadings[2], matrix, kDestinationLeft + kDestinationWidth / 2, kMatrixHeadingTop,
+         kDestinationWidth);
+    int row = 0;
+    for (const SelectorRow& r : kSelectorRows) {
+        const int top = kMatrixFirstRow + row++ * kMatrixRowPitch;
+        auto* sel = adopt(new kit::Selector(form_.comboBox(r.combo), matrix), QStringLiteral("ComboBox%1").arg(r.combo));
+        sel->setGeometry(kSelectorLeft, top + 3, kSelectorWidth, kSelectorHeight);
+        Caption* dest = nullptr;
+        if (r.amountWheel != 0) {
+            auto* knob = adopt(new kit::Knob(form_.MMWheel(r.amountWheel), matrix),
+                               QStringLiteral("MMWheel%1").arg(r.amountWheel));
+            knob->move(kAmountLeft, top);
+            dest = caption(form_.captionOf(r.amountWheel), matrix, 0, 0, kDestinationWidth);
+        } else {
+            dest = text(r.destination, matrix, 0, 0, kDestinationWidth);
+        }
+        dest->setAlignment(Qt::AlignLeft | Qt::AlignVCenter);
+        dest->move(kDestinationLeft, top + 6);
+    }
+}
+
+void FrontPanel::buildMenu() {
+    QMenuBar* bar = menuBar();
+    bar->setObjectName(QStringLiteral("MainMenu1"));
+    const auto item = [this](QMenu* menu, const char* name, const char* caption, void (MainCommands::*fn)()) {
+        QAction* a = menu->addAction(QString::fromLatin1(caption));
+        a->setObjectName(QString::fromLatin1(name));
+        QObject::connect(a, &QAction::triggered, this, [this, fn] {
+            (commands_.*fn)();
+            syncAll();
+        });
+        return a;
+    };
+    QMenu* file = bar->addMenu(QStringLiteral("&File"));
+    file->setObjectName(QStringLiteral("File1"));
+    QMenu* load = file->addMenu(QStringLiteral("&Load "));
+    load->setObjectName(QStringLiteral("Loadpatch1"));
+    item(load, "Patchkvp1", "&Patch (*.kvp)", &MainCommands::Patchkvp1Click);
+    item(load, "Sequencekvs1", "&Sequence (*.kvs)", &MainCommands::Sequencekvs1Click);
+    item(load, "Bothkvb1", "&Both (*.kvb)", &MainCommands::Bothkvb1Click);
+    QMenu* save = file->addMenu(QStringLiteral("&Save "));
+    save->setObjectName(QStringLiteral("Savepatch1"));
+    item(save, "Patchkvp2", "&Patch (*.kvp)", &MainCommands::Patchkvp2Click);
+    item(save, "Sequencekvs2", "&Sequence (*.kvs)", &MainCommands::Sequencekvs2Click);
+    item(save, "Bothkvb2", "&Both (*.kvb)", &MainCommands::Bothkvb2Click);
+    item(file, "Recordtowav1", "&Record to wav", &MainCommands::Recordtowav1Click);
+    item(file, "Exit1", "E&xit", &MainCommands::Exit1Click);
+    QMenu* setup = bar->addMenu(QStringLiteral("&Setup"));
+    setup->setObjectName(QStringLiteral("Setup1"));
+    item(setup, "Options1", "&Options", &MainCommands::Options1Click);
+    QMenu* help = bar->addMenu(QStringLiteral("&Help"));
+    help->setObjectName(QStringLiteral("Help1"));
+    item(help, "Help2", "&Help", &MainCommands::Help2Click);
+    item(help, "About1", "&About", &MainCommands::About1Click);
+}
+
+kit::Knob* FrontPanel::knob(int wheel) const {
+    return findChild<kit::Knob*>(QStringLiteral("MMWheel%1").arg(wheel));
+}
+
+QAction* FrontPanel::menuItem(const char* name) const { return findChild<QAction*>(QString::fromLatin1(name)); }
+
+void FrontPanel::syncAll() {
+    for (kit::KitView* v : views_) v->sync();
+}
+
+void FrontPanel::showEvent(QShowEvent* event) {
+    QMainWindow::showEvent(event);
+    // Key preview: the window sees every key released while any of its controls has the focus.
+    if (!keyPreview_ && windowHandle()) {
+        windowHandle()->installEventFilter(this);
+        keyPreview_ = true;
+    }
+    commands_.FormShow();
+}
+
+bool FrontPanel::eventFilter(QObject* watched, QEvent* event) {
+    if (watched == windowHandle() && event->type() == QEvent::KeyRelease &&
+        !static_cast<QKeyEvent*>(event)->isAutoRepeat())
+        commands_.Button1KeyUp();
+    return QMainWindow::eventFilter(watched, event);
+}
+
+void FrontPanel::closeEvent(QCloseEvent* event) {
+    event->accept();
+    commands_.FormClose();
+}
+
+}  // namespace korvane::ui

@@ -1,0 +1,60 @@
+// The front panel window Form1: draws the panel model TForm1 with the widget kit and forwards
+// every user action to it and to the main window's commands.
+#pragma once
+
+#include <QMainWindow>
+#include <QTimer>
+#include <vector>
+
+#include "panel/MainCommands.h"
+#include "panel/TForm1.h"
+#include "ui/kit/Knob.h"
+#include "ui/kit/LedDisplay.h"
+#include "ui/kit/LedSwitch.h"
+#include "ui/kit/ScrewPanel.h"
+#include "ui/kit/Selector.h"
+#include "ui/kit/StatusLine.h"
+
+class QAction;
+
+namespace korvane::ui {
+
+class FrontPanel : public QMainWindow {
+public:
+    FrontPanel(TForm1& form, MainCommands& commands, QWidget* parent = nullptr);
+    ~FrontPanel() override;
+
+    // Brings every control's view up to date with the models.
+    void syncAll();
+
+    // The views, found by the names of their models ("MMWheel19", "LEDButton4", "ComboBox8",
+    // "ScrewPanel10", "MMLEDLABEL1", "StatusBar1", menu items "Patchkvp1" ...).
+    kit::Knob* knob(int wheel) const;
+    kit::LedDisplay* display() const { return display_; }
+    kit::StatusLine* statusLine() const { return status_; }
+    kit::ScrewPanel* section(int index) const { return sections_[static_cast<size_t>(index)]; }
+    QAction* menuItem(const char* name) const;
+    QTimer& dspTimer1() { return dspTimer1_; }
+
+protected:
+    void showEvent(QShowEvent* event) override;
+    void closeEvent(QCloseEvent* event) override;
+    bool eventFilter(QObject* watched, QEvent* event) override;
+
+private:
+    void buildSections(QWidget* client);
+    void buildMenu();
+    template <class View>
+    View* adopt(View* view, const QString& name);
+
+    TForm1& form_;
+    MainCommands& commands_;
+    std::vector<kit::KitView*> views_;
+    std::vector<kit::ScrewPanel*> sections_;
+    kit::LedDisplay* display_ = nullptr;
+    kit::StatusLine* status_ = nullptr;
+    QTimer dspTimer1_;
+    bool keyPreview_ = false;
+};
+
+}  // namespace korvane::ui

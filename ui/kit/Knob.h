@@ -1,0 +1,47 @@
+// The rotary knob: a view of a RangeControl, 25 x 25 with a red handle. Dragging up or right
+// turns it up, the wheel and the arrow keys step it; Page Up/Down take ten steps, Home and End
+// go to the ends, and Shift makes every move fine (one position at a time).
+#pragma once
+
+#include "controls/Controls.h"
+#include "ui/kit/KitView.h"
+#include "ui/kit/RangeKeys.h"
+
+namespace korvane::kit {
+
+class Knob : public KitWidget {
+public:
+    static constexpr int kSize = 25;
+    // The handle's travel, from the lowest to the highest position, in degrees.
+    static constexpr double kSweepDegrees = 270.0;
+
+    Knob(RangeControl& model, QWidget* parent);
+    RangeControl& model() { return model_; }
+
+    // One step of the wheel or an arrow key: a hundredth of the range, at least one position.
+    int32_t step() const;
+    // The drag distance in pixels that covers the whole range.
+    int dragSpan() const;
+    // The handle's angle for a position, in degrees clockwise from straight up.
+    double handleAngle(int32_t position) const;
+
+protected:
+    uint64_t stateKey() const override;
+    void paintEvent(QPaintEvent* event) override;
+    void mousePressEvent(QMouseEvent* event) override;
+    void mouseMoveEvent(QMouseEvent* event) override;
+    void mouseReleaseEvent(QMouseEvent* event) override;
+    void wheelEvent(QWheelEvent* event) override;
+    void keyPressEvent(QKeyEvent* event) override;
+
+private:
+    void moveTo(int64_t position);
+
+    RangeControl& model_;
+    bool dragging_ = false;
+    QPoint dragStart_;
+    int32_t dragValue_ = 0;
+    WheelSteps wheel_;
+};
+
+}  // namespace korvane::kit
