@@ -6,10 +6,12 @@ PACKAGES := build-essential cmake pkg-config libgtest-dev libgmock-dev libbenchm
             qt6-base-dev qt6-base-dev-tools librtaudio-dev librtmidi-dev libjack-jackd2-dev jackd2 \
             xvfb xauth sox libsoxr-dev libasound2-dev \
             clang-14 libfuzzer-14-dev libclang-rt-14-dev \
-            python3-midiutil
+            python3-midiutil \
+            fonts-comic-neue fonts-dejavu-core xdotool \
+            lv2-dev liblilv-dev lilv-utils sordi jalv
 SUDO := $(shell [ "$$(id -u)" = 0 ] || echo sudo)
 
-.PHONY: deps build test bench run demo clean asan tsan fuzz fuzz-ci soak soak-ci
+.PHONY: deps build test bench run demo install clean asan tsan fuzz fuzz-ci soak soak-ci
 
 # Installs only what is missing; quiet and quick when everything is there.
 deps:
@@ -35,12 +37,23 @@ demo: build
 	$(BUILD)/tools/korvane-render --seconds 10 --out demo.wav
 	@echo "demo.wav: 10 s of the start-up sequence (play it with: play demo.wav, or aplay demo.wav)"
 
-# Until the desktop window exists, running Korvane means rendering what it plays.
-run: demo
+# The desktop application; on a machine without a display, what it plays rendered to demo.wav.
+run: build
+	@if [ -n "$$DISPLAY$$WAYLAND_DISPLAY" ]; then $(BUILD)/app/korvane; \
+	else echo "No display (neither DISPLAY nor WAYLAND_DISPLAY is set): rendering the demo with korvane-render instead."; \
+	  $(MAKE) --no-print-directory demo; fi
+
+# The programs, the manual, the desktop entry, the icon, the man pages, the factory sounds and
+# the LV2 plugin (PREFIX/lib/lv2/korvane.lv2) under PREFIX.
+PREFIX ?= /usr/local
+install: build
+	cmake --install $(BUILD) --prefix $(PREFIX)
 
 bench: build
 	$(BUILD)/bench/korvane_bench
 	$(BUILD)/bench/korvane_instrument_bench
+	$(BUILD)/bench/korvane_stream_bench
+	$(BUILD)/bench/korvane_plugin_bench
 	bench/callgrind.sh $(BUILD)
 
 # Sanitizer builds, each in a folder of its own, with clang: the Qt-free tests under
@@ -79,6 +92,8 @@ SOAK_SECONDS ?= 600
 soak: build
 	$(BUILD)/bench/korvane-soak-offline --minutes $(SOAK_MINUTES)
 	$(BUILD)/bench/korvane-soak-realtime --seconds $(SOAK_SECONDS)
+	KORVANE_SOAK_SECONDS=$$(( $(SOAK_MINUTES) * 60 )) LV2_PATH=$(BUILD)/lv2 \
+	  $(BUILD)/tests/plugin/plugin_host_sync_tests --gtest_filter='HostSyncTest.EveryStep*'
 soak-ci:
 	$(MAKE) soak SOAK_MINUTES=5 SOAK_SECONDS=30
 

@@ -31,9 +31,24 @@ Instrument::Instrument(const OutputFactory& makeOutput, FileDialog& dialog, Envi
     } catch (const std::runtime_error& e) {
         startupErrors.emplace_back(e.what());
     }
+    // Learned controllers come after the setup dialog's settings and are stored at every change.
+    learn.load(settings.read());
+    learn.OnBindingsChanged = [this] {
+        try {
+            settings.update([this](IniFile& ini) { learn.saveTo(ini); });
+        } catch (const std::runtime_error&) {
+            Form1.show(MidiLearn::kNotSaved);
+        }
+    };
     midi.OnController = [this](uint8_t controller, uint8_t value) { learn.controllerMessage(controller, value); };
     Form3.FormCreate();
 }
+
+// The meter is only remembered by the stream while the panel is built; it counts from Start on.
+Instrument::Instrument(const MeteredOutputFactory& makeOutput, FileDialog& dialog, Environment environment,
+                       MessageBox* messages)
+    : Instrument(OutputFactory([this, &makeOutput](Engine& e) { return makeOutput(e, Form1.MMDSPMeter1); }), dialog,
+                 std::move(environment), messages) {}
 
 MessageBox& Instrument::noMessages() {
     struct None final : MessageBox {

@@ -47,6 +47,10 @@ public:
     // errors (null: they are not shown).
     Instrument(const OutputFactory& makeOutput, FileDialog& dialog, Environment environment = {},
                MessageBox* messages = nullptr);
+    // The same, for a stream that marks its buffer fills on the front panel's DSP meter.
+    using MeteredOutputFactory = std::function<std::unique_ptr<OutputStream>(Engine&, DspMeter&)>;
+    Instrument(const MeteredOutputFactory& makeOutput, FileDialog& dialog, Environment environment = {},
+               MessageBox* messages = nullptr);
     Instrument(const Instrument&) = delete;
     Instrument& operator=(const Instrument&) = delete;
 

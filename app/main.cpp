@@ -3,7 +3,7 @@
 #include <cstdlib>
 #include <memory>
 
-#include "audio/OfflineOutput.h"
+#include "audio/WaveOut.h"
 #include "files/Settings.h"
 #include "files/SharedDialogs.h"
 #include "midi/RtMidiPort.h"
@@ -20,8 +20,10 @@ bool haveDisplay() {
     return false;
 }
 
-std::unique_ptr<korvane::OutputStream> makeOutput(korvane::Engine& engine) {
-    return std::make_unique<korvane::OfflineOutput>(engine);
+// JACK, PulseAudio or ALSA, whichever opens first, else silence paced by the clock (the window
+// says so once).
+std::unique_ptr<korvane::OutputStream> makeOutput(korvane::Engine& engine, korvane::DspMeter& meter) {
+    return korvane::makeOutputStream(engine, korvane::AudioSystem::Automatic, &meter);
 }
 
 korvane::Instrument::Environment environment() {
@@ -44,6 +46,7 @@ int main(int argc, char** argv) {
     korvane::ui::Application app(argc, argv);
     // The application ends when its start-up window closes, not with its last visible window.
     app.setQuitOnLastWindowClosed(false);
+    app.quitOnTerminationSignals();
     korvane::ui::Desktop desktop(makeOutput, environment);
     desktop.start();
     const int rc = app.exec();

@@ -44,8 +44,9 @@ public:
         source_->pull(out.data(), frames);
         return out;
     }
-    // The same into the caller's memory: a callback that itself allocates nothing.
+    // The same into the caller's memory, allocating nothing.
     void play(int16_t* out, size_t frames) { source_->pull(out, frames); }
+    void play(float* out, size_t frames) { source_->pull(out, frames); }
     // One callback of the device at its own rate.
     std::vector<float> playResampled(size_t frames) {
         std::vector<float> out(frames);

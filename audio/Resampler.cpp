@@ -6,6 +6,7 @@
 #include <cmath>
 #include <stdexcept>
 #include <string>
+#include <vector>
 
 namespace korvane {
 
@@ -59,13 +60,16 @@ size_t Resampler::process(const float* in, size_t inFrames, float* out, size_t o
     return produced;
 }
 
-void Resampler::prime() {
-    float silence[256] = {};
-    float dropped[2 * 256 + 64];
-    const size_t room = sizeof dropped / sizeof dropped[0];
-    // A few seconds of silence at most: a converter that gives nothing by then never will.
-    for (double fed = 0; fed < 4 * inRate_; fed += 256) {
-        if (process(silence, 256, dropped, std::min(room, maxOutput(256))) > 0) return;
+void Resampler::prime(size_t pieceFrames) {
+    pieceFrames = std::max<size_t>(pieceFrames, 1);
+    const std::vector<float> silence(pieceFrames, 0.0f);
+    std::vector<float> dropped(maxOutput(pieceFrames));
+    // soxr grows its buffers over its first few dozen pieces; a converter that has given nothing
+    // after a few seconds of input never will.
+    size_t afterOutput = 0;
+    for (double fed = 0; fed < 4 * inRate_ && afterOutput < 32; fed += static_cast<double>(pieceFrames)) {
+        const size_t got = process(silence.data(), pieceFrames, dropped.data(), dropped.size());
+        if (got > 0 || afterOutput > 0) ++afterOutput;
     }
 }
 

@@ -30,9 +30,11 @@ public:
     // with less it may take only part, and inTaken (if given) says how much.
     size_t process(const float* in, size_t inFrames, float* out, size_t outCapacity, size_t* inTaken = nullptr);
 
-    // Feeds silence until the converter starts giving output, and drops that output: the next
-    // input then gives output at once, and the delay the converter holds is silence.
-    void prime();
+    // Feeds silence in pieces of the size the caller will use, until the converter gives output
+    // and its inner buffers have grown to their working size, and drops that output: the next
+    // input then gives output at once, the delay it holds is silence, and process() with pieces
+    // up to pieceFrames allocates nothing more. It allocates itself: not for the audio thread.
+    void prime(size_t pieceFrames);
 
     // The delay it adds, in output frames: how far the output lags the input it has taken.
     double latencyFrames() const;

@@ -73,7 +73,8 @@ void WaveFileRecorder::streamOpened() {
     created_ = true;
     ended_ = false;
     stop_ = false;
-    ring_.clear();
+    if (!ring_) ring_ = std::make_unique<ByteRing>(kRingBytes);
+    ring_->clear();
     overflow_.store(false);
     written_.store(0);
     ending_.store(Ending::kNone);
@@ -87,10 +88,10 @@ void WaveFileRecorder::bufferPlayed(const uint8_t* bytes, uint32_t n) {
     inPush_.fetch_add(1);
     if (n > 0 && enabled_.load(std::memory_order_relaxed) && accepting_.load() &&
         !overflow_.load(std::memory_order_relaxed)) {
-        if (ring_.space() >= sizeof n + n) {
-            ring_.write(&n, sizeof n);
-            ring_.write(bytes, n);
-            ring_.publish();
+        if (ring_->space() >= sizeof n + n) {
+            ring_->write(&n, sizeof n);
+            ring_->write(bytes, n);
+            ring_->publish();
         } else {
             // Nothing after a hole: the file ends where the writer fell behind.
             overflow_.store(true, std::memory_order_release);
@@ -117,7 +118,7 @@ void WaveFileRecorder::finishFile() {
         if (!ok) ending_.store(Ending::kWriteFailed);
     }
     fileOpen_.store(false);
-    ring_.clear();
+    if (ring_) ring_->clear();
     overflow_.store(false);
 }
 
@@ -137,16 +138,16 @@ void WaveFileRecorder::drain() {
     for (;;) {
         // Read before the ring: everything handed over before a hole is then visible.
         const bool behind = overflow_.load(std::memory_order_acquire);
-        if (ring_.available() == 0) {
+        if (ring_->available() == 0) {
             if (behind && !ended_) end(Ending::kFellBehind);
             return;
         }
         uint32_t n = 0;
-        ring_.read(&n, sizeof n);
+        ring_->read(&n, sizeof n);
         if (scratch_.size() < n) scratch_.resize(n);
-        ring_.read(scratch_.data(), n);
+        ring_->read(scratch_.data(), n);
         if (ended_) continue;
-        const uint64_t waiting = ring_.available() + wav_.unwritten();
+        const uint64_t waiting = ring_->available() + wav_.unwritten();
         if (!wav_.fits(n)) {
             end(Ending::kTooLong);
         } else if (space_->bytesFree(wav_.fd()) < n + kSpareBytes + waiting) {

@@ -9,6 +9,7 @@
 #include <atomic>
 #include <condition_variable>
 #include <cstdint>
+#include <memory>
 #include <mutex>
 #include <string>
 #include <thread>
@@ -74,8 +75,9 @@ private:
     std::string fileName_;
     bool created_ = false;  // the file of this name has been made (it may have ended since)
 
-    // Shared with the service thread: lock-free.
-    ByteRing ring_{kRingBytes};
+    // Shared with the service thread: lock-free. Made with the first file, so an instrument
+    // that never records does not carry it.
+    std::unique_ptr<ByteRing> ring_;
     std::atomic<bool> enabled_{false};
     std::atomic<bool> accepting_{false};
     std::atomic<int> inPush_{0};

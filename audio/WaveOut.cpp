@@ -216,7 +216,7 @@ void WaveOut::Start() {
     }
     if (resampler_) {
         resampler_->reset();
-        resampler_->prime();
+        resampler_->prime(bufferBytes_ / 2);
     }
     render_.setStreamRunning(true);
     if (meter_ != nullptr) meter_->start();

@@ -14,11 +14,15 @@ public:
 
     // The sample written t samples before the one about to be written (t = 0: the slot about
     // to be written, two seconds old).
-    int32_t ReadFromReverb(int32_t t) const {
-        // The time knob stays within 0..22000; a time beyond the line would read outside it.
-        if (static_cast<uint32_t>(t) > kLength - 1) t = t < 0 ? 0 : kLength - 1;
+    int32_t ReadFromReverb(int32_t t) const { return readBack(heldTime(t)); }
+    // The time knob stays within 0..22000; a time beyond the line would read outside it.
+    static uint32_t heldTime(int32_t t) {
+        return static_cast<uint32_t>(t) > kLength - 1 ? (t < 0 ? 0 : kLength - 1) : static_cast<uint32_t>(t);
+    }
+    // ReadFromReverb for a time heldTime gave.
+    int32_t readBack(uint32_t t) const {
         // Unsigned, so that the index needs no widening: a p below 0 wraps past kLength.
-        uint32_t p = next_ - static_cast<uint32_t>(t);
+        uint32_t p = next_ - t;
         if (p >= kLength) p += kLength;
         return line_[p];
     }

@@ -329,20 +329,10 @@ void Engine::NewEnvelope() {
                                                     double octave, double semitone) {
     if (source == c.source) return c.inc;
     c.source = source;
-    return increment(c, base, table.factor(source, amount), freq, octave, semitone);
-}
-
-[[gnu::always_inline]] inline int32_t Engine::increment(PitchCache& c, double base, float32 fm, const extended& freq, double octave,
-                          double semitone) {
-    const double product = phaseProduct(base, fm);
-    if (product == c.product) return c.inc;
-    if (phaseIncrementFromProduct(product, c.inc)) {
-        c.product = product;
-        return c.inc;
-    }
-    // Undecided: the extended computation, which depends on more than the product.
-    c.product = std::numeric_limits<double>::quiet_NaN();
-    c.inc = phaseIncrementExtended(freq, static_cast<float32>(octave), static_cast<float32>(semitone), fm);
+    const float32 fm = table.factor(source, amount);
+    if (!phaseIncrementFromProduct(phaseProduct(base, fm), c.inc))
+        // Undecided: the extended computation, which depends on more than the product.
+        c.inc = phaseIncrementExtended(freq, static_cast<float32>(octave), static_cast<float32>(semitone), fm);
     return c.inc;
 }
 
@@ -385,7 +375,8 @@ void Engine::loadParams(VoiceParams& prm) {
     prm.mixKnob = knob(9);
     prm.ringAmount = knob(10);
     prm.ringSource = source(prm.ringAmount, RingModSource);
-    prm.noiseLevel = knob(31);
+    prm.ringFade = crossfade(prm.ringAmount);
+    prm.noiseLevel = crossfade(knob(31));
     prm.lfo1Inc = lfoIncrement(LFO1Rate);
     prm.lfo2Inc = lfoIncrement(LFO2Rate);
     prm.cutoffKnob = knob(19);
@@ -401,7 +392,7 @@ void Engine::loadParams(VoiceParams& prm) {
     prm.distortion = knob(42);
     prm.delayTime = knob(26);
     prm.delayDepth = knob(27);
-    prm.delayDamping = knob(28);
+    prm.delayDamping = crossfade(knob(28));
     prm.volume = knob(25);
     derivedStale_ = true;  // octave, semitone and FM amounts may have moved
 }
@@ -423,7 +414,7 @@ inline int32_t pulse(uint32_t phase, int32_t pwSource, int32_t pwAmount, int32_t
 
 }  // namespace
 
-[[gnu::always_inline]] inline void Engine::renderVoice(const VoiceParams& prm, StepLengths& lengths,
+[[gnu::always_inline]] inline void Engine::renderVoice(const VoiceParams& prm, StepCounter& clock,
                                                        VoiceOutput& out) {
     // Glide toward the targets; a frequency that reached its target stays there. Oscillator 2
     // sets the direction, so oscillator 1 may move the other way: its first step overshoots
@@ -495,25 +486,19 @@ inline int32_t pulse(uint32_t phase, int32_t pwSource, int32_t pwAmount, int32_t
         int64_t amount = roundShift<7>(static_cast<int64_t>(mixerSource) * prm.mixerAmount) + prm.mixKnob;
         if (amount < 0) amount = 0;
         if (amount > 32767) amount = 32767;
-        mix_ = {mixerSource, static_cast<int32_t>(amount)};
+        mix_ = {mixerSource, crossfade(static_cast<int32_t>(amount))};
     }
     // Oscillators, carriers and noise are within +-32768; the mix amount is held to 32767 and
     // the ring and noise crossfades (knobs up to 32768) add at most one each: within +-32770.
     int32_t v = mixSmall(s1, s2, mix_.amount);
-    v = RingmodSmall(v, ringSource, prm.ringAmount);
+    v = RingmodSmall(v, ringSource, prm.ringFade);
     v = mixSmall(v, noise, prm.noiseLevel);
 
     out.x = LowPassFilter::input(v);
     out.k = {filter.FilterF, filter.FilterOneMinusF, filter.FilterFeedback};
 
-    // Step clock: the gate is tested before the tick.
-    const int32_t count = StepSampleCount.load() + 1;
-    StepSampleCount = count;
-    if (count >= lengths.gate) ReleaseNote();
-    if (count >= lengths.step && clock_ != nullptr) {
-        clock_->MMHiTimer1Timer();
-        lengths = stepLengths();
-    }
+    // Step clock.
+    if (++clock.count >= clock.next) clock = stepEvent(clock);
 
     newEnvelope(prm.vol, prm.filt);
     out.envOut = VolEnvOut;
@@ -537,16 +522,42 @@ inline int32_t pulse(uint32_t phase, int32_t pwSource, int32_t pwAmount, int32_t
     LFO2Phase &= static_cast<int32_t>(kPhaseMask);
 }
 
-// Steps 16 to 20: amplifier, distortion, delay, volume and limit.
-[[gnu::always_inline]] inline int32_t Engine::renderOutput(const VoiceParams& prm, int32_t v,
-                                                           int32_t envOut) {
-    v = amplify(v, envOut);
-    v = distortionGains_.distort(v, prm.distortion);
-    const int32_t delayed = delay.ReadFromReverb(prm.delayTime);
-    const int32_t dry = v;
-    v = Reverb(v, delayed, prm.delayDepth);
-    delay.AddToReverb(mix(v, dry, prm.delayDamping));
-    return outputLevel(v, prm.volume);
+// Steps 16 to 20, amplifier, distortion, delay, volume and limit, for a chunk's filtered
+// samples. Delay depth and damping inside their crossfades' common range (the knobs' 1..32767)
+// take the forms without the tests for the ends, decided once for the chunk.
+template <bool kInnerCrossfades>
+[[gnu::always_inline]] inline void Engine::renderOutputs(const VoiceParams& prm, const VoiceOutput* voice,
+                                                          int16_t* out, int n) {
+    const uint32_t time = DelayLine::heldTime(prm.delayTime);
+    for (int i = 0; i < n; ++i) {
+        int32_t v = amplify(voice[i].v, voice[i].envOut);
+        v = distortionGains_.distort(v, prm.distortion);
+        const int32_t delayed = delay.readBack(time);
+        const int32_t dry = v;
+        if constexpr (kInnerCrossfades) {
+            v = ReverbInner(v, delayed, prm.delayDepth);
+            delay.AddToReverb(mixInner(v, dry, prm.delayDamping));
+        } else {
+            v = Reverb(v, delayed, prm.delayDepth);
+            delay.AddToReverb(mix(v, dry, prm.delayDamping));
+        }
+        out[i] = static_cast<int16_t>(outputLevel(v, prm.volume));
+    }
+}
+
+Engine::StepCounter Engine::stepEvent(StepCounter c) {
+    // The gate is tested before the tick.
+    const bool released = c.count >= c.gate;
+    if (released) ReleaseNote();
+    if (c.count >= c.step) {
+        StepSampleCount = c.count;
+        clock_->MMHiTimer1Timer();
+        c.count = StepSampleCount;
+        readStepLengths(c);  // the gate counts afresh from the next sample
+        return c;
+    }
+    if (released) c.next = c.step;
+    return c;
 }
 
 void Engine::renderSamples(int16_t* out, int n) {
@@ -561,11 +572,17 @@ void Engine::renderSamples(int16_t* out, int n) {
     for (int done = 0; done < n;) {
         const int m = std::min(n - done, kBufferSamples);
         loadParams(prm);
-        StepLengths lengths = stepLengths();
-        for (int i = 0; i < m; ++i) renderVoice(prm, lengths, voice[i]);
+        StepCounter clock;
+        clock.count = StepSampleCount;
+        readStepLengths(clock);
+        for (int i = 0; i < m; ++i) renderVoice(prm, clock, voice[i]);
+        StepSampleCount = clock.count;
+        filter.settleEnvMod();
         filter.runStages(voice, m, prm.filterType);
-        for (int i = 0; i < m; ++i)
-            out[done + i] = static_cast<int16_t>(renderOutput(prm, voice[i].v, voice[i].envOut));
+        if (isInnerCrossfade(prm.delayDepth) && isInnerCrossfade(prm.delayDamping.c))
+            renderOutputs<true>(prm, voice, out + done, m);
+        else
+            renderOutputs<false>(prm, voice, out + done, m);
         done += m;
     }
 }

@@ -1,8 +1,8 @@
 // The voice: its state, note control, envelopes, modulation and the render loop.
 #pragma once
 
+#include <algorithm>
 #include <cstdint>
-#include <limits>
 
 #include "engine/DelayLine.h"
 #include "engine/EngineRandom.h"
@@ -178,7 +178,7 @@ private:
     // What the panel and its handlers set, read once per chunk of samples and in the form the
     // render loop uses. The panel changes at its own pace, so a change that lands at the start
     // of the next chunk (10 ms at most) sounds as one made a moment later. The step clock's
-    // values (the lengths, the gate slider, the sequencer mode) are kept apart (StepLengths):
+    // values (the lengths, the gate slider, the sequencer mode) are kept apart (StepCounter):
     // the tick changes them from inside the loop.
     struct VoiceParams {
         const int32_t* osc1Table;  // nullptr: the variable pulse
@@ -191,26 +191,39 @@ private:
         // with the amount at 0 the source index is kModNone, whose value is always 0.
         int32_t fm1Amount, fm1Source, fm2Amount, fm2Source;
         int32_t pw1Amount, pw1Source, pw1Knob, pw2Amount, pw2Source, pw2Knob;
-        int32_t mixerAmount, mixerSource, mixKnob, ringAmount, ringSource, noiseLevel;
+        int32_t mixerAmount, mixerSource, mixKnob, ringAmount, ringSource;
+        Crossfade ringFade, noiseLevel;
         int32_t lfo1Inc, lfo2Inc;
         int32_t cutoffKnob, resonanceKnob, envModKnob, trackKnob, cutoffAmount, cutoffSource, filterType;
         EnvelopeRates vol, filt;
         bool sync;
-        int32_t distortion, delayTime, delayDepth, delayDamping, volume;
+        int32_t distortion, delayTime, delayDepth;
+        Crossfade delayDamping;
+        int32_t volume;
     };
     void loadParams(VoiceParams& prm);
-    // The step clock's lengths, read with the parameters and again after every tick (which
-    // may change them); the count itself stays shared, as the tick resets it. The gate
-    // releases the note only in the "Internal" mode, with the gate slider below its top and
-    // no stretch: otherwise its length is one the count never reaches.
-    struct StepLengths {
-        int32_t gate, step;
+    // The step clock as one chunk runs it: the count (kept here and stored back before a tick
+    // and at the chunk's end, as the tick resets it), and the lengths, read with the parameters
+    // and again after every tick (which may change them). The gate releases the note only in
+    // the "Internal" mode, with the gate slider below its top and no stretch: otherwise its
+    // length is one the count never reaches; the same for the tick without a clock.
+    // next is the count at which the clock has something to do: once the gate has released
+    // the note, releasing it again changes nothing until a tick plays the next one.
+    struct StepCounter {
+        int32_t count, gate, step, next;
     };
-    StepLengths stepLengths() const {
-        if (clockHeld_) return {INT32_MAX, INT32_MAX};
+    void readStepLengths(StepCounter& c) const {
+        if (clockHeld_) {
+            c.gate = c.step = c.next = INT32_MAX;
+            return;
+        }
         const bool gated = panel.GateSlider1 < kGateMax && !StretchActive && panel.RadioButton1;
-        return {gated ? GateSamples.load() : INT32_MAX, StepSamples};
+        c.gate = gated ? GateSamples.load() : INT32_MAX;
+        c.step = clock_ != nullptr ? StepSamples.load() : INT32_MAX;
+        c.next = std::min(c.gate, c.step);
     }
+    // Taken and given by value, so that the render loop keeps the counter in registers.
+    StepCounter stepEvent(StepCounter c);
     static EnvelopeRates envelopeRates(const Relaxed<float32>& attack, const Relaxed<float32>& decay,
                                        const Relaxed<float32>& release, const Relaxed<int32_t>& sustain);
 
@@ -223,8 +236,9 @@ private:
         FilterCoefficients k;
         int32_t v;  // the stages' output
     };
-    void renderVoice(const VoiceParams& prm, StepLengths& lengths, VoiceOutput& out);
-    int32_t renderOutput(const VoiceParams& prm, int32_t v, int32_t envOut);
+    void renderVoice(const VoiceParams& prm, StepCounter& clock, VoiceOutput& out);
+    template <bool kInnerCrossfades>
+    void renderOutputs(const VoiceParams& prm, const VoiceOutput* voice, int16_t* out, int n);
     void renderSamples(int16_t* out, int n);
     void newEnvelope(const EnvelopeRates& vol, const EnvelopeRates& filt);
     void drainCommands();
@@ -233,22 +247,18 @@ private:
 
     // An oscillator's phase increment changes only with its FM source's value, the note (and
     // glide) and the knobs: it is kept with the source value it was computed for, and
-    // recomputed when that value moves or the frequency products are stale. The increment is
-    // also kept by the double product it was decided from (NaN: none decided), which sees
-    // through FM sources that move without changing the product.
+    // recomputed when that value moves or the frequency products are stale.
     struct PitchCache {
         int32_t source = 0;
-        double product = std::numeric_limits<double>::quiet_NaN();
         int32_t inc = 0;
     };
     static int32_t pitch(PitchCache& c, FmFactorTable& table, int32_t source, int32_t amount, double base,
                          const extended& freq, double octave, double semitone);
-    static int32_t increment(PitchCache& c, double base, float32 fm, const extended& freq, double octave,
-                             double semitone);
     PitchCache pitch1_, pitch2_;
     struct MixerAmount {
-        int32_t source, amount;
-    } mix_{0, 0};
+        int32_t source;
+        Crossfade amount;
+    } mix_{0, crossfade(0)};
     FmFactorTable fmTable1_, fmTable2_;
     // Values the render loop derives from the note and the knobs and keeps between them:
     // phaseBase of each oscillator and the filter's cutoffBase, recomputed when stale; the

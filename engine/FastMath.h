@@ -123,8 +123,9 @@ class FmFactorTable {
 public:
     FmFactorTable();
 
+    // Source 0 and amount 0 give 1 from the tables as well (their entries for 2^0 are powers,
+    // exactly 1), so they need no test of their own.
     float32 factor(int32_t source, int32_t amount) {
-        if (source == 0 || amount == 0) return 1.0f;
         const auto u = static_cast<uint32_t>(source + 32768);
         if (u > 65536) return fmFactorExtended(source, amount);
         Known& k = known_[u];

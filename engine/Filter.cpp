@@ -34,7 +34,7 @@ extended LowPassFilter::cutoff(const FilterInputs& in) {
     const float32 m = static_cast<float32>((static_cast<extended>(in.matrixAmount) / 128.0L) *
                                            ((static_cast<extended>(in.matrixSource) + 32768.0L) / 65536.0L));
     FiltEnvMod = static_cast<extended>(in.filtEnvOut) * (static_cast<extended>(in.envModKnob) / 32768.0L);
-    envModProduct_ = INT64_MIN;
+    envModProduct_ = static_cast<int64_t>(in.filtEnvOut) * in.envModKnob;
     const int64_t k = trackedHz(in.osc1Freq, in.trackKnob);
     extended c = static_cast<extended>(15 * static_cast<int64_t>(in.cutoffKnob) + k) + FiltEnvMod * 100.0L +
                  static_cast<extended>(m) * 5000.0L;

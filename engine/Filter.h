@@ -218,7 +218,7 @@ public:
 
     // process() in two parts. prepare: the cut-off and coefficients, which do not depend on
     // the sample (the render loop computes them ahead of the mixes); stores FiltEnvMod and
-    // the coefficients.
+    // the coefficients. (The form from a cutoffBase leaves FiltEnvMod to settleEnvMod.)
     [[gnu::always_inline]] void prepare(const FilterInputs& in) {
         prepare(in.cutoffKnob, in.resonanceKnob, in.envModKnob, in.trackKnob, in.matrixAmount,
                 in.matrixSource, in.filtEnvOut, in.osc1Freq);
@@ -228,7 +228,11 @@ public:
                                         int32_t filtEnvOut, const extended& osc1Freq) {
         prepare(cutoffBase(cutoffKnob, trackKnob, osc1Freq), cutoffKnob, resonanceKnob, envModKnob, trackKnob,
                 matrixAmount, matrixSource, filtEnvOut, osc1Freq);
+        settleEnvMod();
     }
+    // FiltEnvMod for the last cut-off prepared. Nothing in the render loop reads it, so the
+    // loop stores it once per chunk instead of once per sample.
+    void settleEnvMod() { FiltEnvMod = static_cast<extended>(envModProduct_) * (1.0L / 32768.0L); }
     // The cut-off's whole-Hz part, 15 x cut-off knob + key tracking: it changes only with the
     // note and the knobs, and the render loop keeps it between them.
     int64_t cutoffBase(int32_t cutoffKnob, int32_t trackKnob, const extended& osc1Freq) {
@@ -299,7 +303,7 @@ private:
     int32_t trackKnob_ = 0;
     int64_t trackHz_ = 0;
 
-    int64_t envModProduct_ = 0;  // FiltEnvMod's, as FiltEnvOut x env-mod
+    int64_t envModProduct_ = 0;  // the last FiltEnvOut x env-mod: FiltEnvMod x 2^15
 
     // The coefficients depend on the cut-off (in units of 2^-20 Hz, before its limits) and the
     // resonance knob alone: kept while those stay. coeffResonance_ at -1: none kept.
@@ -332,7 +336,7 @@ inline void LowPassFilter::prepare(int64_t base, int32_t cutoffKnob, int32_t res
 
 // The cut-off in units of 2^-20 Hz before its limits, when n, p and the integer part a are
 // below 2^24 in magnitude (always for inputs in the knobs' ranges), false when they are not;
-// stores FiltEnvMod. Then m = n / 2^23 is a float, every term is a multiple of 2^-20 below
+// keeps p for FiltEnvMod. Then m = n / 2^23 is a float, every term is a multiple of 2^-20 below
 // 2^25, and so is the sum, exact in double: filterCoefficients's grid, once limited to
 // [50, 10000).
 inline bool LowPassFilter::cutoffExact(int64_t base, int32_t envModKnob, int32_t matrixAmount,
@@ -340,10 +344,7 @@ inline bool LowPassFilter::cutoffExact(int64_t base, int32_t envModKnob, int32_t
     // m = a / 128 x (s + 32768) / 65536 = n / 2^23; FiltEnvMod = p / 2^15.
     const int64_t n = static_cast<int64_t>(matrixAmount) * (static_cast<int64_t>(matrixSource) + 32768);
     const int64_t p = static_cast<int64_t>(filtEnvOut) * envModKnob;
-    if (p != envModProduct_) {
-        envModProduct_ = p;
-        FiltEnvMod = static_cast<extended>(p) * (1.0L / 32768.0L);
-    }
+    envModProduct_ = p;
     const int64_t a = base;
     // All three in [-2^24, 2^24) at once: then each plus 2^24 is in [0, 2^25), and so is their OR.
     constexpr int64_t kLimit = int64_t{1} << 24;

@@ -70,25 +70,35 @@ inline int64_t crossfadeSum(int32_t a, int32_t b, int32_t c) {
     return static_cast<int64_t>(32767 - c) * a + static_cast<int64_t>(c) * b;
 }
 
+// A crossfade position c with its complement 32767 - c, taken once for many samples:
+// 32767 a + c (b - a) is (32767 - c) a + c b, two products.
+struct Crossfade {
+    int32_t c, rest;
+};
+constexpr Crossfade crossfade(int32_t c) { return {c, 32767 - c}; }
+
 // Crossfade from a (c = 0) to b (c = 32767), truncated toward zero.
-inline int32_t mix(int32_t a, int32_t b, int32_t c) {
-    const int64_t a64 = a;
-    if (isInnerCrossfade(c)) return static_cast<int32_t>(truncDiv32767Double(32767 * a64 + c * (b - a64)));
-    if (c == 0) return a;
-    return saturate32(crossfadeSum(a, b, c) / 32767);
+inline int32_t mixInner(int32_t a, int32_t b, Crossfade x) {  // isInnerCrossfade(x.c)
+    return static_cast<int32_t>(
+        truncDiv32767Double(static_cast<int64_t>(a) * x.rest + static_cast<int64_t>(b) * x.c));
 }
+inline int32_t mix(int32_t a, int32_t b, Crossfade x) {
+    if (isInnerCrossfade(x.c)) return mixInner(a, b, x);
+    if (x.c == 0) return a;
+    return saturate32(crossfadeSum(a, b, x.c) / 32767);
+}
+inline int32_t mix(int32_t a, int32_t b, int32_t c) { return mix(a, b, crossfade(c)); }
 
 // mix for operands of a few times full scale (the oscillators, noise, carriers and what the
 // ring modulator and noise level make of them, all within +-32770) and c in 0..32768: the sum,
-// formed as 32767 a + c (b - a), stays within 32769 x 32770 < 2^31 in magnitude (operands up to
-// +-46000 would still), and so does the result.
-inline int64_t mixSmall64(int64_t a, int64_t b, int32_t c) {
-    return truncDiv32767Small(32767 * a + c * (b - a));
+// formed as (32767 - c) a + c b, stays within 32769 x 32770 < 2^31 in magnitude (operands up
+// to +-46000 would still), and so does the result.
+inline int64_t mixSmall64(int64_t a, int64_t b, Crossfade x) { return truncDiv32767Small(a * x.rest + b * x.c); }
+inline int32_t mixSmall(int32_t a, int32_t b, Crossfade x) {
+    if (x.c == 0) return a;
+    return static_cast<int32_t>(mixSmall64(a, b, x));
 }
-inline int32_t mixSmall(int32_t a, int32_t b, int32_t c) {
-    if (c == 0) return a;
-    return static_cast<int32_t>(mixSmall64(a, b, c));
-}
+inline int32_t mixSmall(int32_t a, int32_t b, int32_t c) { return mixSmall(a, b, crossfade(c)); }
 
 // Crossfade from the signal a toward its ring product with the carrier b.
 inline int32_t Ringmod(int32_t a, int32_t b, int32_t c) {
@@ -96,17 +106,20 @@ inline int32_t Ringmod(int32_t a, int32_t b, int32_t c) {
     return mix(a, saturate32(roundShift<15>(static_cast<int64_t>(a) * b)), c);
 }
 // Ringmod for a signal and carrier of a few times full scale, like mixSmall.
-inline int32_t RingmodSmall(int32_t a, int32_t b, int32_t c) {
-    if (c == 0) return a;
-    return static_cast<int32_t>(mixSmall64(a, roundShift<15>(static_cast<int64_t>(a) * b), c));
+inline int32_t RingmodSmall(int32_t a, int32_t b, Crossfade x) {
+    if (x.c == 0) return a;
+    return static_cast<int32_t>(mixSmall64(a, roundShift<15>(static_cast<int64_t>(a) * b), x));
 }
+inline int32_t RingmodSmall(int32_t a, int32_t b, int32_t c) { return RingmodSmall(a, b, crossfade(c)); }
 
 // The crossfade of mix, rounded instead of truncated. The quotient is never a half, so
 // Round(a + c (b - a) / 32767) is a + Round(c (b - a) / 32767): summed in 64 bits, as the
 // share alone can lie beyond 32 bits while the sum, between a and b, cannot.
+inline int32_t ReverbInner(int32_t a, int32_t b, int32_t c) {  // isInnerCrossfade(c)
+    return static_cast<int32_t>(a + roundDiv32767Double(c * (static_cast<int64_t>(b) - a)));
+}
 inline int32_t Reverb(int32_t a, int32_t b, int32_t c) {
-    if (isInnerCrossfade(c))
-        return static_cast<int32_t>(a + roundDiv32767Double(c * (static_cast<int64_t>(b) - a)));
+    if (isInnerCrossfade(c)) return ReverbInner(a, b, c);
     if (c == 0) return a;
     return saturate32(roundDiv32767(crossfadeSum(a, b, c)));
 }
@@ -147,14 +160,13 @@ public:
         const uint32_t i = static_cast<uint32_t>(v) + kMaxMagnitude;
         if (i > 2 * kMaxMagnitude) return korvane::distort(v, d);
         Entry& e = entries_[i];
-        if (e.d != d) {
-            e.out = korvane::distort(v, d);
-            e.d = d;
-        }
+        if (e.d != d) e = {computed(v, d), d};
         return e.out;
     }
 
 private:
+    // Out of line: the render loop keeps only the look-up.
+    [[gnu::noinline]] static int32_t computed(int32_t v, int32_t d) { return korvane::distort(v, d); }
     struct Entry {
         int32_t out;  // distort(v, d)
         int32_t d;

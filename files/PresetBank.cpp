@@ -17,10 +17,12 @@ struct Kind {
     const char* folder;
     const char* title;
 };
-constexpr Kind kKinds[] = {{"bass", "Basses"}, {"lead", "Leads"},    {"pluck", "Plucks"}, {"sweep", "Sweeps"},
+constexpr Kind kKinds[] = {{"bass", "Basses"},  {"lead", "Leads"}, {"pluck", "Plucks"}, {"sweep", "Sweeps"},
                            {"drone", "Drones"}, {"fx", "Effects"}, {"state", "States"}};
 
-bool hasExtension(const fs::path& p, const char* ext) { return ::strcasecmp(p.extension().c_str(), ext) == 0; }
+bool hasExtension(const fs::path& p, const char* ext) {
+    return ::strcasecmp(p.extension().c_str(), ext) == 0;
+}
 
 }  // namespace
 

@@ -9,7 +9,7 @@
 #include "files/IniFile.h"
 #include "files/Settings.h"
 #include "fuzz/FuzzInstrument.h"
-#include "tools/LearnSettings.h"
+#include "midi/MidiLearn.h"
 
 using namespace korvane;
 
@@ -31,13 +31,15 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     ini.ReadBool(Settings::kMidi, Settings::kDisabled, Settings::kDefaultDisabled);
     for (const char* name : Settings::kControllerNames) ini.ReadInteger(Settings::kCC, name, Settings::kDefaultCC);
 
-    SettingsLines lines;
-    std::string why;
-    if (readLearnSection(path, lines, why)) {
-        rig.k->learn.load(lines);
-        for (int c = 0; c < 128; c += 3) rig.k->midi.DoEvent(0xB0, static_cast<uint8_t>(c), static_cast<uint8_t>(c ^ 0x55));
-        rig.render(1);
-    }
+    rig.k->learn.load(ini);
+    for (int c = 0; c < 128; c += 3) rig.k->midi.DoEvent(0xB0, static_cast<uint8_t>(c), static_cast<uint8_t>(c ^ 0x55));
+    rig.render(1);
+    // The learned controllers, saved into the file, read back as they were.
+    rig.k->learn.saveTo(ini);
+    MidiLearn reread(rig.k->Form1);
+    reread.load(IniFile::parse(ini.text()));
+    for (int c = 0; c < 128; ++c)
+        if (reread.targetOf(c) != rig.k->learn.targetOf(c)) std::abort();
 
     ini.WriteInteger(Settings::kAudio, Settings::kBuffers, 77);
     for (size_t i = 0; i < Settings::kControllerNames.size(); ++i)

@@ -1,8 +1,8 @@
 #include "midi/MidiLearn.h"
 
 #include <charconv>
-#include <strings.h>
 
+#include "files/IniFile.h"
 #include "panel/TForm1.h"
 
 namespace korvane {
@@ -12,6 +12,7 @@ namespace {
 constexpr int kSoundSwitches[] = {2, 17, 23};
 
 // At most 13 characters, so that every learn message fits the 26 cells of the display line.
+// clang-format off
 constexpr const char* kKnobNames[kWheelCount + 1] = {
     "",             "OSC1 OCTAVE",  "OSC1 SEMITONE", "OSC1 DETUNE",   "OSC2 OCTAVE",   "OSC2 SEMITONE",
     "OSC2 DETUNE",  "OSC1 PW",      "OSC2 PW",       "MIXER",         "RING MOD",      "VOL ATTACK",
@@ -21,6 +22,7 @@ constexpr const char* kKnobNames[kWheelCount + 1] = {
     "OSC2 WAVE",    "NOISE",        "FILTER TYPE",   "LFO1 WAVE",     "LFO2 WAVE",     "OSC1 FM",
     "OSC1 PWM",     "OSC2 FM",      "OSC2 PWM",      "MIXER MOD",     "CUTOFF MOD",    "GLIDE",
     "DISTORTION"};
+// clang-format on
 
 // Every learnable control, in the order the settings file lists them.
 std::vector<LearnTarget> allTargets() {
@@ -125,23 +127,38 @@ void MidiLearn::apply(LearnTarget t, uint8_t value) {
     if (s.StateOn() != (value >= 64)) s.click();
 }
 
-SettingsLines MidiLearn::lines() const {
-    SettingsLines out;
-    for (const LearnTarget& t : allTargets())
-        if (const std::optional<int> cc = controllerOf(t)) out.emplace_back(keyOf(t), std::to_string(*cc));
-    return out;
+namespace {
+
+std::optional<int> controllerNumber(const std::string& value) {
+    int cc = -1;
+    const char* end = value.data() + value.size();
+    const auto [p, ec] = std::from_chars(value.data(), end, cc);
+    if (ec != std::errc() || p != end || cc < 0 || cc > 127) return std::nullopt;
+    return cc;
 }
 
-void MidiLearn::load(const SettingsLines& lines) {
+}  // namespace
+
+void MidiLearn::saveTo(IniFile& ini) const {
+    for (const LearnTarget& t : allTargets()) {
+        const std::string key = keyOf(t);
+        const std::optional<int> cc = controllerOf(t);
+        const std::optional<std::string> stored = ini.ReadString(kSection, key);
+        const std::optional<int> storedCc = stored ? controllerNumber(*stored) : std::nullopt;
+        if (cc == storedCc) continue;
+        // A value that binds nothing is left as the user wrote it.
+        if (cc)
+            ini.WriteInteger(kSection, key, *cc);
+        else if (storedCc)
+            ini.WriteString(kSection, key, "");
+    }
+}
+
+void MidiLearn::load(const IniFile& ini) {
     byController_.fill(std::nullopt);
-    const std::vector<LearnTarget> all = allTargets();
-    for (const auto& [key, value] : lines) {
-        int cc = -1;
-        const char* end = value.data() + value.size();
-        const auto [p, ec] = std::from_chars(value.data(), end, cc);
-        if (ec != std::errc() || p != end || cc < 0 || cc > 127) continue;
-        for (const LearnTarget& t : all)
-            if (::strcasecmp(keyOf(t).c_str(), key.c_str()) == 0) bind(cc, t);
+    for (const LearnTarget& t : allTargets()) {
+        const std::optional<std::string> value = ini.ReadString(kSection, keyOf(t));
+        if (const std::optional<int> cc = value ? controllerNumber(*value) : std::nullopt) bind(*cc, t);
     }
 }
 

@@ -9,11 +9,11 @@
 #include <functional>
 #include <optional>
 #include <string>
-#include <utility>
 #include <vector>
 
 namespace korvane {
 
+class IniFile;
 class TForm1;
 
 // A control that can learn: knob MMWheel1..42 or sound switch LEDButton2, 17 or 23.
@@ -27,9 +27,6 @@ struct LearnTarget {
     bool valid() const;
     bool operator==(const LearnTarget&) const = default;
 };
-
-// Key = value lines of a settings-file section, in file order.
-using SettingsLines = std::vector<std::pair<std::string, std::string>>;
 
 class MidiLearn {
 public:
@@ -55,11 +52,15 @@ public:
     // A controller message on channel 1, after it has been shown as the last MIDI message.
     void controllerMessage(uint8_t controller, uint8_t value);
 
-    // The bindings as the settings file's "Learn" section holds them ("MMWheel19=74"), and back.
-    // Loading replaces every binding; lines that name no control or no controller 0..127 are
-    // skipped, and a controller named twice stays with the later control.
-    SettingsLines lines() const;
-    void load(const SettingsLines& lines);
+    // The bindings in the settings file's "Learn" section, one key per bound control
+    // ("MMWheel19=74", "LEDButton2=64"). Loading replaces every binding; a value that is not a
+    // controller number 0..127 binds nothing, and a controller given to two controls stays with
+    // the later one in the order knobs 1..42, switches 2, 17, 23. Saving writes the bound
+    // controls and empties the key of a control that holds a controller it no longer has; no
+    // other line changes.
+    void load(const IniFile& ini);
+    void saveTo(IniFile& ini) const;
+    static constexpr const char* kNotSaved = "MIDI LEARN NOT SAVED";
 
     // After every learn or forget: the application stores the bindings.
     std::function<void()> OnBindingsChanged;

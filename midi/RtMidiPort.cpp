@@ -1,6 +1,7 @@
 #include "midi/RtMidiPort.h"
 
 #include <RtMidi.h>
+#include <jack/jack.h>
 #include <unistd.h>
 
 #include <chrono>
@@ -11,7 +12,8 @@ namespace korvane {
 namespace {
 
 int64_t nowNs() {
-    return std::chrono::duration_cast<std::chrono::nanoseconds>(std::chrono::steady_clock::now().time_since_epoch())
+    return std::chrono::duration_cast<std::chrono::nanoseconds>(
+               std::chrono::steady_clock::now().time_since_epoch())
         .count();
 }
 
@@ -20,6 +22,11 @@ int64_t nowNs() {
 void keepError(RtMidiError::Type type, const std::string& text, void* context) {
     if (type == RtMidiError::WARNING || type == RtMidiError::DEBUG_WARNING) return;
     static_cast<std::string*>(context)->assign(text);
+}
+
+// On libjack's thread, when the server has gone away.
+void jackShutdown(jack_status_t, const char*, void* gone) {
+    static_cast<std::atomic<bool>*>(gone)->store(true, std::memory_order_release);
 }
 
 }  // namespace
@@ -32,7 +39,24 @@ RtMidiPort::RtMidiPort() {
     }
 }
 
-RtMidiPort::~RtMidiPort() { close(); }
+RtMidiPort::~RtMidiPort() {
+    close();
+    forgetDeadJack();
+    if (watch_ != nullptr) jack_client_close(watch_);
+}
+
+void RtMidiPort::forgetDeadJack() {
+    if (!jackGone_.load(std::memory_order_acquire)) return;
+    // libjack frees the clients of a server that went away as soon as anything in the process
+    // connects again, so RtMidi's client is let go of rather than closed.
+    // Kept where they can be found, so a leak check does not count them.
+    static auto* const lost = new std::vector<RtMidiIn*>;
+    for (System& s : systems_)
+        if (!s.alsa && s.in) lost->push_back(s.in.release());
+    watch_ = nullptr;
+    jackGone_.store(false, std::memory_order_release);
+    std::erase_if(devices_, [](const Device& d) { return !d.system->alsa; });
+}
 
 std::string RtMidiPort::productName(const std::string& rtMidiName, bool alsa) {
     if (!alsa) return rtMidiName;
@@ -40,21 +64,36 @@ std::string RtMidiPort::productName(const std::string& rtMidiName, bool alsa) {
     return std::regex_replace(rtMidiName, address, "");
 }
 
-void RtMidiPort::refresh() {
-    devices_.clear();
+void RtMidiPort::connect() {
+    forgetDeadJack();
+    for (System& s : systems_) s.in.reset();
+    if (watch_ != nullptr) jack_client_close(watch_);
+    // A client of our own tells when the JACK server goes away, which RtMidi does not.
+    watch_ = jack_client_open(kJackWatchName, JackNoStartServer, nullptr);
+    if (watch_ != nullptr) jack_on_info_shutdown(watch_, jackShutdown, &jackGone_);
+
     for (System& s : systems_) {
-        s.in.reset();
         s.error.clear();
-        // Without the sequencer device alsa-lib only complains on stderr; JACK has no such test.
+        // Without the sequencer device alsa-lib only complains on stderr.
         if (s.alsa && ::access("/dev/snd/seq", F_OK) != 0) continue;
+        if (!s.alsa && watch_ == nullptr) continue;
         try {
-            s.in = std::make_unique<RtMidiIn>(s.alsa ? RtMidi::LINUX_ALSA : RtMidi::UNIX_JACK, kOwnPortName);
+            s.in = s.alsa ? std::make_unique<RtMidiIn>(RtMidi::LINUX_ALSA, kAlsaClientName)
+                          : std::make_unique<RtMidiIn>(RtMidi::UNIX_JACK, kJackClientName);
         } catch (const RtMidiError&) {
             continue;
         }
         s.in->setErrorCallback(keepError, &s.error);
         s.in->ignoreTypes(false, false, false);
         s.in->setCallback(received, &s);
+    }
+}
+
+void RtMidiPort::list() {
+    forgetDeadJack();
+    devices_.clear();
+    for (System& s : systems_) {
+        if (!s.in) continue;
         const unsigned n = s.in->getPortCount();
         for (unsigned i = 0; i < n; ++i) {
             const std::string name = s.in->getPortName(i);
@@ -64,7 +103,9 @@ void RtMidiPort::refresh() {
 }
 
 std::vector<std::string> RtMidiPort::productNames() {
-    if (!open_) refresh();
+    // While a device is open its system stays connected; the ports are listed as they are now.
+    if (!open_) connect();
+    list();
     std::vector<std::string> names;
     for (const Device& d : devices_) names.push_back(d.name);
     return names;
@@ -72,7 +113,8 @@ std::vector<std::string> RtMidiPort::productNames() {
 
 void RtMidiPort::open(const std::string& productName) {
     close();
-    refresh();
+    connect();
+    list();
     const Device* device = nullptr;
     for (const Device& d : devices_)
         if (d.name == productName) {
@@ -107,6 +149,7 @@ void RtMidiPort::reset() {
 
 void RtMidiPort::close() {
     started_.store(false, std::memory_order_release);
+    forgetDeadJack();
     for (System& s : systems_)
         if (s.in) s.in->closePort();
     open_ = false;
@@ -118,7 +161,8 @@ void RtMidiPort::received(double, std::vector<unsigned char>* message, void* con
     RtMidiPort& port = *s.owner;
     if (message == nullptr || !port.started_.load(std::memory_order_acquire)) return;
     const int64_t ms = (nowNs() - port.startNs_.load(std::memory_order_relaxed)) / 1000000;
-    port.inbox_.push(s.lane, MidiEvent::fromBytes(message->data(), message->size(), static_cast<uint32_t>(ms)));
+    port.inbox_.push(s.lane,
+                     MidiEvent::fromBytes(message->data(), message->size(), static_cast<uint32_t>(ms)));
 }
 
 }  // namespace korvane

@@ -2,7 +2,9 @@
 // ports where a JACK server runs, each named "client:port" as aconnect -l and jack_lsp show them.
 // The opened device is connected to Korvane's own input port "Korvane", which exists in every
 // MIDI system present, so keyboards and sequencers can be connected to it with aconnect,
-// jack_connect or a patchbay.
+// jack_connect or a patchbay: "Korvane:Korvane" in ALSA, "Korvane MIDI:Korvane" in JACK, where
+// the client "Korvane" is the sound output's and a second client of that name would be renamed
+// "Korvane-01" or not, depending on which of the two came first.
 #pragma once
 
 #include <array>
@@ -15,6 +17,7 @@
 #include "midi/MidiPort.h"
 
 class RtMidiIn;
+typedef struct _jack_client jack_client_t;
 
 namespace korvane {
 
@@ -23,12 +26,19 @@ public:
     RtMidiPort();
     ~RtMidiPort() override;
 
+    static constexpr const char* kAlsaClientName = "Korvane";
+    static constexpr const char* kJackClientName = "Korvane MIDI";
+    static constexpr const char* kJackWatchName = "Korvane MIDI watch";
+
     std::vector<std::string> productNames() override;
     void open(const std::string& productName) override;
     void start() override;
     void reset() override;
     void close() override;
     bool isOpen() const override { return open_; }
+
+    // The JACK server went away since the port last looked at it (its devices are then gone).
+    bool jackServerGone() const { return jackGone_.load(std::memory_order_acquire); }
 
     // "client:port" from RtMidi's name of an ALSA port ("client:port 20:0"); other names as they are.
     static std::string productName(const std::string& rtMidiName, bool alsa);
@@ -47,13 +57,20 @@ private:
         std::string name;
     };
 
-    // While closed: connects afresh to every MIDI system present and lists their devices.
-    void refresh();
+    // While closed: connects afresh to every MIDI system present (a JACK server started since
+    // the last look is found).
+    void connect();
+    // The devices of the connected systems as they are now.
+    void list();
     static void received(double deltaTime, std::vector<unsigned char>* message, void* context);
+    // After the JACK server has gone away: RtMidi's JACK side is let go of, never used again.
+    void forgetDeadJack();
 
     std::array<System, 2> systems_;
     std::vector<Device> devices_;
     bool open_ = false;
+    jack_client_t* watch_ = nullptr;
+    std::atomic<bool> jackGone_{false};
     std::atomic<bool> started_{false};
     std::atomic<int64_t> startNs_{0};
 };

@@ -30,8 +30,8 @@ std::string hex2(uint8_t b) {
 }
 
 uint32_t be32(const uint8_t* p) {
-    return static_cast<uint32_t>(p[0]) << 24 | static_cast<uint32_t>(p[1]) << 16 | static_cast<uint32_t>(p[2]) << 8 |
-           p[3];
+    return static_cast<uint32_t>(p[0]) << 24 | static_cast<uint32_t>(p[1]) << 16 |
+           static_cast<uint32_t>(p[2]) << 8 | p[3];
 }
 uint16_t be16(const uint8_t* p) { return static_cast<uint16_t>(p[0] << 8 | p[1]); }
 
@@ -48,11 +48,12 @@ public:
     TrackReader(std::span<const uint8_t> file, size_t begin, size_t end, int track)
         : file_(file), pos_(begin), end_(end), track_(track) {}
 
-    std::string read(std::vector<TimedMessage>& messages, std::vector<TempoChange>& tempos, int64_t& lastTick) {
+    std::string read(std::vector<TimedMessage>& messages, std::vector<TempoChange>& tempos,
+                     int64_t& lastTick) {
         int64_t tick = 0;
         int order = 0;
-        uint8_t running = 0;      // the status a data byte continues, 0 when none
-        bool cancelled = false;   // running status was ended by a meta or system-exclusive event
+        uint8_t running = 0;     // the status a data byte continues, 0 when none
+        bool cancelled = false;  // running status was ended by a meta or system-exclusive event
         while (pos_ < end_) {
             eventStart_ = pos_;
             uint32_t delta = 0;
@@ -75,10 +76,12 @@ public:
                 const uint8_t type = file_[pos_++];
                 uint32_t length = 0;
                 if (std::string e = number(length); !e.empty()) return e;
-                if (length > end_ - pos_) return fail("meta event of length " + std::to_string(length) +
-                                                      " runs past the end of the track");
+                if (length > end_ - pos_)
+                    return fail("meta event of length " + std::to_string(length) +
+                                " runs past the end of the track");
                 if (type == 0x51) {
-                    if (length != 3) return fail("tempo event of length " + std::to_string(length) + ", not 3");
+                    if (length != 3)
+                        return fail("tempo event of length " + std::to_string(length) + ", not 3");
                     const uint32_t us = static_cast<uint32_t>(file_[pos_]) << 16 |
                                         static_cast<uint32_t>(file_[pos_ + 1]) << 8 | file_[pos_ + 2];
                     tempos.push_back({tick, track_, order++, us});
@@ -90,8 +93,9 @@ public:
             } else if (status == 0xF0 || status == 0xF7) {
                 uint32_t length = 0;
                 if (std::string e = number(length); !e.empty()) return e;
-                if (length > end_ - pos_) return fail("system-exclusive event of length " + std::to_string(length) +
-                                                      " runs past the end of the track");
+                if (length > end_ - pos_)
+                    return fail("system-exclusive event of length " + std::to_string(length) +
+                                " runs past the end of the track");
                 pos_ += length;
                 running = 0;
                 cancelled = true;
@@ -99,7 +103,8 @@ public:
                 return fail("status byte " + hex2(status) + " is not allowed in a file");
             } else {
                 const int dataBytes = (status & 0xF0) == 0xC0 || (status & 0xF0) == 0xD0 ? 1 : 2;
-                if (end_ - pos_ < static_cast<size_t>(dataBytes)) return fail("message cut off by the end of the track");
+                if (end_ - pos_ < static_cast<size_t>(dataBytes))
+                    return fail("message cut off by the end of the track");
                 uint8_t data[2] = {0, 0};
                 for (int i = 0; i < dataBytes; ++i) {
                     data[i] = file_[pos_++];
@@ -145,16 +150,21 @@ SmfResult failed(std::string why) {
 
 SmfResult readSmf(std::span<const uint8_t> bytes) {
     const size_t size = bytes.size();
-    if (size < 4 || std::memcmp(bytes.data(), "MThd", 4) != 0) return failed("not a MIDI file (no MThd header)");
+    if (size < 4 || std::memcmp(bytes.data(), "MThd", 4) != 0)
+        return failed("not a MIDI file (no MThd header)");
     if (size < 14) return failed("header chunk cut off at byte " + std::to_string(size));
     const uint32_t headerLength = be32(&bytes[4]);
-    if (headerLength < 6) return failed("header length " + std::to_string(headerLength) + " is shorter than 6");
-    if (headerLength > size - 8) return failed("header length " + std::to_string(headerLength) + " runs past the end of the file");
+    if (headerLength < 6)
+        return failed("header length " + std::to_string(headerLength) + " is shorter than 6");
+    if (headerLength > size - 8)
+        return failed("header length " + std::to_string(headerLength) + " runs past the end of the file");
     const uint16_t format = be16(&bytes[8]);
     const uint16_t tracks = be16(&bytes[10]);
     const uint16_t division = be16(&bytes[12]);
-    if (format > 1) return failed("format " + std::to_string(format) + " files are not supported (only 0 and 1)");
-    if (format == 0 && tracks != 1) return failed("format 0 file with " + std::to_string(tracks) + " tracks, not 1");
+    if (format > 1)
+        return failed("format " + std::to_string(format) + " files are not supported (only 0 and 1)");
+    if (format == 0 && tracks != 1)
+        return failed("format 0 file with " + std::to_string(tracks) + " tracks, not 1");
     if (tracks == 0) return failed("file has no tracks");
 
     // Ticks to samples: sample = Round(ticks-weighted time x num / den).
@@ -164,7 +174,8 @@ SmfResult readSmf(std::span<const uint8_t> bytes) {
         const int fps = -static_cast<int8_t>(division >> 8);
         const int perFrame = division & 0xFF;
         if (fps != 24 && fps != 25 && fps != 29 && fps != 30)
-            return failed("SMPTE timing with " + std::to_string(-fps) + " frames per second (-24, -25, -29 or -30 expected)");
+            return failed("SMPTE timing with " + std::to_string(-fps) +
+                          " frames per second (-24, -25, -29 or -30 expected)");
         if (perFrame == 0) return failed("SMPTE timing with 0 ticks per frame");
         // 29 stands for 29.97 frames per second, 30000 / 1001.
         smpteNum = static_cast<u128>(kSmfSampleRate) * (fps == 29 ? 1001 : 1);
@@ -179,8 +190,8 @@ SmfResult readSmf(std::span<const uint8_t> bytes) {
     size_t pos = 8 + headerLength;
     for (int track = 1; track <= tracks;) {
         if (pos >= size)
-            return failed("file ends at byte " + std::to_string(size) + " before track " + std::to_string(track) +
-                          " of " + std::to_string(tracks));
+            return failed("file ends at byte " + std::to_string(size) + " before track " +
+                          std::to_string(track) + " of " + std::to_string(tracks));
         if (size - pos < 8) return failed("chunk header cut off at byte " + std::to_string(size));
         const uint32_t length = be32(&bytes[pos + 4]);
         if (length > size - pos - 8)
@@ -221,7 +232,8 @@ SmfResult readSmf(std::span<const uint8_t> bytes) {
                 tempo = tempos[nextTempo].usPerQuarter;
             }
             const u128 at = elapsed + static_cast<u128>(tick - segmentTick) * tempo;
-            n = roundedQuotient(at * static_cast<u128>(kSmfSampleRate), static_cast<u128>(division) * 1000000u);
+            n = roundedQuotient(at * static_cast<u128>(kSmfSampleRate),
+                                static_cast<u128>(division) * 1000000u);
         }
         if (n > static_cast<u128>(kLatestSample)) {
             tooLate = true;
@@ -238,7 +250,9 @@ SmfResult readSmf(std::span<const uint8_t> bytes) {
         r.messages.push_back(m);
     }
     r.endSample = sampleAt(lastTick);
-    if (tooLate) return failed("an event lies more than " + std::to_string(kLatestSample / kSmfSampleRate) + " seconds in");
+    if (tooLate)
+        return failed("an event lies more than " + std::to_string(kLatestSample / kSmfSampleRate) +
+                      " seconds in");
     return r;
 }
 

@@ -60,7 +60,8 @@ public:
     void FormClose();
     // Stops the output; the engine's tables go with the instrument.
     void FormDestroy();
-    // The status bar: the DSP usage, and the buffers the device found empty when there were any.
+    // The status bar: the DSP usage, and the buffers the device found empty when there were any;
+    // the output stream's notices (silent output, device gone), each told once.
     void dspTimer1Timer();
 
 private:

@@ -13,6 +13,7 @@
 #include <thread>
 
 #include "audio/OfflineOutput.h"
+#include "audio/Resampler.h"
 #include "files/RecordFile.h"
 #include "sequencer/StepTiming.h"
 
@@ -88,12 +89,18 @@ std::string unreadable(const std::string& path) {
 
 KorvanePlugin::KorvanePlugin(double hostRate) : hostRate_(hostRate) {
     if (!std::isfinite(hostRate) || hostRate <= 0.0) throw std::invalid_argument("bad sample rate");
-    if (hostRate != kSampleRate) throw std::invalid_argument("sample rate not served");
+    if (hostRate != kSampleRate) {
+        // Frames are mapped between the two clocks in whole numbers.
+        if (hostRate != std::floor(hostRate) || hostRate > 1e7) throw std::invalid_argument("sample rate not served");
+        resampler_ = std::make_unique<Resampler>(kSampleRate, hostRate);
+        startResampler();
+    }
     const auto& ports = controlPorts();
     controls_.assign(ports.size(), nullptr);
     for (const ControlPort& p : ports) lastPort_.push_back(p.start);
     dialog_ = std::make_unique<NoDialog>();
     build();
+    snapshots_[0] = snapshots_[1] = captureState();
 }
 
 KorvanePlugin::~KorvanePlugin() = default;
@@ -104,12 +111,58 @@ void KorvanePlugin::build() {
     k_->engine.holdStepClock(true);
 }
 
+void KorvanePlugin::startResampler() {
+    // The converter is fed in pieces of one size, so it settles on buffers of one size: this
+    // run-in grows them, measures its delay and how far its output, which comes in bursts,
+    // can fall behind the plain ratio. Silence with one impulse among it: where the impulse
+    // comes out is the converter's own delay. The impulse has long died away at the end, so
+    // what the converter then holds is silence.
+    resampler_->prime(kPiece);
+    const double ratio = hostRate_ / kSampleRate;
+    const size_t room = resampler_->maxOutput(kPiece);
+    std::vector<float> in(kPiece, 0.0f), out;
+    constexpr int kPieces = 2000, kImpulsePiece = 100;
+    out.reserve(static_cast<size_t>(kPieces) * room);
+    // The lag of the output behind the plain ratio moves between these two.
+    double fed = 0, worst = 0, least = 0;
+    for (int i = 0; i < kPieces; ++i) {
+        in[0] = i == kImpulsePiece ? 1.0f : 0.0f;
+        const size_t before = out.size();
+        out.resize(before + room);
+        out.resize(before + resampler_->process(in.data(), kPiece, out.data() + before, room));
+        fed += kPiece;
+        const double lag = fed * ratio - static_cast<double>(out.size());
+        worst = std::max(worst, lag);
+        least = std::min(least, lag);
+    }
+    size_t peak = 1;
+    for (size_t i = 1; i + 1 < out.size(); ++i)
+        if (std::abs(out[i]) > std::abs(out[peak])) peak = i;
+    // The peak between frames, from the parabola through it and its neighbours.
+    const double a = out[peak - 1], b = out[peak], c = out[peak + 1];
+    const double between = a - 2 * b + c != 0 ? 0.5 * (a - c) / (a - 2 * b + c) : 0.0;
+    const double ownDelay = static_cast<double>(peak) + between - kImpulsePiece * kPiece * ratio;
+    const double held = fed * ratio - static_cast<double>(out.size());
+
+    // Also the piece still being gathered when a block ends has not reached the converter.
+    fifoLead_ = static_cast<size_t>(std::ceil(worst - least + kPiece * ratio)) + 2;
+    fifo_.assign(fifoLead_ + kMaxBlock + 2 * room + resampler_->maxOutput(kMaxBlock), 0.0f);
+    pieceRoom_ = room;
+    fifoFill_ = fifoLead_;
+    pieceFill_ = 0;
+    latencyFrames_ = static_cast<float>(std::nearbyint(static_cast<double>(fifoLead_) + ownDelay + held));
+}
+
 void KorvanePlugin::activate() {
     if (ranSinceActivate_) {
         // The voice starts afresh as at a program start; the sound and the sequence stay.
-        const PluginState kept = saveState();
+        const PluginState kept = captureState();
         build();
         restoreState(kept);
+        if (resampler_) {
+            resampler_->reset();
+            startResampler();
+        }
     }
     ranSinceActivate_ = false;
     hostFrame0_ = 0;
@@ -120,7 +173,7 @@ void KorvanePlugin::activate() {
 }
 
 int64_t KorvanePlugin::engineFrame(uint32_t hostFrame) const {
-    if (hostRate_ == kSampleRate) return hostFrame;
+    if (!resampler_) return hostFrame;
     const auto rate = static_cast<int64_t>(hostRate_);
     return (hostFrame0_ + hostFrame) * kSampleRate / rate - engine0_;
 }
@@ -131,6 +184,7 @@ void KorvanePlugin::beginBlock(uint32_t frames) {
     enginePos_ = 0;
     applyPendingLoad();
     readControls();
+    if (stateChanged_) publishState();
     syncPlay();
 }
 
@@ -142,6 +196,7 @@ void KorvanePlugin::readControls() {
         const std::optional<int32_t> p = portPosition(ports[i], *controls_[i]);
         if (!p || *p == lastPort_[i]) continue;
         lastPort_[i] = *p;
+        stateChanged_ = true;
         switch (ports[i].kind) {
             case ControlPort::kKnob:
             case ControlPort::kSwitch:
@@ -190,12 +245,13 @@ void KorvanePlugin::followTempo() {
     if (perStep == followedPerStep_) return;
     followedPerStep_ = perStep;
     // The steps are put on the host's grid; the sequencer's own count must not reach its end
-    // first. The gate is the phrase's share of this length.
-    Instrument& k = *k_;
-    k.engine.StepSamples = static_cast<int32_t>(std::ceil(perStep)) + 1;
-    k.clock.applyGate(k.engine.panel.GateSlider1);
+    // first, also in a step that has run longer than a new, faster tempo's. The gate is the
+    // phrase's share of this length.
+    followedStep_ = static_cast<int32_t>(std::ceil(perStep)) + 1;
+    Engine& e = k_->engine;
+    e.StepSamples = std::max(followedStep_, e.StepSampleCount + followedStep_);
+    k_->clock.applyGate(e.panel.GateSlider1);
 }
-
 void KorvanePlugin::midi(uint32_t frame, const uint8_t* msg, uint32_t size) {
     if (size == 0 || size > 3) return;
     const uint8_t status = msg[0];
@@ -225,6 +281,11 @@ void KorvanePlugin::renderTo(int64_t to) {
                 lastStepFrame_ = engine0_ + next;
                 renderSpan(enginePos_, enginePos_ + 1);
                 ++enginePos_;
+                // A step lengthened for a tempo change is over.
+                if (k_->engine.StepSamples != followedStep_) {
+                    k_->engine.StepSamples = followedStep_;
+                    k_->clock.applyGate(k_->engine.panel.GateSlider1);
+                }
                 continue;
             }
         }
@@ -238,8 +299,19 @@ void KorvanePlugin::renderSpan(int64_t from, int64_t to) {
     while (from < to) {
         const int m = static_cast<int>(std::min<int64_t>(to - from, kChunk));
         engine.render(chunk_, m);
-        float* dest = out_ + from;
-        for (int i = 0; i < m; ++i) dest[i] = static_cast<float>(chunk_[i]) / 32768.0f;
+        if (resampler_) {
+            for (int i = 0; i < m; ++i) {
+                piece_[pieceFill_++] = static_cast<float>(chunk_[i]) / 32768.0f;
+                if (pieceFill_ == kPiece) {
+                    fifoFill_ += resampler_->process(piece_, kPiece, fifo_.data() + fifoFill_, pieceRoom_);
+                    pieceFill_ = 0;
+                }
+            }
+        } else {
+            // The engine's 16-bit sample / 32768: exact in a float.
+            float* dest = out_ + from;
+            for (int i = 0; i < m; ++i) dest[i] = static_cast<float>(chunk_[i]) / 32768.0f;
+        }
         from += m;
     }
 }
@@ -248,51 +320,95 @@ void KorvanePlugin::endBlock() {
     renderTo(engineFrame(blockFrames_));
     // The sequencer window's changes, as the program's timer takes them.
     k_->Form3.poll();
+    if (resampler_) {
+        const size_t n = blockFrames_;
+        const size_t have = std::min(n, fifoFill_);
+        std::copy(fifo_.begin(), fifo_.begin() + static_cast<ptrdiff_t>(have), out_);
+        if (have < n) {
+            std::fill(out_ + have, out_ + n, 0.0f);
+            ++underruns_;
+        }
+        std::copy(fifo_.begin() + static_cast<ptrdiff_t>(have), fifo_.begin() + static_cast<ptrdiff_t>(fifoFill_),
+                  fifo_.begin());
+        fifoFill_ -= have;
+    }
     if (latency_) *latency_ = latencyFrames_;
     hostFrame0_ += blockFrames_;
     engine0_ += enginePos_;
 }
 
 void KorvanePlugin::applyPendingLoad() {
-    if (slot_.load(std::memory_order_acquire) != kFilled) return;
-    TForm5& f = k_->Form5;
-    switch (slotKind_) {
-        case FileKind::kPatch:
-            f.patch.loadImage(slotBytes_, slotGot_);
-            break;
-        case FileKind::kSequence:
-            f.seq.loadImage(slotBytes_, slotGot_);
-            break;
-        case FileKind::kState:
-            f.state.loadImage(slotBytes_, slotGot_);
-            break;
+    for (;;) {
+        LoadSlot& slot = slots_[slotRead_ % kSlots];
+        if (!slot.filled.load(std::memory_order_acquire)) return;
+        TForm5& f = k_->Form5;
+        switch (slot.kind) {
+            case FileKind::kPatch:
+                f.patch.loadImage(slot.bytes, slot.got);
+                break;
+            case FileKind::kSequence:
+                f.seq.loadImage(slot.bytes, slot.got);
+                break;
+            case FileKind::kState:
+                f.state.loadImage(slot.bytes, slot.got);
+                break;
+        }
+        slot.filled.store(false, std::memory_order_release);
+        ++slotRead_;
+        stateChanged_ = true;
     }
-    slot_.store(kFree, std::memory_order_release);
 }
 
 std::string KorvanePlugin::loadFile(FileKind kind, const std::string& path) {
     uint8_t bytes[StateRecord::kSize] = {};
     const size_t got = readRecordFile(path, bytes, recordSize(kind));
     if (got == 0) return std::string("cannot load ") + fileWhat(kind) + " file " + path + ": " + unreadable(path);
-    // One load waits for the block start that takes the one before.
-    for (int waited = 0; slot_.load(std::memory_order_acquire) != kFree; ++waited) {
-        if (waited == 2000) return std::string("cannot load ") + fileWhat(kind) + " file " + path + ": not running";
+    // With every slot still waiting for a block start, this waits for one.
+    LoadSlot& slot = slots_[slotWrite_ % kSlots];
+    for (int waited = 0; slot.filled.load(std::memory_order_acquire); ++waited) {
+        if (waited == 2000)
+            return std::string("cannot load ") + fileWhat(kind) + " file " + path + ": the plugin is not running";
         std::this_thread::sleep_for(std::chrono::milliseconds(1));
     }
-    std::memcpy(slotBytes_, bytes, got);
-    slotKind_ = kind;
-    slotGot_ = got;
-    slot_.store(kFilled, std::memory_order_release);
+    std::memcpy(slot.bytes, bytes, got);
+    slot.kind = kind;
+    slot.got = got;
+    slot.filled.store(true, std::memory_order_release);
+    ++slotWrite_;
     return loadCaption(kind) + upperFileName(path);
 }
 
-PluginState KorvanePlugin::saveState() {
+PluginState KorvanePlugin::captureState() {
     PluginState s;
     s.patch = k_->Form5.patch.currentPatch().encode();
     s.seq = k_->Form5.seq.currentSeq().bytes();
     s.nextPhrase = limited(k_->store.NextPhrase, 1, kPhrases);
     s.ports = lastPort_;
     return s;
+}
+
+void KorvanePlugin::publishState() {
+    const int target = 1 - published_.load();
+    if (reading_.load() == target) return;  // stateChanged_ stays: the next block tries again
+    PluginState& s = snapshots_[target];
+    // Into storage of the same sizes: nothing is allocated.
+    s.patch = k_->Form5.patch.currentPatch().encode();
+    s.seq = k_->Form5.seq.currentSeq().bytes();
+    s.nextPhrase = limited(k_->store.NextPhrase, 1, kPhrases);
+    std::copy(lastPort_.begin(), lastPort_.end(), s.ports.begin());
+    published_.store(target);
+    stateChanged_ = false;
+}
+
+PluginState KorvanePlugin::saveState() {
+    for (;;) {
+        const int p = published_.load();
+        reading_.store(p);
+        if (published_.load() != p) continue;  // a newer one came between: read that
+        PluginState copy = snapshots_[p];
+        reading_.store(-1);
+        return copy;
+    }
 }
 
 void KorvanePlugin::restoreState(const PluginState& s) {
@@ -305,6 +421,8 @@ void KorvanePlugin::restoreState(const PluginState& s) {
     k.clock.DoneSeq();
     k.Form3.poll();
     lastPort_ = s.ports;
+    stateChanged_ = true;
+    publishState();
 }
 
 }  // namespace korvane

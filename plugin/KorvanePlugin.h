@@ -21,8 +21,13 @@ namespace korvane {
 // The plugin's file-path properties.
 enum class FileKind : uint8_t { kPatch, kSequence, kState };
 
+class Resampler;
+
 class KorvanePlugin {
 public:
+    // The longest block beginBlock takes; the binding cuts a host's longer blocks.
+    static constexpr uint32_t kMaxBlock = 4096;
+
     // Throws std::invalid_argument for a rate it cannot serve.
     explicit KorvanePlugin(double hostRate);
     ~KorvanePlugin();
@@ -40,7 +45,7 @@ public:
     // A fresh start of the voice, keeping the sound and the sequence.
     void activate();
 
-    // A block in parts: begin reads the control ports and applies a finished file load; the
+    // A block of at most kMaxBlock frames, in parts: begin reads the control ports and applies a finished file load; the
     // events go in at their frames, in order; end renders the rest and gives the block out.
     void beginBlock(uint32_t frames);
     void midi(uint32_t frame, const uint8_t* msg, uint32_t size);
@@ -53,7 +58,9 @@ public:
     std::string loadFile(FileKind kind, const std::string& path);
 
     // ---- session state ----
+    // Any thread, also while run() runs: the state as the last block start left it.
     PluginState saveState();
+    // Not while run() runs (the host's instantiation class).
     void restoreState(const PluginState& state);
 
     // The instrument, for tests and the benchmark.
@@ -70,10 +77,16 @@ private:
     void renderSpan(int64_t from, int64_t to);
     int64_t engineFrame(uint32_t hostFrame) const;
     void build();
+    // The state as it stands, from the instrument itself (the audio thread, or no run()).
+    PluginState captureState();
+    // After a block start that changed the state: a copy for saveState.
+    void publishState();
+    void startResampler();
 
     double hostRate_;
     std::unique_ptr<FileDialog> dialog_;
     std::unique_ptr<Instrument> k_;
+    std::unique_ptr<Resampler> resampler_;  // none at 44100
 
     std::vector<const float*> controls_;
     std::vector<int32_t> lastPort_;
@@ -91,21 +104,49 @@ private:
     bool following_ = false;      // the host's transport is running the sequencer
     int64_t lastStepFrame_ = -1;  // engine sample of the last step put on the host's grid
     double followedPerStep_ = 0;
+    int32_t followedStep_ = 0;  // the step length set while following
 
     // Rendered samples on their way out, as floats.
     static constexpr int kChunk = 1024;
     int16_t chunk_[kChunk];
-    std::vector<float> engineBlock_;  // the resampler's input
-    std::vector<float> fifo_;         // its output, read in blocks
-    size_t fifoRead_ = 0, fifoFill_ = 0;
+    // The resampler's input, in pieces of one size.
+    static constexpr size_t kPiece = 64;
+    float piece_[kPiece];
+    size_t pieceFill_ = 0;
+    size_t pieceRoom_ = 0;
+    // The resampler's output, read out block by block. The converter hands out its output in
+    // bursts; the queue starts with as much silence as it can lag behind the plain ratio, so a
+    // block never waits for it.
+    std::vector<float> fifo_;
+    size_t fifoLead_ = 0;
+    size_t fifoFill_ = 0;
+    uint64_t underruns_ = 0;
     float latencyFrames_ = 0;
 
-    // A finished file read waiting for the next block start.
-    enum SlotState : int { kFree, kFilled };
-    std::atomic<int> slot_{kFree};
-    FileKind slotKind_ = FileKind::kPatch;
-    size_t slotGot_ = 0;
-    uint8_t slotBytes_[StateRecord::kSize];
+public:
+    // Blocks that found the resampler's output short (never, unless something is wrong).
+    uint64_t underruns() const { return underruns_; }
+
+    // The state for saveState, in two copies: run() writes the one saveState is not reading
+    // and then makes it the published one; should saveState be reading the other, the
+    // publication waits for a later block.
+    PluginState snapshots_[2];
+    std::atomic<int> published_{0};
+    std::atomic<int> reading_{-1};
+    bool stateChanged_ = true;
+
+    // Finished file reads waiting for the next block start, taken in the order they were read:
+    // the worker fills slots in turn, the block start empties them in turn.
+    struct LoadSlot {
+        std::atomic<bool> filled{false};
+        FileKind kind = FileKind::kPatch;
+        size_t got = 0;
+        uint8_t bytes[StateRecord::kSize];
+    };
+    static constexpr size_t kSlots = 4;
+    LoadSlot slots_[kSlots];
+    size_t slotWrite_ = 0;  // the worker's
+    size_t slotRead_ = 0;   // the audio thread's
 };
 
 }  // namespace korvane

@@ -6,6 +6,7 @@
 #include <lv2/state/state.h>
 #include <lv2/worker/worker.h>
 
+#include <algorithm>
 #include <cstring>
 #include <exception>
 #include <memory>
@@ -24,6 +25,8 @@ struct Instance {
     LV2_Log_Logger logger{};
     LV2_Worker_Schedule* schedule = nullptr;
     const LV2_Atom_Sequence* events = nullptr;
+    float* out = nullptr;
+    uint32_t blockFrames = 0;
 };
 
 // A load request as the worker gets it: the kind, then the path with its terminating zero.
@@ -75,7 +78,7 @@ void connectPort(LV2_Handle h, uint32_t port, void* data) {
             in.events = static_cast<const LV2_Atom_Sequence*>(data);
             break;
         case kOutputPort:
-            in.plugin->connectOutput(static_cast<float*>(data));
+            in.out = static_cast<float*>(data);
             break;
         case kLatencyPort:
             in.plugin->connectLatency(static_cast<float*>(data));
@@ -149,26 +152,45 @@ void patchSet(Instance& in, const LV2_Atom_Object* obj) {
     in.schedule->schedule_work(in.schedule->handle, static_cast<uint32_t>(len + 2), request);
 }
 
-void run(LV2_Handle h, uint32_t frames) {
-    Instance& in = *static_cast<Instance*>(h);
+// One piece of a block, with the events that fall in it.
+void runPiece(Instance& in, float* out, uint32_t start, uint32_t frames) {
     const Uris& u = *in.uris;
     KorvanePlugin& p = *in.plugin;
+    p.connectOutput(out + start);
     p.beginBlock(frames);
     if (in.events) {
         LV2_ATOM_SEQUENCE_FOREACH(in.events, ev) {
-            const uint32_t frame = ev->time.frames < 0 ? 0 : static_cast<uint32_t>(ev->time.frames);
+            const int64_t at = ev->time.frames;
+            // Events before the piece went into an earlier one; those past the block's end go in at its end.
+            if (at < start && start > 0) continue;
+            if (at >= start + frames && start + frames < in.blockFrames) break;
+            const uint32_t frame = at < start ? 0 : static_cast<uint32_t>(std::min<int64_t>(at - start, frames));
             if (ev->body.type == u.midi_Event) {
                 p.midi(frame, static_cast<const uint8_t*>(LV2_ATOM_BODY_CONST(&ev->body)), ev->body.size);
             } else if (ev->body.type == u.atom_Object || ev->body.type == u.atom_Blank) {
                 const auto* obj = reinterpret_cast<const LV2_Atom_Object*>(&ev->body);
                 if (obj->body.otype == u.time_Position)
                     position(in, frame, obj);
-                else if (obj->body.otype == u.patch_Set)
+                else if (obj->body.otype == u.patch_Set && start == 0)
                     patchSet(in, obj);
             }
         }
     }
     p.endBlock();
+}
+
+void run(LV2_Handle h, uint32_t frames) {
+    Instance& in = *static_cast<Instance*>(h);
+    if (in.out == nullptr) return;
+    in.blockFrames = frames;
+    // Longer blocks in pieces: the result is the same, as the engine's output does not depend
+    // on how it is cut.
+    // A block of no frames still takes its events.
+    uint32_t start = 0;
+    do {
+        runPiece(in, in.out, start, std::min(frames - start, KorvanePlugin::kMaxBlock));
+        start += KorvanePlugin::kMaxBlock;
+    } while (start < frames);
 }
 
 LV2_Worker_Status work(LV2_Handle h, LV2_Worker_Respond_Function respond, LV2_Worker_Respond_Handle rh,

@@ -12,14 +12,15 @@
 #include <fstream>
 #include <iterator>
 #include <memory>
+#include <stdexcept>
 #include <vector>
 
 #include "app/Instrument.h"
 #include "audio/OfflineOutput.h"
 #include "audio/WavWriter.h"
+#include "files/IniFile.h"
 #include "midi/SmfReader.h"
 #include "tools/EventsFile.h"
-#include "tools/LearnSettings.h"
 
 namespace korvane {
 
@@ -104,10 +105,13 @@ std::string renderOffline(const RenderOptions& opt) {
     std::stable_sort(events.begin(), events.end(), [](const RenderEvent& a, const RenderEvent& b) {
         return a.sample / kBufferSamples < b.sample / kBufferSamples;
     });
-    SettingsLines learned;
+    IniFile learned;
     if (opt.learn) {
-        std::string err;
-        if (!readLearnSection(*opt.learn, learned, err)) return "settings file " + *opt.learn + ": " + err;
+        try {
+            learned = IniFile::load(*opt.learn);
+        } catch (const std::runtime_error& e) {
+            return e.what();
+        }
     }
 
     // Written beside the output under a temporary name, renamed only when complete.

@@ -5,6 +5,7 @@
 // Files go to DIR/<kind>/<name>.kvp (.kvb for states); names stay short enough for the load
 // message to show them whole on the display line.
 #include <cstdio>
+#include <cstdlib>
 #include <filesystem>
 #include <initializer_list>
 #include <memory>
@@ -20,6 +21,7 @@ using namespace korvane;
 
 namespace {
 
+// clang-format off
 // Front-panel knobs by what they do.
 enum Knob : int {
     Osc1Octave = 1, Osc1Semi, Osc1Detune, Osc2Octave, Osc2Semi, Osc2Detune, Osc1Pw, Osc2Pw, Mix, Ring,
@@ -38,6 +40,7 @@ enum Source : int { None, Lfo1Up, Lfo1Down, Lfo2Up, Lfo2Down, VolEnvUp, VolEnvDo
 enum RingFrom : int { RingNone, RingLfo1, RingLfo2, RingOsc1, RingOsc2, RingNoise };
 // Sound switches.
 enum Switch : int { Sync = 2, Lfo1Retrig = 17, Lfo2Retrig = 23 };
+// clang-format on
 
 struct Sound {
     const char* kind;
@@ -71,6 +74,7 @@ struct State {
 
 // ---- the bank ----
 
+// clang-format off
 const std::vector<Sound>& sounds() {
     static const std::vector<Sound> bank = {
         // Basses: played an octave or two below the keys.
@@ -225,6 +229,8 @@ const std::vector<Sound>& sounds() {
     return bank;
 }
 
+// clang-format on
+
 const Sound& soundNamed(const char* name) {
     for (const Sound& s : sounds())
         if (std::string(s.name) == name) return s;
@@ -232,7 +238,8 @@ const Sound& soundNamed(const char* name) {
     std::exit(1);
 }
 
-Sound renamed(const char* kind, const char* name, Sound base, std::vector<std::pair<int, int32_t>> more = {}) {
+Sound renamed(const char* kind, const char* name, Sound base,
+              std::vector<std::pair<int, int32_t>> more = {}) {
     base.kind = kind;
     base.name = name;
     base.knobs.insert(base.knobs.end(), more.begin(), more.end());
@@ -241,6 +248,7 @@ Sound renamed(const char* kind, const char* name, Sound base, std::vector<std::p
 
 std::vector<Step> s(std::initializer_list<Step> steps) { return steps; }
 
+// clang-format off
 const std::vector<State>& states() {
     static const std::vector<State> bank = {
         {renamed("state", "acidloop", soundNamed("acidline")),
@@ -271,6 +279,8 @@ const std::vector<State>& states() {
     return bank;
 }
 
+// clang-format on
+
 // ---- making them ----
 
 class ChosenFile final : public FileDialog {
@@ -282,7 +292,11 @@ public:
 void applySound(Instrument& k, const Sound& s) {
     for (const auto& [n, v] : s.knobs) k.Form1.MMWheel(n).setValue(v);
     for (const auto& [row, item] : s.sources) k.Form1.comboBox(row).choose(item);
-    for (int n : s.switches) (n == Sync ? k.Form1.LEDButton2 : n == Lfo1Retrig ? k.Form1.LEDButton17 : k.Form1.LEDButton23).click();
+    for (int n : s.switches)
+        (n == Sync         ? k.Form1.LEDButton2
+         : n == Lfo1Retrig ? k.Form1.LEDButton17
+                           : k.Form1.LEDButton23)
+            .click();
 }
 
 void applySequence(Instrument& k, const Sequence& q) {

@@ -13,7 +13,7 @@
 
 namespace korvane::ui {
 
-Desktop::Desktop(Instrument::OutputFactory makeOutput, EnvironmentFactory makeEnvironment)
+Desktop::Desktop(Instrument::MeteredOutputFactory makeOutput, EnvironmentFactory makeEnvironment)
     : makeOutput_(std::move(makeOutput)), makeEnvironment_(std::move(makeEnvironment)) {
     ShowError = Application::showMessage;
     Tell = [this](const std::string& message) {

@@ -25,9 +25,9 @@ class Splash;
 class Desktop {
 public:
     using EnvironmentFactory = std::function<Instrument::Environment()>;
-    // makeOutput makes the output stream, makeEnvironment the settings path, the MIDI port and
+    // makeOutput makes the output stream (marking the panel's DSP meter), makeEnvironment the settings path, the MIDI port and
     // the file dialogs' folder, when the start-up timer creates the windows.
-    Desktop(Instrument::OutputFactory makeOutput, EnvironmentFactory makeEnvironment);
+    Desktop(Instrument::MeteredOutputFactory makeOutput, EnvironmentFactory makeEnvironment);
     ~Desktop();
     Desktop(const Desktop&) = delete;
     Desktop& operator=(const Desktop&) = delete;
@@ -59,7 +59,7 @@ private:
     void createForms();
     void showHelp(const std::string& path);
 
-    Instrument::OutputFactory makeOutput_;
+    Instrument::MeteredOutputFactory makeOutput_;
     EnvironmentFactory makeEnvironment_;
     std::unique_ptr<Splash> splash_;
     std::unique_ptr<QtFileDialog> fileDialog_;

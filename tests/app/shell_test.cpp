@@ -4,6 +4,7 @@
 
 #include <memory>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "app/Instrument.h"
@@ -78,7 +79,9 @@ class LateOutput : public OfflineOutput {
 public:
     using OfflineOutput::OfflineOutput;
     uint64_t lateBuffers() const override { return late; }
+    std::string notice() override { return std::exchange(note, std::string()); }
     uint64_t late = 0;
+    std::string note;
 };
 
 struct Shell {
@@ -192,6 +195,15 @@ TEST(MainCommandsTest, TheStatusBarAddsLateBuffersOnlyWhenThereAreAny) {
     s.output->late = 3;
     s.commands->dspTimer1Timer();
     EXPECT_EQ(s.k->Form1.StatusBar1.SimpleText, "DSP Usage : 0%    Late buffers : 3");
+    EXPECT_TRUE(s.told.empty());
+}
+
+TEST(MainCommandsTest, TheStreamsNoticeIsToldOnce) {
+    Shell s;
+    s.output->note = "No sound device could be opened: the output is silent";
+    s.commands->dspTimer1Timer();
+    s.commands->dspTimer1Timer();
+    EXPECT_EQ(s.told, (std::vector<std::string>{"No sound device could be opened: the output is silent"}));
 }
 
 }  // namespace

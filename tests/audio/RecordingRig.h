@@ -13,7 +13,10 @@
 #include "audio/OfflineOutput.h"
 #include "controls/MessageBox.h"
 #include "files/LittleEndian.h"
+#include "audio/WaveOut.h"
+#include "tests/TestFiles.h"
 #include "tests/files/ScriptedDialog.h"
+#include "tools/OfflineRender.h"
 
 namespace korvane::test {
 
@@ -30,6 +33,8 @@ struct RecordingRig {
               return out;
           },
               dialog, {}, &messages) {}
+    // Over a stream of the test's own (output stays null).
+    explicit RecordingRig(const Instrument::OutputFactory& makeOutput) : k(makeOutput, dialog, {}, &messages) {}
 
     // Renders n buffers and hands each to the recorder as the device would once it has played it.
     void play(int n) {
@@ -68,6 +73,32 @@ bool eventually(Condition done) {
         std::this_thread::sleep_for(std::chrono::milliseconds(1));
     }
     return true;
+}
+
+// A recording rig over the real stream and the device makeDevice makes, both kept where the
+// test can reach them.
+template <class Device>
+struct StreamRecordingRig {
+    explicit StreamRecordingRig(std::function<std::unique_ptr<Device>()> makeDevice)
+        : rig([this, makeDevice](Engine& e) {
+              auto d = makeDevice();
+              device = d.get();
+              auto s = std::make_unique<WaveOut>(e, std::move(d));
+              stream = s.get();
+              return s;
+          }) {}
+    Device* device = nullptr;
+    WaveOut* stream = nullptr;
+    RecordingRig rig;
+};
+
+// What korvane-render writes for that many samples.
+inline korvane::testing::Bytes rendered(const std::string& path, int64_t samples) {
+    RenderOptions o;
+    o.samples = samples;
+    o.out = path;
+    if (!renderOffline(o).empty()) return {};
+    return korvane::testing::readAll(path);
 }
 
 inline uint32_t le32(const std::vector<uint8_t>& b, size_t at) { return at + 4 <= b.size() ? getLE32(b.data(), at) : 0; }

@@ -10,25 +10,16 @@
 
 #include "tests/TestFiles.h"
 #include "tests/audio/RecordingRig.h"
-#include "tools/OfflineRender.h"
 
 using namespace korvane;
 using korvane::test::eventually;
 using korvane::test::le32;
 using korvane::test::RecordingRig;
+using korvane::test::rendered;
 using korvane::testing::Bytes;
 using korvane::testing::readAll;
 
 namespace {
-
-// What korvane-render writes for the same number of samples.
-Bytes rendered(const std::string& path, int64_t samples) {
-    RenderOptions o;
-    o.samples = samples;
-    o.out = path;
-    EXPECT_EQ(renderOffline(o), "");
-    return readAll(path);
-}
 
 // A finished recording of n sample bytes: both sizes and the "fact" chunk agree with the length.
 void expectFinished(const Bytes& b, uint32_t n) {
@@ -326,4 +317,19 @@ TEST_F(RecorderTest, AWriterThatFallsBehindEndsTheFileAtTheHole) {
     expectFinished(b, static_cast<uint32_t>((1 + fit) * 882));
     EXPECT_TRUE(std::equal(buffer.begin(), buffer.end(), b.end() - 12 - 882));
     EXPECT_EQ(rig.messages.shown, std::vector<std::string>{"Recording ended early: the disk could not keep up"});
+}
+
+// Play pressed after the dialog was activated: Record still starts (not stops) the sequencer.
+TEST_F(RecorderTest, RecordWithTheSequencerAlreadyPlayingRecordsIt) {
+    form.Show();
+    rig.k.Form1.LEDButton4.click();
+    form.Edit1 = path;
+    form.click(form.MMSpeedButton1);
+    EXPECT_TRUE(rig.output->running());
+    EXPECT_TRUE(rig.k.Form1.LEDButton4.StateOn());
+    EXPECT_TRUE(rig.k.store.SeqRunning);
+    rig.play(4);
+    form.click(form.MMSpeedButton44);
+    form.Timer1Timer();
+    expectFinished(readAll(path), 4 * 882);
 }

@@ -61,7 +61,7 @@ TEST(Resampler, KeepsThePitchAndLevelEitherWay) {
 
 TEST(Resampler, PrimedDelayIsTheReportedLatency) {
     Resampler r(44100, 48000);
-    r.prime();
+    r.prime(441);
     const double reported = r.latencyFrames();
     EXPECT_GT(reported, 0);
     // A 20 Hz sine starting at phase 0: its second rising crossing is one period after the start,

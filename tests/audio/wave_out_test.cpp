@@ -356,5 +356,40 @@ TEST(WaveOut, TheSilentDeviceTakesBuffersInRealTimeUntilStopped) {
     stream.Close();
 }
 
+TEST(WaveOut, ABufferReportedEmptyOrWithoutMoreEndsTheRefilling) {
+    struct Ending : RenderCallback {
+        void MMWaveOut1BufferLoad(WaveHdr& h, bool& more) override {
+            ++calls;
+            h.dwBytesRecorded = h.dwBufferLength;
+            more = true;
+            if (calls == 3) {
+                if (empty) h.dwBytesRecorded = 0;
+                else more = false;
+            }
+        }
+        void setStreamRunning(bool) override {}
+        bool empty = false;
+        std::atomic<int> calls{0};
+    };
+    for (const bool empty : {false, true}) {
+        SCOPED_TRACE(empty);
+        Ending render;
+        render.empty = empty;
+        auto d = std::make_unique<ManualAudioDevice>();
+        ManualAudioDevice* device = d.get();
+        WaveOut stream(render, std::move(d));
+        stream.setNumBuffers(5);
+        stream.Start();
+        EXPECT_EQ(render.calls.load(), 3);
+        // The buffers filled are still played; then the ring runs dry.
+        for (int k = 0; k < (empty ? 2 : 3); ++k) device->play(441);
+        EXPECT_EQ(stream.lateBuffers(), 0u);
+        device->play(441);
+        EXPECT_EQ(stream.lateBuffers(), 1u);
+        EXPECT_EQ(render.calls.load(), 3);
+        stream.Close();
+    }
+}
+
 }  // namespace
 }  // namespace korvane

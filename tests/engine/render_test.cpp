@@ -352,6 +352,33 @@ TEST(StepClock, GateIsTestedBeforeTheTick) {
     }
 }
 
+// A whole buffer counts the steps as single samples do: the gate released once per step (a
+// gate of 0 just after each tick), every tick at its sample.
+TEST(StepClock, ABufferCountsStepsAsSingleSamplesDo) {
+    for (const int32_t gate : {0, 1, 6, 9, 10, 11}) {
+        std::vector<int16_t> out[2];
+        for (int single = 0; single < 2; ++single) {
+            Voice v;
+            Engine& e = v.e();
+            RecordingClock clock(e);
+            e.setClock(&clock);
+            v.panel.GateSlider1 = 16384;
+            v.knob(11, 500);  // attack and release of 3 ms: a release shows at once
+            v.knob(14, 500);
+            e.GateSamples = gate;
+            e.StepSamples = 10;
+            e.PlayNote(440.0L, 440.0L);
+            if (single == 1) {
+                for (int n = 0; n < kBufferSamples; ++n) out[1].push_back(v.sample());
+            } else {
+                out[0] = v.samples(kBufferSamples);
+            }
+            EXPECT_EQ(clock.stageAtTick.size(), static_cast<size_t>(kBufferSamples / 10)) << gate;
+        }
+        EXPECT_EQ(out[0], out[1]) << "gate " << gate;
+    }
+}
+
 TEST(StepClock, ATickNoteMovesTheEnvelopesAtOnceAndThePitchFromTheNextSample) {
     Voice v;
     Engine& e = v.e();

@@ -26,14 +26,15 @@ namespace {
 Bytes patchWithCutoff(int32_t cutoff) {
     Bytes b(260, 0);
     b[0] = 3;
-    for (int i = 0; i < 4; ++i) b[8 + 4 * 18 + i] = static_cast<uint8_t>(static_cast<uint32_t>(cutoff) >> (8 * i));
+    for (int i = 0; i < 4; ++i)
+        b[8 + 4 * 18 + i] = static_cast<uint8_t>(static_cast<uint32_t>(cutoff) >> (8 * i));
     return b;
 }
 
 struct Rig {
     korvane::testing::ScriptedDialog dialog;
-    std::unique_ptr<Instrument> k = std::make_unique<Instrument>(
-        [](Engine& e) { return std::make_unique<OfflineOutput>(e); }, dialog);
+    std::unique_ptr<Instrument> k =
+        std::make_unique<Instrument>([](Engine& e) { return std::make_unique<OfflineOutput>(e); }, dialog);
     PatchStepper stepper{k->Form5};
     int32_t cutoff() const { return k->Form1.MMWheel(19).Value(); }
     std::string shown() const { return k->Form1.MMLEDLABEL1.Caption(); }
@@ -43,8 +44,8 @@ struct Rig {
 
 TEST(PresetBank, GroupsKindsInTheirOrderAndNamesWithoutRegardToCase) {
     korvane::testing::TempDir tmp;
-    for (const char* f : {"lead/b.kvp", "lead/A.kvp", "lead/c.KVP", "lead/notes.txt", "bass/z.kvp", "state/s.kvb",
-                          "zzz/odd.kvp", "empty/readme.txt"}) {
+    for (const char* f : {"lead/b.kvp", "lead/A.kvp", "lead/c.KVP", "lead/notes.txt", "bass/z.kvp",
+                          "state/s.kvb", "zzz/odd.kvp", "empty/readme.txt"}) {
         fs::create_directories(fs::path(tmp.path(f)).parent_path());
         writeAll(tmp.path(f), patchWithCutoff(5));
     }
@@ -64,8 +65,8 @@ TEST(PresetBank, FromTheBuildTreeItFindsTheSourceTreesBank) {
     ASSERT_FALSE(bank.folder().empty());
     std::vector<std::string> titles;
     for (const PresetGroup& g : bank.groups()) titles.push_back(g.title);
-    EXPECT_EQ(titles,
-              (std::vector<std::string>{"Basses", "Leads", "Plucks", "Sweeps", "Drones", "Effects", "States"}));
+    EXPECT_EQ(titles, (std::vector<std::string>{"Basses", "Leads", "Plucks", "Sweeps", "Drones", "Effects",
+                                                "States"}));
 }
 
 TEST(PatchStepper, APresetLoadsAsTheMenuLoadsIt) {
@@ -83,7 +84,8 @@ TEST(PatchStepper, APresetLoadsAsTheMenuLoadsIt) {
     EXPECT_EQ(chosen.shown(), menu.shown());
     EXPECT_EQ(chosen.shown().rfind("LOAD PATCH : ", 0), 0u);
     EXPECT_EQ(chosen.k->Form5.patch.CurPatch, menu.k->Form5.patch.CurPatch);
-    for (int n = 1; n <= kWheelCount; ++n) EXPECT_EQ(chosen.k->Form1.MMWheel(n).Value(), menu.k->Form1.MMWheel(n).Value());
+    for (int n = 1; n <= kWheelCount; ++n)
+        EXPECT_EQ(chosen.k->Form1.MMWheel(n).Value(), menu.k->Form1.MMWheel(n).Value());
 
     chosen.stepper.choose(*state);
     menu.dialog.next = state->path;

@@ -9,8 +9,11 @@
 
 #include "app/Instrument.h"
 #include "audio/OfflineOutput.h"
+#include "audio/StreamSink.h"
+#include "audio/WaveOut.h"
 #include "midi/RtMidiPort.h"
 #include "tests/TestFiles.h"
+#include "tests/audio/StreamFixture.h"
 #include "tests/files/ScriptedDialog.h"
 #include "tests/support/JackServer.h"
 
@@ -21,18 +24,42 @@ namespace {
 // A program with one MIDI output port, "<client>:out".
 struct Player {
     RtMidiOut out;
-    explicit Player(const std::string& client) : out(RtMidi::UNIX_JACK, client) { out.openVirtualPort("out"); }
+    explicit Player(const std::string& client) : out(RtMidi::UNIX_JACK, client) {
+        out.openVirtualPort("out");
+    }
     void send(std::vector<unsigned char> bytes) { out.sendMessage(&bytes); }
+};
+
+// What the stream played, buffer by buffer, told without waiting or allocating.
+class PlayedLevels : public StreamSink {
+public:
+    void streamOpened() override {}
+    void streamClosed() override {}
+    void bufferPlayed(const uint8_t* bytes, uint32_t n) override {
+        int peak = 0;
+        for (uint32_t i = 0; i + 1 < n; i += 2)
+            peak = std::max(peak, std::abs(static_cast<int16_t>(bytes[i] | bytes[i + 1] << 8)));
+        if (peak > 0) sounding.fetch_add(1);
+        silentRun.store(peak > 0 ? 0 : silentRun.load() + 1);
+    }
+    std::atomic<int> sounding{0};   // buffers with sound in them
+    std::atomic<int> silentRun{0};  // silent buffers since the last one with sound
 };
 
 class JackMidi : public ::testing::Test {
 protected:
-    void SetUp() override {
-        ASSERT_TRUE(server.ok()) << "jackd did not start";
+    void SetUp() override { ASSERT_TRUE(server.ok()) << "jackd did not start"; }
+
+    void startKorvane(const Instrument::OutputFactory& makeOutput) {
+        Instrument::Environment env;
+        env.settingsPath = tmp.path("Korvane3.INI");
         auto port = std::make_unique<RtMidiPort>();
         rtPort = port.get();
-        k = std::make_unique<Instrument>([](Engine& e) { return std::make_unique<OfflineOutput>(e); }, dialog,
-                                         Instrument::Environment{tmp.path("Korvane3.INI"), std::move(port), {}});
+        env.midiPort = std::move(port);
+        k = std::make_unique<Instrument>(makeOutput, dialog, std::move(env));
+    }
+    void startKorvane() {
+        startKorvane([](Engine& e) { return std::make_unique<OfflineOutput>(e); });
     }
 
     // Opens the device of this product name the way the user does: picked from the list shown
@@ -63,6 +90,7 @@ protected:
     }
 
     test::JackServer server;
+    PlayedLevels played;  // outlives the stream it listens to
     korvane::testing::TempDir tmp;
     korvane::testing::ScriptedDialog dialog;
     RtMidiPort* rtPort = nullptr;
@@ -72,6 +100,7 @@ protected:
 }  // namespace
 
 TEST_F(JackMidi, ADeviceOpenedByItsListedNameDeliversExactBytesAndPlaysTheVoice) {
+    startKorvane();
     Player keys("kvkeys");
     openFromTheList("kvkeys:out");
     MidiHandler& m = k->midi;
@@ -108,13 +137,16 @@ TEST_F(JackMidi, ADeviceOpenedByItsListedNameDeliversExactBytesAndPlaysTheVoice)
     EXPECT_FALSE(rtPort->inbox().wait(100));
 }
 
-TEST_F(JackMidi, TheDeviceListNamesPortsAsJackDoesAndAnUnknownNameIsNotInstalled) {
-    Player a("kvfirst");
-    Player b("kvsecond");
+TEST_F(JackMidi, TheDeviceListNamesPortsAsJackDoesAndFollowsWhatIsPluggedIn) {
+    startKorvane();
+    auto a = std::make_unique<Player>("kvfirst");
+    auto b = std::make_unique<Player>("kvsecond");
     const std::vector<std::string> names = rtPort->productNames();
     EXPECT_EQ(std::count(names.begin(), names.end(), "kvfirst:out"), 1);
     EXPECT_EQ(std::count(names.begin(), names.end(), "kvsecond:out"), 1);
-    EXPECT_EQ(std::count(names.begin(), names.end(), "Korvane:Korvane"), 0);  // not its own port
+    EXPECT_EQ(std::count_if(names.begin(), names.end(),
+                            [](const std::string& n) { return n.find("Korvane") == 0; }),
+              0);  // not its own port
     try {
         rtPort->open("kvthird:out");
         FAIL() << "opened a device that is not there";
@@ -122,4 +154,64 @@ TEST_F(JackMidi, TheDeviceListNamesPortsAsJackDoesAndAnUnknownNameIsNotInstalled
         EXPECT_EQ(std::string(e.what()), "MIDI Input Device kvthird:out not installed ");
     }
     EXPECT_FALSE(rtPort->isOpen());
+
+    // A keyboard plugged in while a device is open is listed the next time the dialog is shown.
+    openFromTheList("kvfirst:out");
+    auto late = std::make_unique<Player>("kvlate");
+    k->Form2.Show();
+    const auto& items = k->Form2.ComboBox1.Items;
+    EXPECT_EQ(std::count(items.begin(), items.end(), "kvlate:out"), 1);
+    EXPECT_EQ(k->Form2.ComboBox1.Text(), "kvfirst:out");
+
+    // The server goes away under the open port: listing and closing still work, and opening the
+    // device again is the component's error.
+    server.stop();
+    // (libjack frees the clients of a dead server when the process next connects, so the
+    // players go before Korvane looks again.)
+    a.reset();
+    b.reset();
+    late.reset();
+    // Korvane hears of it; then another part of the program (the sound output trying again)
+    // connects, which frees every client of the dead server.
+    ASSERT_TRUE(test::waitFor([&] { return rtPort->jackServerGone(); }));
+    { RtMidiIn other(RtMidi::UNIX_JACK, "kvother"); }
+    k->Form2.Show();
+    k->Form2.CheckBox1.Checked = true;
+    k->Form2.MMSpeedButton1Click();
+    EXPECT_FALSE(k->Form2.MidiOpen);
+    k->Form2.Show();
+    EXPECT_TRUE(k->Form2.ComboBox1.Items.empty());
+    k->Form2.CheckBox1.Checked = false;
+    EXPECT_THROW(k->Form2.MMSpeedButton1Click(), MidiError);
+}
+
+TEST_F(JackMidi, ASequencerConnectedToKorvanesOwnPortPlaysANoteThroughTheRunningStream) {
+    startKorvane([](Engine& e) { return makeOutputStream(e, AudioSystem::Jack); });
+    k->output->setSink(&played);
+    Player device("kvdevice");
+    Player sequencer("kvseq");
+    // "External (MIDI)": Save starts the sound with the sequencer stopped; a short ring keeps
+    // the note's way to the speakers short.
+    k->Form2.RadioButton.click(1);
+    k->Form2.SpinEdit2.type("4");
+    openFromTheList("kvdevice:out");
+    ASSERT_TRUE(k->output->running());
+    EXPECT_FALSE(k->store.SeqRunning);
+    ASSERT_EQ(test::JackServer::run({"jack_connect", "kvseq:out", "Korvane MIDI:Korvane"}), 0);
+
+    // The voice starts up in its attack stage; released, it falls silent.
+    k->engine.uiReleaseNote();
+    ASSERT_TRUE(test::waitFor([&] { return played.silentRun.load() >= 10; })) << "the stream does not play";
+    const int before = played.sounding.load();
+    sequencer.send({0x90, 0x45, 0x64});
+    ASSERT_TRUE(deliver());
+    EXPECT_EQ(k->Form2.Edit1(), "90 45 64");
+    EXPECT_TRUE(test::waitFor([&] { return played.sounding.load() >= before + 10; }))
+        << "the note is not heard";
+
+    sequencer.send({0x80, 0x45, 0x00});
+    ASSERT_TRUE(deliver());
+    EXPECT_EQ(k->midi.HeldNotes, 0);
+    // The release fades to exact silence within about a tenth of a second.
+    EXPECT_TRUE(test::waitFor([&] { return played.silentRun.load() >= 20; })) << "the note is not released";
 }

@@ -1,6 +1,8 @@
 // MIDI learn: binding the next channel-1 controller, moving knobs and switches as the mouse
 // would, forgetting, rebinding, the settings lines, and no effect at all without bindings.
 #include <gtest/gtest.h>
+#include <sys/stat.h>
+#include <unistd.h>
 
 #include <memory>
 #include <string>
@@ -8,6 +10,8 @@
 
 #include "app/Instrument.h"
 #include "audio/OfflineOutput.h"
+#include "files/IniFile.h"
+#include "tests/TestFiles.h"
 
 using namespace korvane;
 
@@ -19,13 +23,15 @@ struct NoDialog final : FileDialog {
 
 struct Rig {
     NoDialog dialog;
-    std::unique_ptr<Instrument> k = std::make_unique<Instrument>(
-        [](Engine& e) { return std::make_unique<OfflineOutput>(e); }, dialog);
+    std::unique_ptr<Instrument> k =
+        std::make_unique<Instrument>([](Engine& e) { return std::make_unique<OfflineOutput>(e); }, dialog);
     std::vector<std::string> shown;
     Rig() {
         k->Form1.MMLEDLABEL1.OnCaptionSet = [this](const std::string& t) { shown.push_back(t); };
     }
-    void cc(uint8_t controller, uint8_t value, uint8_t status = 0xB0) { k->midi.DoEvent(status, controller, value); }
+    void cc(uint8_t controller, uint8_t value, uint8_t status = 0xB0) {
+        k->midi.DoEvent(status, controller, value);
+    }
     std::string last() const { return k->Form1.MMLEDLABEL1.Caption(); }
     std::vector<int16_t> renderBuffer() {
         std::vector<uint8_t> bytes(2 * kBufferSamples);
@@ -35,7 +41,8 @@ struct Rig {
         bool more = true;
         k->engine.MMWaveOut1BufferLoad(hdr, more);
         std::vector<int16_t> s(kBufferSamples);
-        for (size_t i = 0; i < s.size(); ++i) s[i] = static_cast<int16_t>(bytes[2 * i] | bytes[2 * i + 1] << 8);
+        for (size_t i = 0; i < s.size(); ++i)
+            s[i] = static_cast<int16_t>(bytes[2 * i] | bytes[2 * i + 1] << 8);
         return s;
     }
 };
@@ -64,7 +71,8 @@ TEST(MidiLearn, ALearnedControllerTurnsTheKnobEndToEndWithTheMouseTurnsMessages)
         EXPECT_EQ(k.Value(), k.MaxValue()) << knob;
         learnt.cc(21, 0);
         EXPECT_EQ(k.Value(), k.MinValue()) << knob;
-        EXPECT_EQ(learnt.renderBuffer(), (mouse.k->Form1.MMWheel(knob).setValue(k.MinValue()), mouse.renderBuffer()));
+        EXPECT_EQ(learnt.renderBuffer(),
+                  (mouse.k->Form1.MMWheel(knob).setValue(k.MinValue()), mouse.renderBuffer()));
     }
 }
 
@@ -77,7 +85,8 @@ TEST(MidiLearn, PositionsAreLinearOverTheRangeRoundedHalfToEven) {
     for (const Case c : {Case{1, 999, 0, 1}, Case{1, 999, 127, 999}, Case{1, 999, 64, 504},  // 1 + 502.93
                          Case{-3, 3, 63, -0}, Case{-3, 3, 64, 0}, Case{-3, 3, 74, 0},        // 3.496 -> 3
                          Case{-3, 3, 75, 1}, Case{0, 32768, 1, 258}, Case{0, 1, 63, 0}, Case{0, 1, 64, 1}}) {
-        EXPECT_EQ(MidiLearn::knobPosition(c.lo, c.hi, c.value), c.position) << c.lo << ".." << c.hi << " " << int(c.value);
+        EXPECT_EQ(MidiLearn::knobPosition(c.lo, c.hi, c.value), c.position)
+            << c.lo << ".." << c.hi << " " << int(c.value);
     }
 }
 
@@ -143,7 +152,8 @@ TEST(MidiLearn, CancelForgetAndRebinding) {
     r.cc(8, 0);
     EXPECT_EQ(r.k->Form1.MMWheel(20).Value(), 1);
 
-    EXPECT_EQ(l.menuItems(reso), (std::vector<std::string>{"Learn MIDI controller", "Forget MIDI controller"}));
+    EXPECT_EQ(l.menuItems(reso),
+              (std::vector<std::string>{"Learn MIDI controller", "Forget MIDI controller"}));
     l.forget(reso);
     EXPECT_EQ(r.last(), "FORGET CC : RESONANCE");
     EXPECT_EQ(changes, 4);
@@ -170,22 +180,72 @@ TEST(MidiLearn, EveryMessageFitsTheDisplayInCapitals) {
     }
 }
 
-TEST(MidiLearn, SettingsLinesRoundTripAndSkipWhatTheyCannotUse) {
+TEST(MidiLearn, BindingsSaveAndLoadBackWithEveryOtherLineIntact) {
+    const std::string before =
+        "; Korvane\n[Audio]\nBuffers=30\n[CC]\nCut-off=71\nResonance=71\n"
+        "[learn]\nmmwheel20 = 5\nMMWheel21=x\nMMWheel22=300\nMMWheel23=5\nNothing=9\n[Midi]\nDisabled=0\n";
     Rig r;
     MidiLearn& l = r.k->learn;
-    l.load({{"mmwheel19", "74"},  {"LEDButton2", "64"}, {"MMWheel20", "300"}, {"MMWheel21", "x"},
-            {"Nothing", "5"},     {"MMWheel22", "74"},  {"MMWheel43", "9"},   {"LEDButton3", "10"},
-            {"MMWheel1", " 1 "}});
-    // 74 went on to MMWheel22; the rest name no control or no controller 0..127.
-    const SettingsLines expected = {{"MMWheel22", "74"}, {"LEDButton2", "64"}};
-    EXPECT_EQ(l.lines(), expected);
+    l.load(IniFile::parse(before));
+    // 5 went on to MMWheel23, the later control; "x" and 300 bind nothing.
+    EXPECT_EQ(l.controllerOf(LearnTarget::knob(20)), std::nullopt);
+    EXPECT_EQ(l.controllerOf(LearnTarget::knob(23)), 5);
+    EXPECT_EQ(l.targetOf(5), LearnTarget::knob(23));
+
+    l.beginLearning(LearnTarget::knob(19));
+    r.cc(74, 1);
+    l.beginLearning(LearnTarget::sw(2));
+    r.cc(64, 1);
+    l.forget(LearnTarget::knob(23));
+    IniFile ini = IniFile::parse(before);
+    l.saveTo(ini);
+    EXPECT_EQ(ini.text(),
+              "; Korvane\n[Audio]\nBuffers=30\n[CC]\nCut-off=71\nResonance=71\n"
+              "[learn]\nmmwheel20 = "
+              "\nMMWheel21=x\nMMWheel22=300\nMMWheel23=\nNothing=9\nMMWheel19=74\nLEDButton2=64\n"
+              "[Midi]\nDisabled=0\n");
+
     Rig other;
-    other.k->learn.load(l.lines());
-    EXPECT_EQ(other.k->learn.lines(), expected);
-    other.cc(74, 127);
-    EXPECT_EQ(other.k->Form1.MMWheel(22).Value(), 128);
-    other.k->learn.load({});
-    EXPECT_TRUE(other.k->learn.lines().empty());
+    other.k->learn.load(ini);
+    EXPECT_EQ(other.k->learn.targetOf(74), LearnTarget::knob(19));
+    EXPECT_EQ(other.k->learn.targetOf(64), LearnTarget::sw(2));
+    EXPECT_EQ(other.k->learn.targetOf(5), std::nullopt);
+    other.cc(74, 0);
+    EXPECT_EQ(other.k->Form1.MMWheel(19).Value(), 1);
+}
+
+TEST(MidiLearn, TheInstrumentStoresBindingsInItsSettingsFileAndReadsThemAtStart) {
+    korvane::testing::TempDir tmp;
+    const std::string path = tmp.path("Korvane3.INI");
+    korvane::testing::writeText(path, "[CC]\nCut-off=71\n");
+    auto make = [&] {
+        Instrument::Environment env;
+        env.settingsPath = path;
+        static NoDialog dialog;
+        return std::make_unique<Instrument>([](Engine& e) { return std::make_unique<OfflineOutput>(e); },
+                                            dialog, std::move(env));
+    };
+    {
+        auto k = make();
+        k->learn.beginLearning(LearnTarget::knob(20));
+        k->midi.DoEvent(0xB0, 16, 0);
+        EXPECT_EQ(k->Form1.MMLEDLABEL1.Caption(), "CC 16 : RESONANCE");
+    }
+    EXPECT_EQ(IniFile::load(path).text(), "[CC]\nCut-off=71\n\n[Learn]\nMMWheel20=16\n");
+    auto k = make();
+    k->midi.DoEvent(0xB0, 16, 127);
+    EXPECT_EQ(k->Form1.MMWheel(20).Value(), 950);
+
+    // A settings file that cannot be replaced: the binding holds for this run, and the line says
+    // it was not stored.
+    ::chmod(tmp.dir.c_str(), 0500);
+    k->learn.beginLearning(LearnTarget::knob(19));
+    k->midi.DoEvent(0xB0, 17, 0);
+    ::chmod(tmp.dir.c_str(), 0700);
+    if (::geteuid() != 0) {
+        EXPECT_EQ(k->Form1.MMLEDLABEL1.Caption(), "MIDI LEARN NOT SAVED");
+    }
+    EXPECT_EQ(k->learn.targetOf(17), LearnTarget::knob(19));
 }
 
 TEST(MidiLearn, WithoutBindingsAControllerChangesNothing) {
@@ -199,6 +259,7 @@ TEST(MidiLearn, WithoutBindingsAControllerChangesNothing) {
     EXPECT_EQ(quiet.k->midi.Edit1, "B0 7E 7F");
     EXPECT_EQ(quiet.last(), before);
     EXPECT_EQ(quiet.shown, plain.shown);
-    for (int n = 1; n <= kWheelCount; ++n) EXPECT_EQ(quiet.k->Form1.MMWheel(n).Value(), plain.k->Form1.MMWheel(n).Value());
+    for (int n = 1; n <= kWheelCount; ++n)
+        EXPECT_EQ(quiet.k->Form1.MMWheel(n).Value(), plain.k->Form1.MMWheel(n).Value());
     for (int i = 0; i < 5; ++i) ASSERT_EQ(quiet.renderBuffer(), plain.renderBuffer()) << i;
 }

@@ -41,14 +41,17 @@ struct SetupRig {
 
     void start(std::vector<std::string> devices = {"Keys A:out", "Keys B:out"}) {
         k.reset();
+        Instrument::Environment env;
+        env.settingsPath = path;
         auto p = std::make_unique<TestMidiPort>(std::move(devices));
         port = p.get();
+        env.midiPort = std::move(p);
         k = std::make_unique<Instrument>(
             [this](Engine& e) -> std::unique_ptr<OutputStream> {
                 if (refusingOutput) return std::make_unique<RefusingOutput>(e);
                 return std::make_unique<OfflineOutput>(e);
             },
-            dialog, Instrument::Environment{path, std::move(p), {}});
+            dialog, std::move(env));
     }
     void storeSettings(const std::string& text) {
         std::filesystem::create_directories(std::filesystem::path(path).parent_path());

@@ -15,7 +15,9 @@
 #include <lv2/urid/urid.h>
 #include <lv2/worker/worker.h>
 
+#include <array>
 #include <cstdarg>
+#include <cstring>
 #include <cstdint>
 #include <cstdio>
 #include <map>
@@ -140,11 +142,16 @@ public:
 
     // Runs one block; the worker's requests made in it are done before the next one.
     const float* run(uint32_t frames, const std::vector<HostEvent>& events = {}) {
-        if (frames > kMaxBlock) throw std::runtime_error("block too long");
-        forgeEvents(events);
-        lilv_instance_run(instance_, frames);
+        prepare(events);
+        runOnly(frames);
         runWorker();
         return out_.data();
+    }
+    // The parts of run: the block's events, the plugin's run alone, then the worker.
+    void prepare(const std::vector<HostEvent>& events) { forgeEvents(events); }
+    void runOnly(uint32_t frames) {
+        if (frames > kMaxBlock) throw std::runtime_error("block too long");
+        lilv_instance_run(instance_, frames);
     }
     const float* output() const { return out_.data(); }
 
@@ -154,12 +161,9 @@ public:
     }
 
     void runWorker() {
-        std::vector<std::vector<uint8_t>> requests;
-        requests.swap(requests_);
-        for (const auto& r : requests) {
-            worker_->work(lilv_instance_get_handle(instance_), respond, this, static_cast<uint32_t>(r.size()),
-                          r.data());
-        }
+        for (size_t i = 0; i < requestCount_; ++i)
+            worker_->work(lilv_instance_get_handle(instance_), respond, this, requestSizes_[i], requests_[i].data());
+        requestCount_ = 0;
         std::vector<std::vector<uint8_t>> responses;
         responses.swap(responses_);
         for (const auto& r : responses)
@@ -195,10 +199,13 @@ public:
     }
 
 private:
+    // Called from run(): copies into room kept for it, as a host's ring buffer would.
     static LV2_Worker_Status schedule(LV2_Worker_Schedule_Handle h, uint32_t size, const void* data) {
         auto* self = static_cast<Lv2Instance*>(h);
-        const auto* b = static_cast<const uint8_t*>(data);
-        self->requests_.emplace_back(b, b + size);
+        if (self->requestCount_ == self->requests_.size() || size > self->requests_[0].size())
+            return LV2_WORKER_ERR_NO_SPACE;
+        std::memcpy(self->requests_[self->requestCount_].data(), data, size);
+        self->requestSizes_[self->requestCount_++] = size;
         return LV2_WORKER_SUCCESS;
     }
     static LV2_Worker_Status respond(LV2_Worker_Respond_Handle h, uint32_t size, const void* data) {
@@ -290,7 +297,10 @@ private:
     std::vector<float> out_;
     float latency_ = -1;
     std::vector<uint64_t> events_;
-    std::vector<std::vector<uint8_t>> requests_, responses_;
+    std::array<std::array<uint8_t, 4200>, 8> requests_{};
+    std::array<uint32_t, 8> requestSizes_{};
+    size_t requestCount_ = 0;
+    std::vector<std::vector<uint8_t>> responses_;
     std::vector<std::string> log_;
     std::vector<uint8_t> raw_;
     LV2_URID rawType_ = 0;

@@ -1,15 +1,17 @@
-// A JACK server with the dummy driver, started for a test under a name of its own and stopped by
-// its PID. While it lives, JACK_DEFAULT_SERVER names it, so RtAudio, RtMidi and the JACK tools
+// A JACK server with the dummy driver, started for a test under a name no other running test
+// uses and stopped by its PID. While it lives, JACK_DEFAULT_SERVER names it, so RtAudio, RtMidi and the JACK tools
 // the test starts all talk to it.
 #pragma once
 
 #include <fcntl.h>
 #include <signal.h>
 #include <sys/file.h>
+#include <sys/prctl.h>
 #include <spawn.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <chrono>
 #include <cstdlib>
 #include <string>
@@ -23,42 +25,52 @@ namespace korvane::test {
 class JackServer {
 public:
     explicit JackServer(int rate = 44100, int period = 441) {
-        static int serial = 0;
-        name_ = "korvane-test-" + std::to_string(::getpid()) + "-" + std::to_string(++serial);
+        takeName();
         ::setenv("JACK_DEFAULT_SERVER", name_.c_str(), 1);
         ::setenv("JACK_NO_START_SERVER", "1", 1);
-        // JACK servers that start at the same moment (parallel tests) can fail each other: starts
-        // on this machine take turns, and a start that fails is tried again.
+        // JACK servers that start at the same moment (parallel tests) can fail each other, and a
+        // machine holds only eight at once ("Too many servers already active"): starts take
+        // turns, and a server that does not come up is stopped and started again a little later.
         const int lock = ::open("/tmp/korvane-jackd-start.lock", O_CREAT | O_RDWR | O_CLOEXEC, 0666);
         if (lock >= 0) ::flock(lock, LOCK_EX);
-        for (int attempt = 0; attempt < 3 && !ok_; ++attempt) {
-            pid_ = spawn({"jackd", "-n", name_, "--no-realtime", "-d", "dummy", "-r", std::to_string(rate), "-p",
-                          std::to_string(period)});
+        const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(30);
+        while (!ok_ && std::chrono::steady_clock::now() < deadline) {
+            pid_ = startJackd(rate, period);
             if (pid_ <= 0) break;
-            ok_ = run({"jack_wait", "-w", "-t", "10"}) == 0;
+            reaped_ = false;
+            const auto giveUp = std::min(deadline, std::chrono::steady_clock::now() + std::chrono::seconds(5));
+            while (!reaped() && std::chrono::steady_clock::now() < giveUp) {
+                // Up once its driver's ports are there (the server answers a little before).
+                if (capture({"jack_lsp"}).find("system:playback_1\n") != std::string::npos) {
+                    ok_ = true;
+                    break;
+                }
+                std::this_thread::sleep_for(std::chrono::milliseconds(20));
+            }
             if (!ok_) {
-                ::kill(pid_, SIGKILL);
-                ::waitpid(pid_, nullptr, 0);
-                pid_ = -1;
+                stop();
+                std::this_thread::sleep_for(std::chrono::milliseconds(300));
             }
         }
         if (lock >= 0) ::close(lock);
     }
-    ~JackServer() { stop(); }
-
-    // Stops the server now (a server going away under its clients).
-    void stop() {
-        if (pid_ > 0 && !reaped_) {
-            ::kill(pid_, SIGTERM);
-            // jackd takes a second or two to go; a stuck one is killed.
-            for (int i = 0; i < 100 && !reaped(); ++i) std::this_thread::sleep_for(std::chrono::milliseconds(50));
-            if (!reaped_) {
-                ::kill(pid_, SIGKILL);
-                ::waitpid(pid_, nullptr, 0);
-                reaped_ = true;
-            }
-        }
+    ~JackServer() {
+        stop();
         ::unsetenv("JACK_DEFAULT_SERVER");
+        if (nameLock_ >= 0) ::close(nameLock_);
+    }
+
+    // Stops the server now (a server going away under its clients). SIGTERM lets jackd take its
+    // entry out of the machine's list of servers; a killed one would hold its place there.
+    void stop() {
+        if (pid_ <= 0 || reaped_) return;
+        ::kill(pid_, SIGTERM);
+        for (int i = 0; i < 200 && !reaped(); ++i) std::this_thread::sleep_for(std::chrono::milliseconds(50));
+        if (!reaped_) {
+            ::kill(pid_, SIGKILL);
+            ::waitpid(pid_, nullptr, 0);
+            reaped_ = true;
+        }
     }
     JackServer(const JackServer&) = delete;
     JackServer& operator=(const JackServer&) = delete;
@@ -108,6 +120,43 @@ public:
     }
 
 private:
+    // Names come from a small pool, each held by one test at a time: should a server ever die
+    // without leaving the machine's list of servers, the next server of its name takes its place.
+    void takeName() {
+        for (int slot = 0; slot < 16; ++slot) {
+            const std::string lockPath = "/tmp/korvane-jackd-" + std::to_string(slot) + ".lock";
+            const int fd = ::open(lockPath.c_str(), O_CREAT | O_RDWR | O_CLOEXEC, 0666);
+            if (fd < 0) continue;
+            if (::flock(fd, LOCK_EX | LOCK_NB) == 0) {
+                nameLock_ = fd;
+                name_ = "korvane-test-" + std::to_string(slot);
+                return;
+            }
+            ::close(fd);
+        }
+        name_ = "korvane-test-" + std::to_string(::getpid());
+    }
+
+    // jackd dies with the test: a test that crashes leaves no server behind.
+    pid_t startJackd(int rate, int period) const {
+        const std::vector<std::string> args = {"jackd", "-n", name_, "--no-realtime", "-d", "dummy",
+                                               "-r", std::to_string(rate), "-p", std::to_string(period)};
+        std::vector<char*> argv;
+        for (const auto& a : args) argv.push_back(const_cast<char*>(a.c_str()));
+        argv.push_back(nullptr);
+        const pid_t parent = ::getpid();
+        const pid_t pid = ::fork();
+        if (pid != 0) return pid;
+        ::prctl(PR_SET_PDEATHSIG, SIGTERM);
+        if (::getppid() != parent) ::_exit(1);
+        const int null = ::open("/dev/null", O_RDWR);
+        ::dup2(null, 0);
+        ::dup2(null, 1);
+        ::dup2(null, 2);
+        ::execvp(argv[0], argv.data());
+        ::_exit(127);
+    }
+
     bool reaped() {
         if (!reaped_ && ::waitpid(pid_, nullptr, WNOHANG) == pid_) reaped_ = true;
         return reaped_;
@@ -115,6 +164,7 @@ private:
 
     std::string name_;
     pid_t pid_ = -1;
+    int nameLock_ = -1;
     bool ok_ = false;
     bool reaped_ = false;
 };

@@ -80,8 +80,8 @@ TEST_F(MidiRenderTest, TwoTempoChangesPlaceTheNotesAtTheHandCalculatedSamples) {
     // Beat 3: 1 s + 666666 us = 73499.97 samples; beat 6.25: 1 + 3 x 0.666666 + 1.25 x 0.4 s
     // = 3.499998 s = 154349.91 samples.
     const std::vector<Msg> expected = {
-        {0, "90 3C 64"},      {22050, "80 3C 64"},  {33075, "90 3E 64"},  {44100, "80 3E 64"},
-        {73500, "90 40 64"},  {102900, "80 40 64"}, {154350, "90 43 64"}, {163170, "80 43 64"},
+        {0, "90 3C 64"},     {22050, "80 3C 64"},  {33075, "90 3E 64"},  {44100, "80 3E 64"},
+        {73500, "90 40 64"}, {102900, "80 40 64"}, {154350, "90 43 64"}, {163170, "80 43 64"},
     };
     const Bytes file = readAll(kFixtures + "/tempo.mid");
     ASSERT_FALSE(file.empty());
@@ -151,7 +151,8 @@ TEST_F(MidiRenderTest, FormatOneTracksMergeAndLearnedControllersMoveTheirKnob) {
 TEST_F(MidiRenderTest, EventsFileActionsComeBeforeTheMidiFileMessagesOfTheirBuffer) {
     // The detune turn at sample 440 and the note at sample 0 share the first buffer: the turn goes
     // first, so the note starts detuned.
-    Bytes f = {'M', 'T', 'h', 'd', 0, 0, 0, 6, 0, 0, 0, 1, 0, 96, 'M', 'T', 'r', 'k', 0, 0, 0, 4, 0, 0x90, 45, 100};
+    Bytes f = {'M', 'T', 'h', 'd', 0,   0, 0, 6, 0, 0, 0,    1,  0,
+               96,  'M', 'T', 'r', 'k', 0, 0, 0, 4, 0, 0x90, 45, 100};
     writeAll(tmp.path("one.mid"), f);
     RenderOptions o = withEvents("440 knob 3 50\n", 44100);
     o.midi = tmp.path("one.mid");
@@ -164,8 +165,8 @@ TEST_F(MidiRenderTest, MalformedFilesGiveOneLineAndNoOutput) {
     const Bytes good = readAll(kFixtures + "/tempo.mid");
     ASSERT_GT(good.size(), 40u);
     writeAll(tmp.path("cut.mid"), Bytes(good.begin(), good.begin() + 40));
-    Bytes running = {'M', 'T', 'h', 'd', 0, 0, 0, 6, 0, 0, 0, 1, 0, 96, 'M', 'T', 'r', 'k', 0, 0, 0, 12,
-                     0x00, 0x90, 60, 100, 0x00, 0xFF, 0x06, 0x01, 'A', 0x10, 60, 0};
+    Bytes running = {'M', 'T', 'h', 'd', 0,  0,    0,    6,  0,   0,    0,    1,    0,    96,  'M',  'T', 'r',
+                     'k', 0,   0,   0,   12, 0x00, 0x90, 60, 100, 0x00, 0xFF, 0x06, 0x01, 'A', 0x10, 60,  0};
     writeAll(tmp.path("running.mid"), running);
     struct Case {
         const char* file;
@@ -175,8 +176,9 @@ TEST_F(MidiRenderTest, MalformedFilesGiveOneLineAndNoOutput) {
                          Case{"missing.mid", "cannot read MIDI file"}}) {
         const std::string out = tmp.path("never.wav");
         const std::string err = tmp.path("err.txt");
-        const int status = std::system((std::string(KORVANE_RENDER) + " --midi " + tmp.path(c.file) + " --out " +
-                                        out + " 2>" + err).c_str());
+        const int status = std::system(
+            (std::string(KORVANE_RENDER) + " --midi " + tmp.path(c.file) + " --out " + out + " 2>" + err)
+                .c_str());
         ASSERT_TRUE(WIFEXITED(status));
         EXPECT_EQ(WEXITSTATUS(status), 1) << c.file;
         std::ifstream in(err);

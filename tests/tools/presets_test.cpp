@@ -145,7 +145,8 @@ protected:
     static void SetUpTestSuite() {
         rendered = new std::vector<Rendered>;
         for (const PresetGroup& g : PresetBank({KORVANE_SOURCE_PRESETS}).groups())
-            for (const PresetEntry& e : g.entries) rendered->push_back(renderPreset(g.kind + "/" + e.name, e.path, e.state));
+            for (const PresetEntry& e : g.entries)
+                rendered->push_back(renderPreset(g.kind + "/" + e.name, e.path, e.state));
     }
     static void TearDownTestSuite() { delete rendered; }
     static std::vector<Rendered>* rendered;
@@ -178,13 +179,14 @@ TEST_F(FactorySounds, NoTwoAreNearCopies) {
         for (size_t b = a + 1; b < rendered->size(); ++b) {
             const Rendered &x = (*rendered)[a], &y = (*rendered)[b];
             const Distance d = distance(x, y);
-            EXPECT_FALSE(d.nearCopies()) << x.name << " and " << y.name << ": " << d.envelopes << " dB, " << d.spectra << " dB";
+            EXPECT_FALSE(d.nearCopies())
+                << x.name << " and " << y.name << ": " << d.envelopes << " dB, " << d.spectra << " dB";
             // Either figure far enough apart keeps the pair distinct; report the nearest.
             const double score = std::max(d.envelopes / 1.5, d.spectra / 3);
             if (score < closest) {
                 closest = score;
-                pair = x.name + " and " + y.name + " (envelopes " + std::to_string(d.envelopes) + " dB, spectra " +
-                       std::to_string(d.spectra) + " dB apart)";
+                pair = x.name + " and " + y.name + " (envelopes " + std::to_string(d.envelopes) +
+                       " dB, spectra " + std::to_string(d.spectra) + " dB apart)";
             }
         }
     }
@@ -211,7 +213,8 @@ TEST(FactorySoundFiles, ANudgedCopyCountsAsANearCopy) {
     EXPECT_TRUE(distance(acid, nudged(19, 2)).nearCopies());
     EXPECT_TRUE(distance(acid, nudged(25, -1200)).nearCopies());
     EXPECT_FALSE(distance(acid, nudged(19, 200)).nearCopies()) << "a different cut-off is another sound";
-    EXPECT_FALSE(distance(acid, renderPreset("rubber", std::string(KORVANE_SOURCE_PRESETS) + "/bass/rubber.kvp", false))
+    EXPECT_FALSE(distance(acid, renderPreset("rubber",
+                                             std::string(KORVANE_SOURCE_PRESETS) + "/bass/rubber.kvp", false))
                      .nearCopies());
 }
 
@@ -229,5 +232,6 @@ TEST(FactorySoundFiles, TheGeneratorMakesExactlyTheCommittedFiles) {
     std::sort(committed.begin(), committed.end());
     ASSERT_EQ(made, committed);
     for (const std::string& f : made)
-        EXPECT_EQ(readAll(tmp.path("bank/" + f)), readAll(std::string(KORVANE_SOURCE_PRESETS) + "/" + f)) << f;
+        EXPECT_EQ(readAll(tmp.path("bank/" + f)), readAll(std::string(KORVANE_SOURCE_PRESETS) + "/" + f))
+            << f;
 }

@@ -31,6 +31,17 @@ TEST(RenderOptions, FullCommandLine) {
     EXPECT_EQ(o.out, "o.wav");
 }
 
+TEST(RenderOptions, AMidiFileGivesTheLengthWhenNoneIsGiven) {
+    RenderOptions o;
+    EXPECT_EQ(parse({"--midi", "song.mid", "--learn", "Korvane3.INI", "--out", "o.wav"}, o), "");
+    EXPECT_EQ(*o.midi, "song.mid");
+    EXPECT_EQ(*o.learn, "Korvane3.INI");
+    EXPECT_EQ(o.samples, -1);
+    RenderOptions given;
+    EXPECT_EQ(parse({"--midi", "song.mid", "--seconds", "1", "--out", "o.wav"}, given), "");
+    EXPECT_EQ(given.samples, 44100);
+}
+
 TEST(RenderOptions, SecondsBecomeRoundedSamples) {
     struct Case {
         const char* seconds;
@@ -59,6 +70,9 @@ TEST(RenderOptions, ErrorsNameTheProblem) {
         {{"--frobnicate"}, "unknown argument: --frobnicate"},
         {{"--samples", "1", "--out"}, "--out needs a file name"},
         {{"--patch", "a", "--patch", "b", "--samples", "1", "--out", "x"}, "--patch given twice"},
+        {{"--midi", "a.mid", "--midi", "b.mid", "--out", "x"}, "--midi given twice"},
+        {{"--learn", "a.INI", "--out", "x"}, "missing --samples N or --seconds S"},
+        {{"--out", "x", "--midi"}, "--midi needs a file name"},
         {{"--repair"}, "--repair needs a file name"},
         {{"--repair", ""}, "--repair needs a file name"},
         {{"--repair", "a.wav", "--repair", "b.wav"}, "--repair given twice"},

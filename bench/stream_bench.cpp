@@ -1,0 +1,158 @@
+// What the output stream costs per buffer beyond the render loop itself: the service thread's
+// share (waking, the ring, handing the played buffer to the sink, converting and resampling for
+// a device at 48000 Hz) and the device callback's share (copying out of the ring, waking the
+// service thread). The render callback is a stand-in that does nothing, so only the stream is
+// timed: the CPU time of both threads, in nanoseconds per engine sample.
+//
+// BM_WakeBaseline is the part no thread hand-over avoids: one semaphore post that wakes a
+// sleeping thread, timed the same way. The stream's own work is the difference.
+#include <benchmark/benchmark.h>
+#include <semaphore.h>
+#include <time.h>
+
+#include <atomic>
+#include <chrono>
+#include <memory>
+#include <thread>
+#include <vector>
+
+#include "audio/AudioDevice.h"
+#include "audio/StreamSink.h"
+#include "audio/WaveOut.h"
+
+namespace korvane {
+namespace {
+
+int64_t threadCpuNs() {
+    timespec t;
+    clock_gettime(CLOCK_THREAD_CPUTIME_ID, &t);
+    return static_cast<int64_t>(t.tv_sec) * 1'000'000'000 + t.tv_nsec;
+}
+
+// Between two device callbacks a real service thread sleeps 10 ms; here 100 us is enough for it
+// to be asleep again when the next one comes.
+void letTheServiceThreadSleep() { std::this_thread::sleep_for(std::chrono::microseconds(100)); }
+
+void report(benchmark::State& state, int64_t serviceNs, int64_t deviceNs, double samples) {
+    state.counters["service_ns"] = static_cast<double>(serviceNs) / samples;
+    state.counters["device_ns"] = static_cast<double>(deviceNs) / samples;
+    state.counters["ns_per_sample"] = static_cast<double>(serviceNs + deviceNs) / samples;
+}
+
+// Leaves the buffer as it was: the render loop's own cost is measured in korvane_bench.
+class IdleRender final : public RenderCallback {
+public:
+    void MMWaveOut1BufferLoad(WaveHdr& h, bool& more) override {
+        h.dwBytesRecorded = h.dwBufferLength;
+        more = true;
+        serviceCpuNs.store(threadCpuNs(), std::memory_order_release);
+        calls.fetch_add(1, std::memory_order_release);
+    }
+    void setStreamRunning(bool) override {}
+    std::atomic<int64_t> serviceCpuNs{0};
+    std::atomic<uint64_t> calls{0};
+};
+
+class NullSink final : public StreamSink {
+public:
+    void streamOpened() override {}
+    void streamClosed() override {}
+    void bufferPlayed(const uint8_t* bytes, uint32_t n) override { benchmark::DoNotOptimize(bytes[n - 1]); }
+};
+
+// A device whose callback the benchmark makes, one period at a time.
+class BenchDevice final : public AudioDevice {
+public:
+    explicit BenchDevice(double rate) : rate_(rate) {}
+    void open(AudioSource& s, unsigned) override { source_ = &s; }
+    double rate() const override { return rate_; }
+    void start() override {}
+    void stop() override {}
+    void close() override { source_ = nullptr; }
+    bool isOpen() const override { return source_ != nullptr; }
+    const char* name() const override { return "bench"; }
+    void callback(size_t frames) {
+        if (rate_ == kEngineRate) source_->pull(pcm_.data(), frames);
+        else source_->pull(floats_.data(), frames);
+    }
+
+private:
+    double rate_;
+    AudioSource* source_ = nullptr;
+    std::vector<int16_t> pcm_ = std::vector<int16_t>(4096);
+    std::vector<float> floats_ = std::vector<float>(4096);
+};
+
+constexpr int32_t kRing = 8;
+
+void BM_StreamOverhead(benchmark::State& state) {
+    const double rate = static_cast<double>(state.range(0));
+    const size_t period = rate == kEngineRate ? 441 : 480;
+    IdleRender render;
+    NullSink sink;
+    auto d = std::make_unique<BenchDevice>(rate);
+    BenchDevice* device = d.get();
+    WaveOut stream(render, std::move(d));
+    stream.setNumBuffers(kRing);
+    stream.setSink(&sink);
+    stream.Start();
+
+    int64_t deviceNs = 0, serviceNs = 0;
+    int64_t lastService = render.serviceCpuNs.load();
+    for (auto _ : state) {
+        const int64_t t0 = threadCpuNs();
+        device->callback(period);
+        deviceNs += threadCpuNs() - t0;
+        while (render.calls.load(std::memory_order_acquire) < stream.buffersPlayed() + kRing)
+            std::this_thread::yield();
+        letTheServiceThreadSleep();
+        const int64_t s = render.serviceCpuNs.load(std::memory_order_acquire);
+        serviceNs += s - lastService;
+        lastService = s;
+    }
+    const double samples = static_cast<double>(stream.buffersPlayed()) * 441;
+    stream.Close();
+    report(state, serviceNs, deviceNs, samples);
+}
+BENCHMARK(BM_StreamOverhead)->Arg(44100)->Arg(48000)->Iterations(5000)->Unit(benchmark::kMicrosecond);
+
+void BM_WakeBaseline(benchmark::State& state) {
+    sem_t wake;
+    sem_init(&wake, 0, 0);
+    std::atomic<bool> quit{false};
+    std::atomic<uint64_t> woken{0};
+    std::atomic<int64_t> cpu{0};
+    std::thread waiter([&] {
+        while (true) {
+            sem_wait(&wake);
+            if (quit.load()) return;
+            cpu.store(threadCpuNs());
+            woken.fetch_add(1);
+        }
+    });
+    int64_t postNs = 0, waitNs = 0;
+    uint64_t n = 0;
+    int64_t last = 0;
+    for (auto _ : state) {
+        const int64_t t0 = threadCpuNs();
+        sem_post(&wake);
+        postNs += threadCpuNs() - t0;
+        ++n;
+        while (woken.load() < n) std::this_thread::yield();
+        letTheServiceThreadSleep();
+        const int64_t c = cpu.load();
+        if (n > 1) waitNs += c - last;
+        last = c;
+    }
+    quit.store(true);
+    sem_post(&wake);
+    waiter.join();
+    sem_destroy(&wake);
+    report(state, waitNs, postNs, static_cast<double>(n) * 441);
+}
+BENCHMARK(BM_WakeBaseline)->Iterations(5000)->Unit(benchmark::kMicrosecond);
+
+}  // namespace
+}  // namespace korvane
+
+BENCHMARK_MAIN();

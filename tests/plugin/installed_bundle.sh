@@ -1,0 +1,21 @@
+#!/bin/sh
+# The bundle as make install puts it: lv2_validate passes on it and lv2info lists it with its ports.
+# Usage: installed_bundle.sh BUILD_DIR
+set -eu
+prefix=$(mktemp -d)
+trap 'rm -rf "$prefix"' EXIT
+cmake --install "$1" --prefix "$prefix" >/dev/null
+bundle="$prefix/lib/lv2/korvane.lv2"
+test "$(ls "$bundle" | sort | tr '\n' ' ')" = "korvane.so korvane.ttl manifest.ttl "
+out=$(lv2_validate "$bundle"/*.ttl 2>&1)
+echo "$out" | tail -n 1
+echo "$out" | grep -q "^Found 0 errors"
+info=$(LV2_PATH="$prefix/lib/lv2:/usr/lib/lv2" lv2info urn:korvane:lv2:instrument)
+echo "$info" | grep -q "Class: *Instrument Plugin"
+echo "$info" | grep -q "Bundle: *file://$bundle/"
+for symbol in midi_in out latency osc1_wave cutoff ring_mod_source seq_play seq_tempo seq_mode follow_host; do
+    echo "$info" | grep -q "Symbol: *$symbol\$" || { echo "no port $symbol"; exit 1; }
+done
+ports=$(echo "$info" | grep -c "Symbol:")
+echo "$ports ports"
+test "$ports" -eq 59
