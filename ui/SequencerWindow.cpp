@@ -23,6 +23,7 @@ constexpr int kPlayTop = 233, kStretchTop = 259;
 constexpr int kGateCentre = 503, kGateTop = 26, kGateWidth = 18, kGateHeight = 254;
 constexpr int kRightLeft = 520, kRightWidth = 74;
 constexpr int kLedSize = 10;
+constexpr int kDirectionSize = 15;
 
 int columnLeft(int n) { return kFirstColumn + (n - 1) * kColumnPitch; }
 
@@ -115,7 +116,7 @@ void SequencerWindow::build() {
         auto* led = adopt(new kit::LedLamp(c.MMLED, p, kLedSize), QString::fromLatin1(names.led));
         led->move(centre - kLedSize / 2, kStepLedTop);
 
-        auto* slider = adopt(new kit::VerticalSlider(c.MMSlider, p, 16, kSliderHeight), QString::fromLatin1(names.slider));
+        auto* slider = adopt(new kit::Slider(c.MMSlider, p, 16, kSliderHeight), QString::fromLatin1(names.slider));
         slider->move(centre - 8, kSliderTop);
         auto* note = adopt(new kit::EditField(std::as_const(c.NoteDisplay), p, kit::EditField::Look::RedOnBlack),
                            QString::fromLatin1(names.noteDisplay));
@@ -134,7 +135,7 @@ void SequencerWindow::build() {
     }
 
     label("Gate", kGateCentre - 20, kGateTop - 15, 40, Qt::AlignCenter);
-    auto* gate = adopt(new kit::VerticalSlider(form_.GateSlider1, p, kGateWidth, kGateHeight),
+    auto* gate = adopt(new kit::Slider(form_.GateSlider1, p, kGateWidth, kGateHeight),
                        QStringLiteral("GateSlider1"));
     gate->move(kGateCentre - kGateWidth / 2, kGateTop);
 
@@ -144,11 +145,14 @@ void SequencerWindow::build() {
     play->move(centre - 16, 24);
 
     label("Steps", kRightLeft, 52, kRightWidth, Qt::AlignCenter);
-    auto* steps = adopt(new kit::SpinBox(form_.MMledspin2, p, 52, 22), QStringLiteral("MMledspin2"));
-    steps->move(centre - 26, 66);
+    // Red digits on black, three cells (up to 280).
+    auto* steps = adopt(new kit::LedSpin(form_.MMledspin2, 3, p), QStringLiteral("MMledspin2"));
+    steps->setLitColor(kRed);
+    steps->move(centre - steps->width() / 2, 66);
     label("Tempo", kRightLeft, 94, kRightWidth, Qt::AlignCenter);
-    auto* tempo = adopt(new kit::SpinBox(form_.MMLedspin1, p, 52, 22), QStringLiteral("MMLedspin1"));
-    tempo->move(centre - 26, 108);
+    auto* tempo = adopt(new kit::LedSpin(form_.MMLedspin1, 3, p), QStringLiteral("MMLedspin1"));
+    tempo->setLitColor(kRed);
+    tempo->move(centre - tempo->width() / 2, 108);
 
     // The direction group, in the order the window lists them.
     struct DirectionRow {
@@ -165,10 +169,11 @@ void SequencerWindow::build() {
     int top = 144;
     for (const DirectionRow& r : kRows) {
         const Direction d = r.d;
-        auto* b = adopt(new kit::HemisphereButton(form_.directionButton(d), [this, d] { form_.pressDirection(d); }, p),
+        auto* b = adopt(new kit::HemisphereButton(form_.directionButton(d), [this, d] { form_.pressDirection(d); }, p,
+                                                  kDirectionSize),
                         QString::fromLatin1(r.name));
         b->move(kRightLeft, top);
-        label(r.caption, kRightLeft + kit::HemisphereButton::kSize + 4, top, kRightWidth - kit::HemisphereButton::kSize - 4,
+        label(r.caption, kRightLeft + kDirectionSize + 4, top + 1, kRightWidth - kDirectionSize - 4,
               Qt::AlignLeft | Qt::AlignVCenter);
         top += 22;
     }

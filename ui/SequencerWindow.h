@@ -13,8 +13,9 @@
 #include "ui/kit/Knob.h"
 #include "ui/kit/LedSwitch.h"
 #include "ui/kit/ScrewPanel.h"
+#include "ui/kit/LedSpin.h"
+#include "ui/kit/RoundButton.h"
 #include "ui/kit/Slider.h"
-#include "ui/kit/SpinBox.h"
 
 class QMenu;
 

@@ -14,6 +14,8 @@
 #include <vector>
 
 #include "audio/OfflineOutput.h"
+#include "audio/WaveOut.h"
+#include "midi/TestMidiPort.h"
 #include "tests/TestFiles.h"
 #include "ui/Desktop.h"
 #include "ui/FrontPanel.h"
@@ -46,22 +48,47 @@ void whenModal(std::function<void(W*)> answer) {
     timer->start(20);
 }
 
+// Tells whether it was closed, and stopped by then, after it has gone with the instrument.
+class WatchedOutput : public OfflineOutput {
+public:
+    WatchedOutput(Engine& e, bool& closedStopped) : OfflineOutput(e), closedStopped_(closedStopped) {}
+    void Close() override {
+        OfflineOutput::Close();
+        closedStopped_ = !running();
+    }
+
+private:
+    bool& closedStopped_;
+};
+
 struct Desktop {
     TempDir dir;
-    OfflineOutput* output = nullptr;
+    OutputStream* output = nullptr;  // a WatchedOutput, or the real stream on the null device
+    bool closedStopped = false;
+    TestMidiPort* midi = nullptr;  // one device, "Keys"
+    bool midiFailsToOpen = false;
     std::unique_ptr<ui::Desktop> app;
     std::vector<std::string> told, errors;
 
-    explicit Desktop(bool captureMessages = true) {
+    explicit Desktop(bool captureMessages = true, bool midiFails = false, bool nullDevice = false)
+        : midiFailsToOpen(midiFails) {
         app = std::make_unique<ui::Desktop>(
-            [this](Engine& e, DspMeter&) {
-                auto o = std::make_unique<OfflineOutput>(e);
+            [this, nullDevice](Engine& e, DspMeter& meter) {
+                std::unique_ptr<OutputStream> o = nullDevice ? makeOutputStream(e, AudioSystem::Silent, &meter)
+                                                             : std::make_unique<WatchedOutput>(e, closedStopped);
                 output = o.get();
                 return o;
             },
             [this] {
                 Instrument::Environment env;
                 env.dialogFolder = dir.dir;
+                // MIDI input on: it starts disabled.
+                writeText(dir.path("Korvane3.INI"), "[Midi]\nDisabled=0\n");
+                env.settingsPath = dir.path("Korvane3.INI");
+                auto port = std::make_unique<TestMidiPort>(std::vector<std::string>{"Keys"});
+                port->failOpen = midiFailsToOpen;
+                midi = port.get();
+                env.midiPort = std::move(port);
                 return env;
             });
         if (captureMessages) app->Tell = [this](const std::string& m) { told.push_back(m); };

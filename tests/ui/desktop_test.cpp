@@ -17,6 +17,7 @@
 #include "ui/HelpWindow.h"
 #include "ui/QtFileDialog.h"
 #include "ui/kit/Caption.h"
+#include "ui/kit/Selector.h"
 
 namespace korvane {
 namespace {
@@ -131,17 +132,21 @@ TEST(DesktopTest, TheTestNotePlaysWhileAButtonIsDownOnTheGlobalSectionAndAKeyUpR
 }
 
 TEST(DesktopTest, ThePlaySwitchStartsAndStopsTheStream) {
-    testing::Desktop d;
+    testing::Desktop d(true, false, true);  // the real stream, on the null device
     ui::FrontPanel& panel = d.started();
     QWidget* play = panel.findChild<QWidget*>("LEDButton4");
     ASSERT_NE(play, nullptr);
     QTest::mouseClick(play, Qt::LeftButton);
     EXPECT_TRUE(d.output->running());
+    auto& stream = static_cast<WaveOut&>(*d.output);
+    // It plays in real time: the null device takes buffers as the clock goes.
+    EXPECT_TRUE(QTest::qWaitFor([&] { return stream.buffersPlayed() > 5; }, 3000));
     EXPECT_TRUE(d.form().LEDButton4.StateOn());
     EXPECT_TRUE(d.app->instrument()->Form3.LEDButton20.StateOn());
     QTest::mouseClick(play, Qt::LeftButton);
     EXPECT_FALSE(d.output->running());
     EXPECT_FALSE(d.form().LEDButton4.StateOn());
+    EXPECT_EQ(d.form().MMDSPMeter1.reading(), 0);
 }
 
 TEST(DesktopTest, TheSharedDialogsCarryEachCommandsTitleFiltersAndFolder) {
@@ -261,7 +266,9 @@ TEST(DesktopTest, ExitAndClosingThePanelEndTheApplicationWithTheStreamStopped) {
         ASSERT_TRUE(d.output->running());
         panel.menuItem("Exit1")->trigger();
         EXPECT_TRUE(d.app->ended());
+        EXPECT_TRUE(d.output->running());  // until the panel is destroyed
         d.app->shutdown();  // what main() does once the loop has ended
+        EXPECT_TRUE(d.closedStopped);
         EXPECT_EQ(d.app->instrument(), nullptr);
     }
     {
@@ -274,6 +281,44 @@ TEST(DesktopTest, ExitAndClosingThePanelEndTheApplicationWithTheStreamStopped) {
         EXPECT_TRUE(d.app->ended());
         EXPECT_FALSE(d.app->splash().isVisible());
     }
+}
+
+TEST(DesktopTest, MidiNotesReachTheEngineOnTheWindowThread) {
+    testing::Desktop d;
+    d.started();
+    ASSERT_EQ(d.midi->openDevice, "Keys");
+    Engine& e = d.engine();
+    ASSERT_TRUE(d.midi->send({0x90, 69, 100}));
+    EXPECT_TRUE(QTest::qWaitFor([&] { return e.VolEnvStage == kAttack && e.Osc1Freq > 100.0L; }, 3000))
+        << double(e.Osc1Freq) << " stage " << int(e.VolEnvStage) << " " << d.app->instrument()->midi.Edit1;
+    ASSERT_TRUE(d.midi->send({0x80, 69, 0}));
+    EXPECT_TRUE(QTest::qWaitFor([&] { return e.VolEnvStage == kRelease; }, 3000));
+}
+
+TEST(DesktopTest, AMidiDeviceThatCannotBeOpenedIsShownOnceTheWindowsAreUp) {
+    testing::Desktop d(true, true);
+    d.started();
+    EXPECT_TRUE(QTest::qWaitFor([&] { return !d.errors.empty(); }, 3000));
+    ASSERT_EQ(d.errors.size(), 1u);
+    EXPECT_EQ(d.errors[0], "MIDI input device Keys cannot be opened");
+}
+
+TEST(DesktopTest, ASelectorTurnsGreyWithTheFocusAndItsChoiceIsStored) {
+    testing::Desktop d;
+    ui::FrontPanel& panel = d.started();
+    auto* sel = panel.findChild<kit::Selector*>("ComboBox8");
+    ASSERT_NE(sel, nullptr);
+    EXPECT_EQ(sel->currentText(), "None");
+    EXPECT_EQ(sel->count(), 6);
+    sel->setFocus(Qt::TabFocusReason);
+    EXPECT_EQ(d.form().comboBox(8).Color, kGray128);
+    EXPECT_TRUE(sel->styleSheet().contains("#808080"));
+    const std::string shown = d.form().MMLEDLABEL1.Caption();
+    sel->activated(4);  // "OSC2", as the list reports a user's choice
+    EXPECT_EQ(d.engine().RingModSource.load(), 11);
+    EXPECT_EQ(d.form().MMLEDLABEL1.Caption(), shown);
+    panel.knob(25)->setFocus(Qt::TabFocusReason);
+    EXPECT_EQ(d.form().comboBox(8).Color, kBlack);
 }
 
 TEST(DesktopTest, TheErrorHandlerShowsAComponentsErrorAndTheApplicationGoesOn) {

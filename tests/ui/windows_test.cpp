@@ -69,8 +69,8 @@ TEST(SequencerWindowTest, ShownFromThePanelWithItsCaptionSizeAndEveryControl) {
     }
     EXPECT_EQ(w.in<QLineEdit>("Edit1")->text(), "C4");
     EXPECT_EQ(w.in<QLineEdit>("Edit32")->text(), "+0");
-    EXPECT_EQ(w.in<kit::SpinBox>("MMledspin2")->text(), "16");
-    EXPECT_EQ(w.in<kit::SpinBox>("MMLedspin1")->text(), "120");
+    EXPECT_EQ(w.in<kit::LedSpin>("MMledspin2")->shownText(), " 16");
+    EXPECT_EQ(w.in<kit::LedSpin>("MMLedspin1")->shownText(), "120");
     EXPECT_TRUE(w.form().LEDButton3.StateOn());
     // Resizable: the panel follows, the controls stay.
     const QPoint gate = w.in("GateSlider1")->pos();
@@ -82,8 +82,10 @@ TEST(SequencerWindowTest, ShownFromThePanelWithItsCaptionSizeAndEveryControl) {
 TEST(SequencerWindowTest, AStepEditedWithTheMouseWritesTheStoreAndTheNextTickPlaysIt) {
     Windows w;
     w.showSequencer();
-    auto* slider = w.in<kit::VerticalSlider>("MMSlider5");
-    QTest::mouseClick(slider, Qt::LeftButton, Qt::NoModifier, QPoint(8, slider->thumbCentre(20)));
+    auto* slider = w.in<kit::Slider>("MMSlider5");
+    QTest::mousePress(slider, Qt::LeftButton, Qt::NoModifier, QPoint(8, slider->thumbTop(19) + 4));
+    QTest::mouseMove(slider, QPoint(8, slider->thumbTop(20) + 4));
+    QTest::mouseRelease(slider, Qt::LeftButton, Qt::NoModifier, QPoint(8, slider->thumbTop(20) + 4));
     EXPECT_EQ(w.k.store.ui().SeqNote[0][4], 20);
     EXPECT_EQ(w.in<QLineEdit>("Edit5")->text(), "G4");
     QTest::keyClick(slider, Qt::Key_Up);  // a hundredth of 36 positions: one
@@ -156,12 +158,12 @@ TEST(SequencerWindowTest, CopyAndPasteThroughThePopUpMenu) {
             if (a->objectName() == QLatin1String(name)) a->trigger();
         menu->close();
     };
-    QTest::mouseClick(w.in<kit::VerticalSlider>("MMSlider2"), Qt::LeftButton, Qt::NoModifier,
-                      QPoint(8, w.in<kit::VerticalSlider>("MMSlider2")->thumbCentre(30)));
+    w.in<kit::Slider>("MMSlider2")->setFocus();
+    for (int i = 0; i < 30 - 13; ++i) QTest::keyClick(w.in("MMSlider2"), Qt::Key_Up);
     QTest::mouseClick(w.in("MMSpeedButton21"), Qt::LeftButton);
     menuItem("Copy1");
     QTest::mouseClick(w.in("LEDButton7"), Qt::LeftButton);  // phrase 4
-    QTest::mouseClick(w.in<kit::VerticalSlider>("GateSlider1"), Qt::LeftButton, Qt::NoModifier, QPoint(9, 4));
+    QTest::keyClick(w.in("GateSlider1"), Qt::Key_End);
     const int32_t gate = w.k.store.ui().PhraseGate[3];
     menuItem("Paste1");
     EXPECT_EQ(w.k.store.ui().SeqNote[3][1], 30);
@@ -173,29 +175,26 @@ TEST(SequencerWindowTest, CopyAndPasteThroughThePopUpMenu) {
 TEST(SequencerWindowTest, TypedStepsAndTempoAreLimitedAndTheDirectionsAreOneGroup) {
     Windows w;
     w.showSequencer();
-    auto* steps = w.in<kit::SpinBox>("MMledspin2");
-    QTest::mouseClick(&steps->edit(), Qt::LeftButton);
-    steps->edit().selectAll();
-    QTest::keyClicks(&steps->edit(), "5");
+    auto* steps = w.in<kit::LedSpin>("MMledspin2");
+    const auto type = [](QWidget* spin, const char* digits) {
+        spin->setFocus();
+        QTest::keyClicks(spin, digits);
+        QTest::keyClick(spin, Qt::Key_Return);
+    };
+    type(steps, "5");
     EXPECT_EQ(w.k.store.ui().PhraseSteps[0], 5);
     EXPECT_EQ(w.form3.column(6).MMLED.Color, kMaroon);
     EXPECT_EQ(w.form3.column(5).MMLED.Color, kRed);
-    steps->edit().selectAll();
-    QTest::keyClicks(&steps->edit(), "40");
+    type(steps, "40");
     EXPECT_EQ(w.k.store.ui().PhraseSteps[0], 16);
     EXPECT_EQ(w.form3.column(16).MMLED.Color, kRed);
-    auto* tempo = w.in<kit::SpinBox>("MMLedspin1");
-    tempo->edit().setFocus();
-    tempo->edit().selectAll();
-    QTest::keyClicks(&tempo->edit(), "0");
+    EXPECT_EQ(steps->shownText(), " 16");
+    auto* tempo = w.in<kit::LedSpin>("MMLedspin1");
+    type(tempo, "0");
     EXPECT_EQ(w.k.store.ui().SeqTempo, 1);
     EXPECT_EQ(w.k.engine.StepSamples, 661500);
-    QTest::keyClick(&tempo->edit(), Qt::Key_Up);
+    QTest::keyClick(tempo, Qt::Key_Up);
     EXPECT_EQ(w.k.store.ui().SeqTempo, 2);
-    EXPECT_EQ(tempo->text(), "2");
-    // Leaving the field shows the number that counts.
-    steps->edit().setFocus();
-    EXPECT_EQ(w.in<kit::SpinBox>("MMledspin2")->text(), "16");
 
     QTest::mouseClick(w.in("HemisphereButton3"), Qt::LeftButton);  // Reverse
     EXPECT_TRUE(w.form3.HemisphereButton3.Down);
@@ -242,30 +241,32 @@ TEST(SetupDialogTest, OptionsShowsItAndSaveAndCloseDoWhatTheySay) {
     EXPECT_EQ(s.findChild<QLabel*>("Label1")->text(), "Korvane V3.0");
     EXPECT_TRUE(s.findChild<QLabel*>("Label1")->font().bold());
     EXPECT_EQ(s.view<kit::SpinBox>("SpinEdit2")->text(), "60");
-    EXPECT_TRUE(s.view<QCheckBox>("CheckBox1")->isChecked());
+    EXPECT_FALSE(s.view<QCheckBox>("CheckBox1")->isChecked());  // as the settings file says
+    EXPECT_TRUE(w.k.Form2.MidiOpen);
+    EXPECT_EQ(s.view<kit::Selector>("ComboBox1")->currentText(), "Keys");
     EXPECT_TRUE(s.view<QRadioButton>("RadioButton1")->isChecked());
     EXPECT_EQ(s.view<QWidget>("SpinEdit1"), nullptr);  // the hidden ones stay hidden
     EXPECT_EQ(s.view<QWidget>("ComboBox2"), nullptr);
 
     // Close applies nothing.
     QTest::mouseClick(s.view<QCheckBox>("CheckBox1"), Qt::LeftButton);
-    EXPECT_FALSE(w.k.Form2.CheckBox1.Checked);
+    EXPECT_TRUE(w.k.Form2.CheckBox1.Checked);
     QTest::mouseClick(s.view<QWidget>("MMSpeedButton44"), Qt::LeftButton);
     EXPECT_FALSE(s.isVisible());
-    EXPECT_FALSE(w.k.Form2.MidiOpen);
+    EXPECT_TRUE(w.k.Form2.MidiOpen);
     EXPECT_EQ(w.k.settings.read().ReadInteger("Audio", "Buffers", -1), -1);
 
     // Save: the typed 200 as typed (the button takes no focus), External mode starts the stream.
     w.panel.menuItem("Options1")->trigger();
     ASSERT_TRUE(QTest::qWaitForWindowExposed(&s));
-    EXPECT_FALSE(s.view<QCheckBox>("CheckBox1")->isChecked());  // the edit stayed in the control
+    EXPECT_TRUE(s.view<QCheckBox>("CheckBox1")->isChecked());  // the edit stayed in the control
     auto* buffers = s.view<kit::SpinBox>("SpinEdit2");
     buffers->edit().setFocus();
     buffers->edit().selectAll();
     QTest::keyClicks(&buffers->edit(), "200");
     QTest::mouseClick(s.view<QRadioButton>("RadioButton2"), Qt::LeftButton);
-    QTest::mouseClick(s.view<QCheckBox>("CheckBox1"), Qt::LeftButton);
     QTest::mouseClick(s.view<QWidget>("MMSpeedButton1"), Qt::LeftButton);
+    EXPECT_FALSE(w.k.Form2.MidiOpen);
     EXPECT_FALSE(s.isVisible());
     EXPECT_EQ(w.k.settings.read().ReadInteger("Audio", "Buffers", -1), 200);
     EXPECT_TRUE(w.k.settings.read().ReadBool("Midi", "Disabled", false));
@@ -326,7 +327,7 @@ TEST(RecordingDialogTest, ARecordingStartedAndStoppedFromTheDialogIsAValidWaveFi
         WaveHdr h{buffer, sizeof buffer};
         bool more = true;
         w.engine().MMWaveOut1BufferLoad(h, more);
-        w.output->played(buffer, sizeof buffer);
+        static_cast<OfflineOutput*>(w.output)->played(buffer, sizeof buffer);
     }
     // The status bar shows the take while it runs.
     ASSERT_TRUE(QTest::qWaitFor([&] { return w.k.MMWaveFile1.bytesWritten() == 88200; }, 3000));

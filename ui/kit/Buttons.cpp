@@ -9,52 +9,6 @@
 
 namespace korvane::kit {
 
-HemisphereButton::HemisphereButton(RoundButton& model, std::function<void()> press, QWidget* parent)
-    : KitWidget(parent, kSize, kSize), model_(model), press_(std::move(press)) {
-    setFocusPolicy(Qt::StrongFocus);
-}
-
-uint64_t HemisphereButton::stateKey() const {
-    return (uint64_t{model_.Color} << 2) | (model_.Down ? 2 : 0) | (hasFocus() ? 1 : 0);
-}
-
-void HemisphereButton::paintEvent(QPaintEvent*) {
-    QPainter p(this);
-    p.setRenderHint(QPainter::Antialiasing);
-    const QRectF r = QRectF(rect()).adjusted(1, 1, -1, -1);
-    // A dome in the model's colour, lit from above while up and sunk (lit from below) while down.
-    const QColor c = toQColor(model_.Color);
-    QRadialGradient dome(model_.Down ? r.center() + QPointF(2, 2) : r.center() - QPointF(2, 2), r.width() * 0.7);
-    dome.setColorAt(0.0, c.lighter(model_.Down ? 115 : 135));
-    dome.setColorAt(1.0, c.darker(model_.Down ? 200 : 160));
-    p.setPen(QPen(QColor(0, 0, 0), 1.0));
-    p.setBrush(dome);
-    p.drawEllipse(r);
-    if (hasFocus()) {
-        p.setPen(QPen(QColor(255, 255, 255, 160), 1.0, Qt::DotLine));
-        p.setBrush(Qt::NoBrush);
-        p.drawEllipse(QRectF(rect()).adjusted(0.5, 0.5, -0.5, -0.5));
-    }
-}
-
-void HemisphereButton::mousePressEvent(QMouseEvent* event) {
-    event->accept();
-    if (event->button() != Qt::LeftButton) return;
-    setFocus(Qt::MouseFocusReason);
-    press_();
-    userActed();
-}
-
-void HemisphereButton::keyPressEvent(QKeyEvent* event) {
-    if (event->key() == Qt::Key_Space) {
-        event->accept();
-        press_();
-        userActed();
-        return;
-    }
-    KitWidget::keyPressEvent(event);
-}
-
 SpeedButtonView::SpeedButtonView(SpeedButton& model, std::function<void()> press, QWidget* parent, int width,
                                  int height)
     : KitWidget(parent, width, height), model_(model), press_(std::move(press)) {

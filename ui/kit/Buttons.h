@@ -1,7 +1,5 @@
-// Buttons that are views of button models: the round "hemisphere" button of a group (its dark
-// colour and whether it is down are the model's; a press goes to the group, which lets the
-// others up) and the speed button (a plain push button, or a latching one of a group, red
-// while it is down).
+// The speed button: a view of a SpeedButton, a plain push button, or a latching one of a group,
+// red while it is down.
 #pragma once
 
 #include <functional>
@@ -10,24 +8,6 @@
 #include "ui/kit/KitView.h"
 
 namespace korvane::kit {
-
-class HemisphereButton : public KitWidget {
-public:
-    static constexpr int kSize = 14;
-    // press is the user's press: the group's, which also runs the model's handler.
-    HemisphereButton(RoundButton& model, std::function<void()> press, QWidget* parent);
-    RoundButton& model() { return model_; }
-
-protected:
-    uint64_t stateKey() const override;
-    void paintEvent(QPaintEvent* event) override;
-    void mousePressEvent(QMouseEvent* event) override;
-    void keyPressEvent(QKeyEvent* event) override;
-
-private:
-    RoundButton& model_;
-    std::function<void()> press_;
-};
 
 class SpeedButtonView : public KitWidget {
 public:

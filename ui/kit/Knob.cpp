@@ -8,6 +8,7 @@
 #include <cmath>
 
 #include "ui/kit/KitStyle.h"
+#include "ui/kit/RangeKeys.h"
 
 namespace korvane::kit {
 
@@ -16,10 +17,7 @@ Knob::Knob(RangeControl& model, QWidget* parent) : KitWidget(parent, kSize, kSiz
     setCursor(Qt::SizeVerCursor);
 }
 
-int32_t Knob::step() const {
-    const int64_t span = int64_t{model_.MaxValue()} - model_.MinValue();
-    return static_cast<int32_t>(std::max<int64_t>(1, span / 100));
-}
+int32_t Knob::step() const { return rangeStep(model_); }
 
 int Knob::dragSpan() const {
     // Small ranges move a position every few pixels; large ones over a comfortable hand's travel.
@@ -107,40 +105,19 @@ void Knob::mouseReleaseEvent(QMouseEvent* event) {
 
 void Knob::wheelEvent(QWheelEvent* event) {
     event->accept();
-    // Whole notches of 120; a fine wheel sums its parts.
-    wheelRemainder_ += event->angleDelta().y() + event->angleDelta().x();
-    const int notches = wheelRemainder_ / 120;
-    if (notches == 0) return;
-    wheelRemainder_ -= notches * 120;
-    const int32_t unit = (event->modifiers() & Qt::ShiftModifier) ? 1 : step();
-    moveTo(int64_t{model_.Value()} + int64_t{notches} * unit);
+    if (const auto to = wheel_.position(model_, *event)) moveTo(*to);
 }
 
 void Knob::keyPressEvent(QKeyEvent* event) {
-    const int32_t unit = (event->modifiers() & Qt::ShiftModifier) ? 1 : step();
-    const int64_t v = model_.Value();
-    switch (event->key()) {
-        case Qt::Key_Up:
-        case Qt::Key_Right: moveTo(v + unit); break;
-        case Qt::Key_Down:
-        case Qt::Key_Left: moveTo(v - unit); break;
-        case Qt::Key_PageUp: moveTo(v + int64_t{10} * unit); break;
-        case Qt::Key_PageDown: moveTo(v - int64_t{10} * unit); break;
-        case Qt::Key_Home: moveTo(model_.MinValue()); break;
-        case Qt::Key_End: moveTo(model_.MaxValue()); break;
-        default: KitWidget::keyPressEvent(event); return;
+    const auto to = keyedPosition(model_, *event);
+    if (!to) {
+        KitWidget::keyPressEvent(event);
+        return;
     }
     event->accept();
+    moveTo(*to);
 }
 
-void Knob::focusInEvent(QFocusEvent* event) {
-    KitWidget::focusInEvent(event);
-    sync();
-}
 
-void Knob::focusOutEvent(QFocusEvent* event) {
-    KitWidget::focusOutEvent(event);
-    sync();
-}
 
 }  // namespace korvane::kit

@@ -5,6 +5,7 @@
 
 #include "controls/Controls.h"
 #include "ui/kit/KitView.h"
+#include "ui/kit/RangeKeys.h"
 
 namespace korvane::kit {
 
@@ -32,8 +33,6 @@ protected:
     void mouseReleaseEvent(QMouseEvent* event) override;
     void wheelEvent(QWheelEvent* event) override;
     void keyPressEvent(QKeyEvent* event) override;
-    void focusInEvent(QFocusEvent* event) override;
-    void focusOutEvent(QFocusEvent* event) override;
 
 private:
     void moveTo(int64_t position);
@@ -42,7 +41,7 @@ private:
     bool dragging_ = false;
     QPoint dragStart_;
     int32_t dragValue_ = 0;
-    int wheelRemainder_ = 0;
+    WheelSteps wheel_;
 };
 
 }  // namespace korvane::kit

@@ -1,25 +1,23 @@
-// A vertical slider: a view of a RangeControl, its highest position at the top. Dragging moves
-// the thumb; the wheel and the arrow keys step it (Page Up/Down ten steps, Home/End the ends).
+// A vertical slider: a view of a RangeControl. Dragging the thumb, the wheel and the arrow keys
+// move it as the knob's do (Page Up/Down ten steps, Home/End the ends, Shift one position).
 #pragma once
 
 #include "controls/Controls.h"
 #include "ui/kit/KitView.h"
+#include "ui/kit/RangeKeys.h"
 
 namespace korvane::kit {
 
-class VerticalSlider : public KitWidget {
+class Slider : public KitWidget {
 public:
     static constexpr int kThumbHeight = 9;
 
-    VerticalSlider(RangeControl& model, QWidget* parent, int width, int height);
+    // maxAtTop: the highest position at the top (a fader); otherwise the lowest.
+    Slider(RangeControl& model, QWidget* parent, int width, int height, bool maxAtTop = true);
     RangeControl& model() { return model_; }
-
-    // One step of the wheel or an arrow key: a hundredth of the range, at least one position.
     int32_t step() const;
-    // The position a point at height y (in the widget) stands for.
-    int32_t positionAt(int y) const;
-    // The thumb's centre for a position.
-    int thumbCentre(int32_t position) const;
+    // The thumb's top edge for a position, in pixels from the widget's top.
+    int thumbTop(int32_t position) const;
 
 protected:
     uint64_t stateKey() const override;
@@ -29,16 +27,16 @@ protected:
     void mouseReleaseEvent(QMouseEvent* event) override;
     void wheelEvent(QWheelEvent* event) override;
     void keyPressEvent(QKeyEvent* event) override;
-    void focusInEvent(QFocusEvent* event) override;
-    void focusOutEvent(QFocusEvent* event) override;
 
 private:
     void moveTo(int64_t position);
-    int travel() const { return height() - kThumbHeight; }
+    int32_t positionAt(int y) const;
 
     RangeControl& model_;
+    bool maxAtTop_;
     bool dragging_ = false;
-    int wheelRemainder_ = 0;
+    int grabOffset_ = 0;
+    WheelSteps wheel_;
 };
 
 }  // namespace korvane::kit

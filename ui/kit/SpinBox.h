@@ -1,11 +1,9 @@
-// A number field with up and down arrows: a view of a SpinEdit (the sequencer's, red digits on
-// black, each keystroke read at once and limited to the range) or of a NumberField (the setup
-// dialog's, black on white, read as typed until the focus leaves it). The arrows and the Up and
-// Down keys step the value by one.
+// A number field with up and down arrows: a view of a NumberField (the setup dialog's), read as
+// typed until the focus leaves it or Enter is pressed. The arrows, the wheel and the Up and Down
+// keys step the value by one.
 #pragma once
 
 #include <QWidget>
-#include <functional>
 
 #include "controls/Controls.h"
 #include "ui/kit/KitView.h"
@@ -18,7 +16,6 @@ class SpinBox : public QWidget, public KitView {
 public:
     static constexpr int kArrowWidth = 13;
 
-    SpinBox(SpinEdit& model, QWidget* parent, int width, int height);
     SpinBox(NumberField& model, QWidget* parent, int width, int height);
     // The field outlives this part of the widget; its focus leaving must not reach here.
     ~SpinBox() override;
@@ -37,18 +34,11 @@ protected:
     bool eventFilter(QObject* watched, QEvent* event) override;
 
 private:
-    SpinBox(QWidget* parent, int width, int height, bool led);
     void stepBy(int delta);
+    void left();
 
+    NumberField& model_;
     QLineEdit* edit_;
-    bool led_;
-    // The model's side: its value, its text when the user is not typing, and what typing,
-    // stepping and leaving do.
-    std::function<int32_t()> value_;
-    std::function<QString()> shown_;
-    std::function<void(const QString&)> typed_;
-    std::function<void(int32_t)> set_;
-    std::function<void()> left_;
 };
 
 }  // namespace korvane::kit
