@@ -37,7 +37,9 @@ void paintLedCells(QPainter& p, int left, int top, std::string_view cells, Rgb l
     // seven dot rows exactly.
     p.save();
     p.setRenderHint(QPainter::Antialiasing);
-    const QColor lit = toQColor(litColor), dark = litColor == kLedLit ? toQColor(kLedUnlit) : unlit(litColor);
+    // Unlit dots of another colour barely glow, so that small digits stay readable.
+    const QColor lit = toQColor(litColor);
+    const QColor dark = litColor == kLedLit ? toQColor(kLedUnlit) : QColor(lit.red() / 7, lit.green() / 7, lit.blue() / 7);
     const qreal dot = 1.6;
     for (size_t i = 0; i < cells.size(); ++i) {
         const LedGlyph g = ledGlyph(cells[i]);
