@@ -12,6 +12,7 @@
 
 #include <atomic>
 #include <memory>
+#include <optional>
 #include <string>
 #include <thread>
 #include <vector>
@@ -75,6 +76,8 @@ public:
                         : renderPosition();
     }
     std::string notice() override;
+    void setAudioSystem(AudioSystem system) override;
+    friend std::unique_ptr<OutputStream> makeOutputStream(Engine& engine, AudioSystem system, DspMeter* meter);
 
     // Buffers the render callback has filled since the last Start (prefill included).
     uint64_t buffersFilled() const { return filled_.load(std::memory_order_acquire); }
@@ -116,6 +119,8 @@ private:
     RenderCallback& render_;
     std::unique_ptr<AudioDevice> device_;
     std::unique_ptr<AudioDevice> fallback_;
+    // The sound system the devices were made for, when the stream made them (makeOutputStream).
+    std::optional<AudioSystem> system_;
     AudioDevice* active_ = nullptr;
     DspMeter* meter_;
     StreamSink* sink_ = nullptr;
