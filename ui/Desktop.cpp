@@ -8,6 +8,8 @@
 #include "ui/Application.h"
 #include "ui/FrontPanel.h"
 #include "ui/HelpWindow.h"
+#include "ui/LearnMenu.h"
+#include "ui/PresetsMenu.h"
 #include "ui/QtFileDialog.h"
 #include "ui/Splash.h"
 
@@ -64,6 +66,9 @@ void Desktop::createForms() {
     c.Tell = [this](const std::string& message) { Tell(message); };
     panel_ = std::make_unique<FrontPanel>(instrument_->Form1, c);
     fileDialog_->setParent(panel_.get());
+    // Both belong to the panel and go with it.
+    new LearnMenu(*panel_, instrument_->learn);
+    new PresetsMenu(*panel_, c);
 
     // MIDI messages reach the setup dialog's handler on this thread as soon as they wait.
     midiNotifier_ = std::make_unique<QSocketNotifier>(instrument_->midiPort->inbox().notifyFd(), QSocketNotifier::Read);

@@ -52,16 +52,18 @@ struct Desktop {
     std::unique_ptr<ui::Desktop> app;
     std::vector<std::string> told, errors;
 
-    explicit Desktop(bool captureMessages = true) {
+    // midiPort: the instrument's MIDI port (null: one without devices).
+    explicit Desktop(bool captureMessages = true, std::unique_ptr<MidiPort> midiPort = nullptr) {
         app = std::make_unique<ui::Desktop>(
             [this](Engine& e, DspMeter&) {
                 auto o = std::make_unique<OfflineOutput>(e);
                 output = o.get();
                 return o;
             },
-            [this] {
+            [this, port = std::make_shared<std::unique_ptr<MidiPort>>(std::move(midiPort))]() mutable {
                 Instrument::Environment env;
                 env.dialogFolder = dir.dir;
+                env.midiPort = std::move(*port);
                 return env;
             });
         if (captureMessages) app->Tell = [this](const std::string& m) { told.push_back(m); };

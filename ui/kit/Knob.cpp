@@ -37,6 +37,15 @@ uint64_t Knob::stateKey() const {
     return (uint64_t{static_cast<uint32_t>(model_.Value())} << 1) | (hasFocus() ? 1 : 0);
 }
 
+bool Knob::event(QEvent* event) {
+    // Taken before the window's shortcuts (Page Up/Down are also "Previous/Next patch").
+    if (event->type() == QEvent::ShortcutOverride && keyTarget(*static_cast<QKeyEvent*>(event))) {
+        event->accept();
+        return true;
+    }
+    return KitWidget::event(event);
+}
+
 void Knob::moveTo(int64_t position) {
     const int64_t clamped = std::clamp<int64_t>(position, model_.MinValue(), model_.MaxValue());
     model_.setValue(static_cast<int32_t>(clamped));
@@ -116,20 +125,29 @@ void Knob::wheelEvent(QWheelEvent* event) {
     moveTo(int64_t{model_.Value()} + int64_t{notches} * unit);
 }
 
-void Knob::keyPressEvent(QKeyEvent* event) {
-    const int32_t unit = (event->modifiers() & Qt::ShiftModifier) ? 1 : step();
+std::optional<int64_t> Knob::keyTarget(const QKeyEvent& key) const {
+    const int32_t unit = (key.modifiers() & Qt::ShiftModifier) ? 1 : step();
     const int64_t v = model_.Value();
-    switch (event->key()) {
+    switch (key.key()) {
         case Qt::Key_Up:
-        case Qt::Key_Right: moveTo(v + unit); break;
+        case Qt::Key_Right: return v + unit;
         case Qt::Key_Down:
-        case Qt::Key_Left: moveTo(v - unit); break;
-        case Qt::Key_PageUp: moveTo(v + int64_t{10} * unit); break;
-        case Qt::Key_PageDown: moveTo(v - int64_t{10} * unit); break;
-        case Qt::Key_Home: moveTo(model_.MinValue()); break;
-        case Qt::Key_End: moveTo(model_.MaxValue()); break;
-        default: KitWidget::keyPressEvent(event); return;
+        case Qt::Key_Left: return v - unit;
+        case Qt::Key_PageUp: return v + int64_t{10} * unit;
+        case Qt::Key_PageDown: return v - int64_t{10} * unit;
+        case Qt::Key_Home: return model_.MinValue();
+        case Qt::Key_End: return model_.MaxValue();
+        default: return std::nullopt;
     }
+}
+
+void Knob::keyPressEvent(QKeyEvent* event) {
+    const std::optional<int64_t> target = keyTarget(*event);
+    if (!target) {
+        KitWidget::keyPressEvent(event);
+        return;
+    }
+    moveTo(*target);
     event->accept();
 }
 

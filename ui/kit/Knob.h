@@ -1,7 +1,10 @@
 // The rotary knob: a view of a RangeControl, 25 x 25 with a red handle. Dragging up or right
 // turns it up, the wheel and the arrow keys step it; Page Up/Down take ten steps, Home and End
-// go to the ends, and Shift makes every move fine (one position at a time).
+// go to the ends, and Shift makes every move fine (one position at a time). While it has the
+// focus these keys are the knob's, even where the window gives them to a menu command.
 #pragma once
+
+#include <optional>
 
 #include "controls/Controls.h"
 #include "ui/kit/KitView.h"
@@ -25,6 +28,7 @@ public:
     double handleAngle(int32_t position) const;
 
 protected:
+    bool event(QEvent* event) override;
     uint64_t stateKey() const override;
     void paintEvent(QPaintEvent* event) override;
     void mousePressEvent(QMouseEvent* event) override;
@@ -36,6 +40,8 @@ protected:
     void focusOutEvent(QFocusEvent* event) override;
 
 private:
+    // Where a key takes the knob; nothing for a key that is not the knob's.
+    std::optional<int64_t> keyTarget(const QKeyEvent& key) const;
     void moveTo(int64_t position);
 
     RangeControl& model_;

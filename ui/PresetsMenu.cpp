@@ -1,0 +1,55 @@
+#include "ui/PresetsMenu.h"
+
+#include <QAction>
+#include <QMenu>
+
+#include "panel/MainCommands.h"
+#include "ui/FrontPanel.h"
+
+namespace korvane::ui {
+
+namespace {
+// A name is shown as it is: an "&" in it is no accelerator.
+QString menuText(const std::string& name) { return QString::fromStdString(name).replace('&', QStringLiteral("&&")); }
+}  // namespace
+
+PresetsMenu::PresetsMenu(FrontPanel& panel, MainCommands& commands, const PresetBank& bank) : QObject(&panel) {
+    QMenu* file = panel.findChild<QMenu*>(QStringLiteral("File1"));
+    QAction* record = panel.menuItem("Recordtowav1");
+    if (file == nullptr) return;
+
+    presets_ = new QMenu(QStringLiteral("&Presets"), file);
+    presets_->setObjectName(QStringLiteral("Presets1"));
+    for (const PresetGroup& g : bank.groups()) {
+        QMenu* kind = presets_->addMenu(menuText(g.title));
+        kind->setObjectName(QStringLiteral("Presets_") + QString::fromStdString(g.kind));
+        for (const PresetEntry& e : g.entries) {
+            QAction* a = kind->addAction(menuText(e.name));
+            QObject::connect(a, &QAction::triggered, this, [&panel, &commands, e] {
+                commands.choosePreset(e);
+                panel.syncAll();
+            });
+        }
+    }
+    // Without a bank the submenu is there, greyed, so the menu looks the same everywhere.
+    presets_->setEnabled(!presets_->isEmpty());
+    file->insertSeparator(record);
+    file->insertMenu(record, presets_);
+
+    const auto command = [&](const char* name, const char* caption, Qt::Key key, void (MainCommands::*fn)()) {
+        auto* a = new QAction(QString::fromLatin1(caption), file);
+        a->setObjectName(QString::fromLatin1(name));
+        a->setShortcut(QKeySequence(key));
+        QObject::connect(a, &QAction::triggered, this, [&panel, &commands, fn] {
+            (commands.*fn)();
+            panel.syncAll();
+        });
+        file->insertAction(record, a);
+        return a;
+    };
+    next_ = command("Nextpatch1", "&Next patch", Qt::Key_PageDown, &MainCommands::Nextpatch1Click);
+    previous_ = command("Previouspatch1", "Pre&vious patch", Qt::Key_PageUp, &MainCommands::Previouspatch1Click);
+    file->insertSeparator(record);
+}
+
+}  // namespace korvane::ui
