@@ -46,6 +46,7 @@ int main(int argc, char** argv) {
     korvane::ui::Application app(argc, argv);
     // The application ends when its start-up window closes, not with its last visible window.
     app.setQuitOnLastWindowClosed(false);
+    app.quitOnTerminationSignals();
     korvane::ui::Desktop desktop(makeOutput, environment);
     desktop.start();
     const int rc = app.exec();

@@ -101,7 +101,8 @@ IniFile IniFile::load(const std::string& path) {
     if (::fstat(fd, &st) != 0) throw systemError(path);
     if (S_ISDIR(st.st_mode)) throw fileError(path, "is a folder, not a file");
     if (!S_ISREG(st.st_mode)) throw fileError(path, "is not a regular file");
-    if (static_cast<uint64_t>(st.st_size) > kMaxBytes) throw fileError(path, "is too large for a settings file");
+    if (static_cast<uint64_t>(st.st_size) > kMaxBytes)
+        throw fileError(path, "is too large for a settings file");
 
     std::string text;
     char chunk[8192];

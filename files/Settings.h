@@ -31,7 +31,7 @@ public:
     static constexpr int32_t kDefaultCC = 71;
     // The controllable functions in list order: the keys of "CC" and the setup dialog's list.
     static constexpr std::array<const char*, 13> kControllerNames = {
-        "Cut-off", "Resonance",  "Env-Mod",    "Noise",      "Accent",      "Octave",       "Tuning",
+        "Cut-off", "Resonance",   "Env-Mod",   "Noise",      "Accent",      "Octave",       "Tuning",
         "Volume",  "Pulse width", "Pulse/Saw", "Delay time", "Delay depth", "Delay damping"};
 
     // The stored sound system, which the application needs before it makes the output stream.

@@ -41,7 +41,8 @@ bool MidiInbox::take(MidiEvent& e) noexcept {
     for (int i = 0; i < kLanes; ++i) {
         const auto k = static_cast<size_t>(i);
         if (!hasPeeked_[k]) hasPeeked_[k] = lanes_[k].pop(peeked_[k]);
-        if (hasPeeked_[k] && (first < 0 || peeked_[k].order < peeked_[static_cast<size_t>(first)].order)) first = i;
+        if (hasPeeked_[k] && (first < 0 || peeked_[k].order < peeked_[static_cast<size_t>(first)].order))
+            first = i;
     }
     if (first < 0) return false;
     e = peeked_[static_cast<size_t>(first)].event;

@@ -1,6 +1,7 @@
 #include "midi/RtMidiPort.h"
 
 #include <RtMidi.h>
+#include <jack/jack.h>
 #include <unistd.h>
 
 #include <chrono>
@@ -11,7 +12,8 @@ namespace korvane {
 namespace {
 
 int64_t nowNs() {
-    return std::chrono::duration_cast<std::chrono::nanoseconds>(std::chrono::steady_clock::now().time_since_epoch())
+    return std::chrono::duration_cast<std::chrono::nanoseconds>(
+               std::chrono::steady_clock::now().time_since_epoch())
         .count();
 }
 
@@ -20,6 +22,11 @@ int64_t nowNs() {
 void keepError(RtMidiError::Type type, const std::string& text, void* context) {
     if (type == RtMidiError::WARNING || type == RtMidiError::DEBUG_WARNING) return;
     static_cast<std::string*>(context)->assign(text);
+}
+
+// On libjack's thread, when the server has gone away.
+void jackShutdown(jack_status_t, const char*, void* gone) {
+    static_cast<std::atomic<bool>*>(gone)->store(true, std::memory_order_release);
 }
 
 }  // namespace
@@ -32,7 +39,24 @@ RtMidiPort::RtMidiPort() {
     }
 }
 
-RtMidiPort::~RtMidiPort() { close(); }
+RtMidiPort::~RtMidiPort() {
+    close();
+    forgetDeadJack();
+    if (watch_ != nullptr) jack_client_close(watch_);
+}
+
+void RtMidiPort::forgetDeadJack() {
+    if (!jackGone_.load(std::memory_order_acquire)) return;
+    // libjack frees the clients of a server that went away as soon as anything in the process
+    // connects again, so RtMidi's client is let go of rather than closed.
+    // Kept where they can be found, so a leak check does not count them.
+    static auto* const lost = new std::vector<RtMidiIn*>;
+    for (System& s : systems_)
+        if (!s.alsa && s.in) lost->push_back(s.in.release());
+    watch_ = nullptr;
+    jackGone_.store(false, std::memory_order_release);
+    std::erase_if(devices_, [](const Device& d) { return !d.system->alsa; });
+}
 
 std::string RtMidiPort::productName(const std::string& rtMidiName, bool alsa) {
     if (!alsa) return rtMidiName;
@@ -41,11 +65,18 @@ std::string RtMidiPort::productName(const std::string& rtMidiName, bool alsa) {
 }
 
 void RtMidiPort::connect() {
+    forgetDeadJack();
+    for (System& s : systems_) s.in.reset();
+    if (watch_ != nullptr) jack_client_close(watch_);
+    // A client of our own tells when the JACK server goes away, which RtMidi does not.
+    watch_ = jack_client_open(kJackWatchName, JackNoStartServer, nullptr);
+    if (watch_ != nullptr) jack_on_info_shutdown(watch_, jackShutdown, &jackGone_);
+
     for (System& s : systems_) {
-        s.in.reset();
         s.error.clear();
-        // Without the sequencer device alsa-lib only complains on stderr; JACK has no such test.
+        // Without the sequencer device alsa-lib only complains on stderr.
         if (s.alsa && ::access("/dev/snd/seq", F_OK) != 0) continue;
+        if (!s.alsa && watch_ == nullptr) continue;
         try {
             s.in = s.alsa ? std::make_unique<RtMidiIn>(RtMidi::LINUX_ALSA, kAlsaClientName)
                           : std::make_unique<RtMidiIn>(RtMidi::UNIX_JACK, kJackClientName);
@@ -59,6 +90,7 @@ void RtMidiPort::connect() {
 }
 
 void RtMidiPort::list() {
+    forgetDeadJack();
     devices_.clear();
     for (System& s : systems_) {
         if (!s.in) continue;
@@ -117,6 +149,7 @@ void RtMidiPort::reset() {
 
 void RtMidiPort::close() {
     started_.store(false, std::memory_order_release);
+    forgetDeadJack();
     for (System& s : systems_)
         if (s.in) s.in->closePort();
     open_ = false;
@@ -128,7 +161,8 @@ void RtMidiPort::received(double, std::vector<unsigned char>* message, void* con
     RtMidiPort& port = *s.owner;
     if (message == nullptr || !port.started_.load(std::memory_order_acquire)) return;
     const int64_t ms = (nowNs() - port.startNs_.load(std::memory_order_relaxed)) / 1000000;
-    port.inbox_.push(s.lane, MidiEvent::fromBytes(message->data(), message->size(), static_cast<uint32_t>(ms)));
+    port.inbox_.push(s.lane,
+                     MidiEvent::fromBytes(message->data(), message->size(), static_cast<uint32_t>(ms)));
 }
 
 }  // namespace korvane

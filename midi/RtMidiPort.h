@@ -17,6 +17,7 @@
 #include "midi/MidiPort.h"
 
 class RtMidiIn;
+typedef struct _jack_client jack_client_t;
 
 namespace korvane {
 
@@ -27,6 +28,7 @@ public:
 
     static constexpr const char* kAlsaClientName = "Korvane";
     static constexpr const char* kJackClientName = "Korvane MIDI";
+    static constexpr const char* kJackWatchName = "Korvane MIDI watch";
 
     std::vector<std::string> productNames() override;
     void open(const std::string& productName) override;
@@ -34,6 +36,9 @@ public:
     void reset() override;
     void close() override;
     bool isOpen() const override { return open_; }
+
+    // The JACK server went away since the port last looked at it (its devices are then gone).
+    bool jackServerGone() const { return jackGone_.load(std::memory_order_acquire); }
 
     // "client:port" from RtMidi's name of an ALSA port ("client:port 20:0"); other names as they are.
     static std::string productName(const std::string& rtMidiName, bool alsa);
@@ -58,10 +63,14 @@ private:
     // The devices of the connected systems as they are now.
     void list();
     static void received(double deltaTime, std::vector<unsigned char>* message, void* context);
+    // After the JACK server has gone away: RtMidi's JACK side is let go of, never used again.
+    void forgetDeadJack();
 
     std::array<System, 2> systems_;
     std::vector<Device> devices_;
     bool open_ = false;
+    jack_client_t* watch_ = nullptr;
+    std::atomic<bool> jackGone_{false};
     std::atomic<bool> started_{false};
     std::atomic<int64_t> startNs_{0};
 };

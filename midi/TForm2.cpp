@@ -8,15 +8,19 @@ namespace korvane {
 
 TForm2::TForm2(MidiHandler& midi, NoteTable& notes, OutputStream& output, MidiPort& port, Settings& settings,
                Relaxed<bool>& sequencerInternal)
-    : RadioButton(sequencerInternal), midi_(midi), notes_(notes), output_(output), port_(port), settings_(settings) {
+    : RadioButton(sequencerInternal),
+      midi_(midi),
+      notes_(notes),
+      output_(output),
+      port_(port),
+      settings_(settings) {
     for (const char* name : Settings::kControllerNames) ComboBox2.Items.emplace_back(name);
     for (const char* name : kAudioSystemNames) AudioSystemBox.Items.emplace_back(name);
     AudioSystemBox.setItemIndex(0);
     RadioButton.setChecked(0);
     CheckBox1.Checked = true;
-    // The mode buttons do nothing themselves: the mode is read where it matters.
-    RadioButton.OnClick[0] = [] {};
-    RadioButton.OnClick[1] = [] {};
+    RadioButton.OnClick[0] = [this] { RadioButton1Click(); };
+    RadioButton.OnClick[1] = [this] { RadioButton2Click(); };
     ComboBox1.OnChange = [this] { ComboBox1Change(); };
     ComboBox2.OnChange = [this] { ComboBox2Change(); };
     SpinEdit3.OnChange = [this] { SpinEdit3Change(); };

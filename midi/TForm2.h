@@ -33,14 +33,15 @@ public:
     TForm2& operator=(const TForm2&) = delete;
 
     // ---- controls ----
-    NumberField SpinEdit2{2, 120, 60};     // "Number of buffers"
-    NumberField SpinEdit1{32, 11025, 882}; // hidden: the buffer size in bytes
-    ComboBox ComboBox1;                    // "Midi Input device"
-    RadioPair RadioButton;                 // 0 "Internal", 1 "External (MIDI)": "Sequencer mode"
-    CheckBox CheckBox1;                    // "Disable midi input"
-    ComboBox ComboBox2;                    // hidden: the controller table's rows
-    NumberField SpinEdit3{0, 127, 74};     // hidden, arrows only: "Value (decimal)"
-    ComboBox AudioSystemBox;               // the sound system, "Automatic" first
+    NumberField SpinEdit2{2, 120, 60};      // "Number of buffers"
+    NumberField SpinEdit1{32, 11025, 882};  // hidden: the buffer size in bytes
+    ComboBox ComboBox1;                     // "Midi Input device"
+    RadioPair RadioButton;                  // "Sequencer mode": RadioButton1 (0) "Internal",
+                                            // RadioButton2 (1) "External (MIDI)"
+    CheckBox CheckBox1;                     // "Disable midi input"
+    ComboBox ComboBox2;                     // hidden: the controller table's rows
+    NumberField SpinEdit3{0, 127, 74};      // hidden, arrows only: "Value (decimal)"
+    ComboBox AudioSystemBox;                // the sound system, "Automatic" first
     // "Last midi message" is MidiHandler::Edit1.
     const std::string& Edit1() const { return midi_.Edit1; }
 
@@ -58,6 +59,9 @@ public:
     // Shown from the main window: the device list is filled again, then FormActivate.
     void Show();
     void FormActivate();
+    // The mode buttons do nothing themselves: the mode is read where it matters.
+    void RadioButton1Click() {}
+    void RadioButton2Click() {}
     void ComboBox1Change();
     void ComboBox2Change();
     void SpinEdit3Change();

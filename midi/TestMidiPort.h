@@ -17,7 +17,8 @@ public:
 
     std::vector<std::string> productNames() override { return devices; }
     void open(const std::string& productName) override {
-        if (std::find(devices.begin(), devices.end(), productName) == devices.end()) throw notInstalled(productName);
+        if (std::find(devices.begin(), devices.end(), productName) == devices.end())
+            throw notInstalled(productName);
         if (failOpen) throw MidiError("MIDI input device " + productName + " cannot be opened");
         openDevice = productName;
         ++opens;
@@ -42,8 +43,8 @@ public:
     bool send(std::initializer_list<uint8_t> bytes) {
         if (!started) return false;
         const std::vector<uint8_t> b(bytes);
-        const auto ms = std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now() -
-                                                                              startTime_);
+        const auto ms = std::chrono::duration_cast<std::chrono::milliseconds>(
+            std::chrono::steady_clock::now() - startTime_);
         inbox_.push(kLane, MidiEvent::fromBytes(b.data(), b.size(), static_cast<uint32_t>(ms.count())));
         return true;
     }

@@ -100,6 +100,7 @@ KorvanePlugin::KorvanePlugin(double hostRate) : hostRate_(hostRate) {
     for (const ControlPort& p : ports) lastPort_.push_back(p.start);
     dialog_ = std::make_unique<NoDialog>();
     build();
+    snapshots_[0] = snapshots_[1] = captureState();
 }
 
 KorvanePlugin::~KorvanePlugin() = default;
@@ -122,14 +123,17 @@ void KorvanePlugin::startResampler() {
     std::vector<float> in(kPiece, 0.0f), out;
     constexpr int kPieces = 2000, kImpulsePiece = 100;
     out.reserve(static_cast<size_t>(kPieces) * room);
-    double fed = 0, worst = 0;
+    // The lag of the output behind the plain ratio moves between these two.
+    double fed = 0, worst = 0, least = 0;
     for (int i = 0; i < kPieces; ++i) {
         in[0] = i == kImpulsePiece ? 1.0f : 0.0f;
         const size_t before = out.size();
         out.resize(before + room);
         out.resize(before + resampler_->process(in.data(), kPiece, out.data() + before, room));
         fed += kPiece;
-        worst = std::max(worst, fed * ratio - static_cast<double>(out.size()));
+        const double lag = fed * ratio - static_cast<double>(out.size());
+        worst = std::max(worst, lag);
+        least = std::min(least, lag);
     }
     size_t peak = 1;
     for (size_t i = 1; i + 1 < out.size(); ++i)
@@ -140,7 +144,8 @@ void KorvanePlugin::startResampler() {
     const double ownDelay = static_cast<double>(peak) + between - kImpulsePiece * kPiece * ratio;
     const double held = fed * ratio - static_cast<double>(out.size());
 
-    fifoLead_ = static_cast<size_t>(std::ceil(worst)) + 2;
+    // Also the piece still being gathered when a block ends has not reached the converter.
+    fifoLead_ = static_cast<size_t>(std::ceil(worst - least + kPiece * ratio)) + 2;
     fifo_.assign(fifoLead_ + kMaxBlock + 2 * room + resampler_->maxOutput(kMaxBlock), 0.0f);
     pieceRoom_ = room;
     fifoFill_ = fifoLead_;
@@ -151,7 +156,7 @@ void KorvanePlugin::startResampler() {
 void KorvanePlugin::activate() {
     if (ranSinceActivate_) {
         // The voice starts afresh as at a program start; the sound and the sequence stay.
-        const PluginState kept = saveState();
+        const PluginState kept = captureState();
         build();
         restoreState(kept);
         if (resampler_) {
@@ -179,6 +184,7 @@ void KorvanePlugin::beginBlock(uint32_t frames) {
     enginePos_ = 0;
     applyPendingLoad();
     readControls();
+    if (stateChanged_) publishState();
     syncPlay();
 }
 
@@ -190,6 +196,7 @@ void KorvanePlugin::readControls() {
         const std::optional<int32_t> p = portPosition(ports[i], *controls_[i]);
         if (!p || *p == lastPort_[i]) continue;
         lastPort_[i] = *p;
+        stateChanged_ = true;
         switch (ports[i].kind) {
             case ControlPort::kKnob:
             case ControlPort::kSwitch:
@@ -348,6 +355,7 @@ void KorvanePlugin::applyPendingLoad() {
         }
         slot.filled.store(false, std::memory_order_release);
         ++slotRead_;
+        stateChanged_ = true;
     }
 }
 
@@ -370,13 +378,37 @@ std::string KorvanePlugin::loadFile(FileKind kind, const std::string& path) {
     return loadCaption(kind) + upperFileName(path);
 }
 
-PluginState KorvanePlugin::saveState() {
+PluginState KorvanePlugin::captureState() {
     PluginState s;
     s.patch = k_->Form5.patch.currentPatch().encode();
     s.seq = k_->Form5.seq.currentSeq().bytes();
     s.nextPhrase = limited(k_->store.NextPhrase, 1, kPhrases);
     s.ports = lastPort_;
     return s;
+}
+
+void KorvanePlugin::publishState() {
+    const int target = 1 - published_.load();
+    if (reading_.load() == target) return;  // stateChanged_ stays: the next block tries again
+    PluginState& s = snapshots_[target];
+    // Into storage of the same sizes: nothing is allocated.
+    s.patch = k_->Form5.patch.currentPatch().encode();
+    s.seq = k_->Form5.seq.currentSeq().bytes();
+    s.nextPhrase = limited(k_->store.NextPhrase, 1, kPhrases);
+    std::copy(lastPort_.begin(), lastPort_.end(), s.ports.begin());
+    published_.store(target);
+    stateChanged_ = false;
+}
+
+PluginState KorvanePlugin::saveState() {
+    for (;;) {
+        const int p = published_.load();
+        reading_.store(p);
+        if (published_.load() != p) continue;  // a newer one came between: read that
+        PluginState copy = snapshots_[p];
+        reading_.store(-1);
+        return copy;
+    }
 }
 
 void KorvanePlugin::restoreState(const PluginState& s) {
@@ -389,6 +421,8 @@ void KorvanePlugin::restoreState(const PluginState& s) {
     k.clock.DoneSeq();
     k.Form3.poll();
     lastPort_ = s.ports;
+    stateChanged_ = true;
+    publishState();
 }
 
 }  // namespace korvane

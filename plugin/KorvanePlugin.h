@@ -58,7 +58,9 @@ public:
     std::string loadFile(FileKind kind, const std::string& path);
 
     // ---- session state ----
+    // Any thread, also while run() runs: the state as the last block start left it.
     PluginState saveState();
+    // Not while run() runs (the host's instantiation class).
     void restoreState(const PluginState& state);
 
     // The instrument, for tests and the benchmark.
@@ -75,6 +77,10 @@ private:
     void renderSpan(int64_t from, int64_t to);
     int64_t engineFrame(uint32_t hostFrame) const;
     void build();
+    // The state as it stands, from the instrument itself (the audio thread, or no run()).
+    PluginState captureState();
+    // After a block start that changed the state: a copy for saveState.
+    void publishState();
     void startResampler();
 
     double hostRate_;
@@ -120,6 +126,14 @@ private:
 public:
     // Blocks that found the resampler's output short (never, unless something is wrong).
     uint64_t underruns() const { return underruns_; }
+
+    // The state for saveState, in two copies: run() writes the one saveState is not reading
+    // and then makes it the published one; should saveState be reading the other, the
+    // publication waits for a later block.
+    PluginState snapshots_[2];
+    std::atomic<int> published_{0};
+    std::atomic<int> reading_{-1};
+    bool stateChanged_ = true;
 
     // Finished file reads waiting for the next block start, taken in the order they were read:
     // the worker fills slots in turn, the block start empties them in turn.

@@ -1,6 +1,11 @@
 #include "ui/Application.h"
 
+#include <signal.h>
+#include <sys/socket.h>
+#include <unistd.h>
+
 #include <QMessageBox>
+#include <QSocketNotifier>
 #include <exception>
 
 namespace korvane::ui {
@@ -8,6 +13,30 @@ namespace korvane::ui {
 Application::Application(int& argc, char** argv) : QApplication(argc, argv), ShowException(showMessage) {
     setApplicationName(QStringLiteral("Korvane"));
     setApplicationDisplayName(QStringLiteral("Korvane"));
+}
+
+namespace {
+// The signal handler may only write a byte; the notifier reads it on the window thread.
+int signalPipe[2] = {-1, -1};
+void onTerminationSignal(int) {
+    const char c = 1;
+    [[maybe_unused]] const ssize_t n = ::write(signalPipe[1], &c, 1);
+}
+}  // namespace
+
+void Application::quitOnTerminationSignals() {
+    if (signalPipe[0] >= 0 || ::socketpair(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0, signalPipe) != 0) return;
+    auto* notifier = new QSocketNotifier(signalPipe[0], QSocketNotifier::Read, this);
+    QObject::connect(notifier, &QSocketNotifier::activated, this, [] {
+        char c;
+        [[maybe_unused]] const ssize_t n = ::read(signalPipe[0], &c, 1);
+        QCoreApplication::quit();
+    });
+    struct sigaction sa = {};
+    sa.sa_handler = onTerminationSignal;
+    sigemptyset(&sa.sa_mask);
+    sa.sa_flags = SA_RESTART;
+    for (int sig : {SIGINT, SIGTERM, SIGHUP}) ::sigaction(sig, &sa, nullptr);
 }
 
 void Application::showMessage(const std::string& message) {

@@ -13,6 +13,10 @@ public:
     Application(int& argc, char** argv);
     bool notify(QObject* receiver, QEvent* event) override;
 
+    // SIGINT, SIGTERM and SIGHUP end the application as closing it does (its loop returns and
+    // the caller shuts down in order), so a recording in progress is finished, not cut off.
+    void quitOnTerminationSignals();
+
     // Shows the error's text; tests replace it.
     std::function<void(const std::string& message)> ShowException;
     static void showMessage(const std::string& message);

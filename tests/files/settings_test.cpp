@@ -1,5 +1,7 @@
 // The settings file: reading without regard to case, values that are not numbers, writes in place
 // that leave every other line alone, and saves that never leave a half-written or lost file.
+#include "files/Settings.h"
+
 #include <gtest/gtest.h>
 #include <sys/resource.h>
 #include <sys/stat.h>
@@ -10,7 +12,6 @@
 #include <stdexcept>
 
 #include "files/IniFile.h"
-#include "files/Settings.h"
 #include "tests/TestFiles.h"
 #include "tests/support/WithoutRootOverride.h"
 
@@ -27,7 +28,8 @@ std::string readText(const std::string& path) {
 
 std::vector<std::string> filesIn(const std::string& dir) {
     std::vector<std::string> names;
-    for (const auto& e : std::filesystem::directory_iterator(dir)) names.push_back(e.path().filename().string());
+    for (const auto& e : std::filesystem::directory_iterator(dir))
+        names.push_back(e.path().filename().string());
     std::sort(names.begin(), names.end());
     return names;
 }
@@ -55,9 +57,9 @@ TEST(IniFile, ReadsWithoutRegardToCaseAndGivesTheDefaultForWhatIsNotANumber) {
         const char* key;
         int32_t value;
     };
-    const Case cases[] = {{"plain", 42},   {"neg", -5},     {"plus", 7},       {"blank", -1},
-                          {"word", -1},    {"trailing", -1}, {"hex", -1},      {"signs", -1},
-                          {"huge", -1},    {"max", INT32_MAX}, {"spaces", -1}, {"missing", -1}};
+    const Case cases[] = {{"plain", 42}, {"neg", -5},        {"plus", 7},    {"blank", -1},
+                          {"word", -1},  {"trailing", -1},   {"hex", -1},    {"signs", -1},
+                          {"huge", -1},  {"max", INT32_MAX}, {"spaces", -1}, {"missing", -1}};
     for (const Case& c : cases) EXPECT_EQ(ini.ReadInteger("numbers", c.key, -1), c.value) << c.key;
     EXPECT_TRUE(ini.ReadBool("Numbers", "neg", false));
     EXPECT_FALSE(IniFile::parse("[m]\nd=0\n").ReadBool("M", "D", true));

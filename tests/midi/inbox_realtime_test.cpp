@@ -14,7 +14,8 @@ TEST(MidiInbox, TheSendingThreadNeverAllocatesOrLocks) {
     test::RealtimeCount count;
     std::thread sender([&] {
         count.during([&] {
-            for (int i = 0; i < 2000; ++i) inbox.push(0, MidiEvent{0x90, static_cast<uint8_t>(i & 0x7F), 0x64, 0, 0});  // past full too
+            for (int i = 0; i < 2000; ++i)
+                inbox.push(0, MidiEvent{0x90, static_cast<uint8_t>(i & 0x7F), 0x64, 0, 0});  // past full too
         });
     });
     sender.join();

@@ -13,8 +13,8 @@
 #include "audio/WaveOut.h"
 #include "midi/RtMidiPort.h"
 #include "tests/TestFiles.h"
-#include "tests/files/ScriptedDialog.h"
 #include "tests/audio/StreamFixture.h"
+#include "tests/files/ScriptedDialog.h"
 #include "tests/support/JackServer.h"
 
 using namespace korvane;
@@ -24,7 +24,9 @@ namespace {
 // A program with one MIDI output port, "<client>:out".
 struct Player {
     RtMidiOut out;
-    explicit Player(const std::string& client) : out(RtMidi::UNIX_JACK, client) { out.openVirtualPort("out"); }
+    explicit Player(const std::string& client) : out(RtMidi::UNIX_JACK, client) {
+        out.openVirtualPort("out");
+    }
     void send(std::vector<unsigned char> bytes) { out.sendMessage(&bytes); }
 };
 
@@ -137,12 +139,13 @@ TEST_F(JackMidi, ADeviceOpenedByItsListedNameDeliversExactBytesAndPlaysTheVoice)
 
 TEST_F(JackMidi, TheDeviceListNamesPortsAsJackDoesAndFollowsWhatIsPluggedIn) {
     startKorvane();
-    Player a("kvfirst");
-    Player b("kvsecond");
+    auto a = std::make_unique<Player>("kvfirst");
+    auto b = std::make_unique<Player>("kvsecond");
     const std::vector<std::string> names = rtPort->productNames();
     EXPECT_EQ(std::count(names.begin(), names.end(), "kvfirst:out"), 1);
     EXPECT_EQ(std::count(names.begin(), names.end(), "kvsecond:out"), 1);
-    EXPECT_EQ(std::count_if(names.begin(), names.end(), [](const std::string& n) { return n.find("Korvane") == 0; }),
+    EXPECT_EQ(std::count_if(names.begin(), names.end(),
+                            [](const std::string& n) { return n.find("Korvane") == 0; }),
               0);  // not its own port
     try {
         rtPort->open("kvthird:out");
@@ -154,11 +157,32 @@ TEST_F(JackMidi, TheDeviceListNamesPortsAsJackDoesAndFollowsWhatIsPluggedIn) {
 
     // A keyboard plugged in while a device is open is listed the next time the dialog is shown.
     openFromTheList("kvfirst:out");
-    Player late("kvlate");
+    auto late = std::make_unique<Player>("kvlate");
     k->Form2.Show();
     const auto& items = k->Form2.ComboBox1.Items;
     EXPECT_EQ(std::count(items.begin(), items.end(), "kvlate:out"), 1);
     EXPECT_EQ(k->Form2.ComboBox1.Text(), "kvfirst:out");
+
+    // The server goes away under the open port: listing and closing still work, and opening the
+    // device again is the component's error.
+    server.stop();
+    // (libjack frees the clients of a dead server when the process next connects, so the
+    // players go before Korvane looks again.)
+    a.reset();
+    b.reset();
+    late.reset();
+    // Korvane hears of it; then another part of the program (the sound output trying again)
+    // connects, which frees every client of the dead server.
+    ASSERT_TRUE(test::waitFor([&] { return rtPort->jackServerGone(); }));
+    { RtMidiIn other(RtMidi::UNIX_JACK, "kvother"); }
+    k->Form2.Show();
+    k->Form2.CheckBox1.Checked = true;
+    k->Form2.MMSpeedButton1Click();
+    EXPECT_FALSE(k->Form2.MidiOpen);
+    k->Form2.Show();
+    EXPECT_TRUE(k->Form2.ComboBox1.Items.empty());
+    k->Form2.CheckBox1.Checked = false;
+    EXPECT_THROW(k->Form2.MMSpeedButton1Click(), MidiError);
 }
 
 TEST_F(JackMidi, ASequencerConnectedToKorvanesOwnPortPlaysANoteThroughTheRunningStream) {
@@ -182,7 +206,8 @@ TEST_F(JackMidi, ASequencerConnectedToKorvanesOwnPortPlaysANoteThroughTheRunning
     sequencer.send({0x90, 0x45, 0x64});
     ASSERT_TRUE(deliver());
     EXPECT_EQ(k->Form2.Edit1(), "90 45 64");
-    EXPECT_TRUE(test::waitFor([&] { return played.sounding.load() >= before + 10; })) << "the note is not heard";
+    EXPECT_TRUE(test::waitFor([&] { return played.sounding.load() >= before + 10; }))
+        << "the note is not heard";
 
     sequencer.send({0x80, 0x45, 0x00});
     ASSERT_TRUE(deliver());

@@ -42,6 +42,10 @@ public:
         input_ = fds[1];
     }
     ~Running() { stop(); }
+    // Text on its standard input.
+    bool send(const std::string& text) {
+        return input_ >= 0 && ::write(input_, text.data(), text.size()) == static_cast<ssize_t>(text.size());
+    }
     bool alive() { return pid_ > 0 && ::waitpid(pid_, nullptr, WNOHANG) == 0; }
     void stop() {
         if (input_ >= 0) ::close(input_);
@@ -62,8 +66,9 @@ private:
     int input_ = -1;
 };
 
+// Up to 30 s: a loaded machine starts jalv slowly.
 bool waitForPort(const std::string& port) {
-    for (int i = 0; i < 100; ++i) {
+    for (int i = 0; i < 300; ++i) {
         if (JackServer::run({"sh", "-c", "jack_lsp | grep -qx '" + port + "'"}) == 0) return true;
         std::this_thread::sleep_for(std::chrono::milliseconds(100));
     }
@@ -79,7 +84,10 @@ TEST(PluginJackTest, JalvPlaysTheNotesJackMidiseqSendsAtTheirPitch) {
     Running jalv({"jalv", "-x", "-n", name, "-c", "osc1_wave=4", "-c", "osc2_wave=4", "-c", "seq_mode=1",
                   "urn:korvane:lv2:instrument"},
                  tmp.path("jalv.log"));
-    ASSERT_TRUE(waitForPort(name + ":out")) << korvane::testing::readAll(tmp.path("jalv.log")).size();
+    ASSERT_TRUE(waitForPort(name + ":out")) << [&] {
+        const auto log = korvane::testing::readAll(tmp.path("jalv.log"));
+        return std::string(log.begin(), log.end());
+    }();
     // Note 81 (440 Hz with the MIDI handler's octave) for half of every second.
     Running seq({"jack_midiseq", "seq", "44100", "0", "81", "22050"}, tmp.path("seq.log"));
     ASSERT_TRUE(waitForPort("seq:out"));
@@ -110,6 +118,42 @@ TEST(PluginJackTest, JalvPlaysTheNotesJackMidiseqSendsAtTheirPitch) {
     std::sort(periods.begin(), periods.end());
     const double median = periods[periods.size() / 2];
     EXPECT_NEAR(44100.0 / median, 440.0, 1.0);
+}
+
+TEST(PluginJackTest, JalvFollowsTheJackTransport) {
+    JackServer jack;
+    ASSERT_TRUE(jack.ok());
+    korvane::testing::TempDir tmp;
+    const std::string name = "korvane-" + std::to_string(::getpid());
+    Running jalv({"jalv", "-x", "-n", name, "urn:korvane:lv2:instrument"}, tmp.path("jalv.log"));
+    ASSERT_TRUE(waitForPort(name + ":out"));
+    const std::string wav = tmp.path("out.wav");
+    // jack_transport's console starts the transport (120 beats a minute by default).
+    Running control({"jack_transport"}, tmp.path("transport.log"));
+    ASSERT_TRUE(control.send("play\n"));
+    std::this_thread::sleep_for(std::chrono::milliseconds(500));
+    ASSERT_EQ(JackServer::run({"jack_rec", "-f", wav, "-d", "2", "-b", "16", name + ":out"}), 0);
+    control.stop();
+    jalv.stop();
+
+    const korvane::testing::Bytes b = korvane::testing::readAll(wav);
+    std::vector<int16_t> s;
+    for (size_t i = 44; i + 1 < b.size(); i += 2) s.push_back(static_cast<int16_t>(b[i] | b[i + 1] << 8));
+    // The start-up sequence plays: a note on every sixteenth, released at half the step, so
+    // each step begins after silence. Its onsets lie 5512.5 frames apart on the host's grid.
+    std::vector<size_t> onsets;
+    size_t quiet = 0;
+    for (size_t i = 0; i < s.size(); ++i) {
+        if (std::abs(s[i]) < 8) {
+            ++quiet;
+        } else {
+            if (quiet > 500) onsets.push_back(i);
+            quiet = 0;
+        }
+    }
+    ASSERT_GE(onsets.size(), 10u);
+    for (size_t i = 1; i < onsets.size(); ++i)
+        EXPECT_NEAR(static_cast<double>(onsets[i] - onsets[i - 1]), 5512.5, 3.0) << i;
 }
 
 }  // namespace

@@ -6,6 +6,8 @@
 #include <lv2/port-props/port-props.h>
 
 #include <cmath>
+#include <fstream>
+#include <iterator>
 #include <map>
 #include <set>
 
@@ -166,3 +168,10 @@ TEST(PluginPortsTest, EveryControlOfTheTableIsAPortWithItsRangeStartValueAndItem
 }
 
 }  // namespace
+
+TEST(PluginPortsTest, TheManualListsEveryParameter) {
+    std::ifstream in(std::string(KORVANE_SOURCE_DIR) + "/docs/plugin.md");
+    const std::string doc(std::istreambuf_iterator<char>(in), {});
+    for (const ControlPort& c : controlPorts())
+        EXPECT_NE(doc.find(std::string("| `") + c.symbol + "` | " + c.name + " | "), std::string::npos) << c.symbol;
+}

@@ -14,6 +14,7 @@
 #include <vector>
 
 #include "audio/OfflineOutput.h"
+#include "midi/TestMidiPort.h"
 #include "tests/TestFiles.h"
 #include "ui/Desktop.h"
 #include "ui/FrontPanel.h"
@@ -49,21 +50,28 @@ void whenModal(std::function<void(W*)> answer) {
 struct Desktop {
     TempDir dir;
     OfflineOutput* output = nullptr;
+    TestMidiPort* midi = nullptr;  // one device, "Keys"
+    bool midiFailsToOpen = false;
     std::unique_ptr<ui::Desktop> app;
     std::vector<std::string> told, errors;
 
-    // midiPort: the instrument's MIDI port (null: one without devices).
-    explicit Desktop(bool captureMessages = true, std::unique_ptr<MidiPort> midiPort = nullptr) {
+    explicit Desktop(bool captureMessages = true, bool midiFails = false) : midiFailsToOpen(midiFails) {
         app = std::make_unique<ui::Desktop>(
             [this](Engine& e, DspMeter&) {
                 auto o = std::make_unique<OfflineOutput>(e);
                 output = o.get();
                 return o;
             },
-            [this, port = std::make_shared<std::unique_ptr<MidiPort>>(std::move(midiPort))]() mutable {
+            [this] {
                 Instrument::Environment env;
                 env.dialogFolder = dir.dir;
-                env.midiPort = std::move(*port);
+                // MIDI input on: it starts disabled.
+                writeText(dir.path("Korvane3.INI"), "[Midi]\nDisabled=0\n");
+                env.settingsPath = dir.path("Korvane3.INI");
+                auto port = std::make_unique<TestMidiPort>(std::vector<std::string>{"Keys"});
+                port->failOpen = midiFailsToOpen;
+                midi = port.get();
+                env.midiPort = std::move(port);
                 return env;
             });
         if (captureMessages) app->Tell = [this](const std::string& m) { told.push_back(m); };

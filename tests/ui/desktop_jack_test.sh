@@ -72,7 +72,9 @@ else
     # The stream falls back to the clock, and a message says the output is silent.
     timeout 5 xdotool search --sync --onlyvisible --name '^Korvane$' >/dev/null || fail "no message about the silent output"
 fi
-kill "$kpid"; wait "$kpid" 2>/dev/null
+# A termination signal ends korvane as closing it does.
+kill -TERM "$kpid"; wait "$kpid"; rc=$?
+[ "$rc" = 0 ] || fail "korvane ended with status $rc on SIGTERM"
 exit 0
 SESSION
 chmod +x "$work/session.sh"

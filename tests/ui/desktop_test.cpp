@@ -17,6 +17,7 @@
 #include "ui/HelpWindow.h"
 #include "ui/QtFileDialog.h"
 #include "ui/kit/Caption.h"
+#include "ui/kit/Selector.h"
 
 namespace korvane {
 namespace {
@@ -274,6 +275,44 @@ TEST(DesktopTest, ExitAndClosingThePanelEndTheApplicationWithTheStreamStopped) {
         EXPECT_TRUE(d.app->ended());
         EXPECT_FALSE(d.app->splash().isVisible());
     }
+}
+
+TEST(DesktopTest, MidiNotesReachTheEngineOnTheWindowThread) {
+    testing::Desktop d;
+    d.started();
+    ASSERT_EQ(d.midi->openDevice, "Keys");
+    Engine& e = d.engine();
+    ASSERT_TRUE(d.midi->send({0x90, 69, 100}));
+    EXPECT_TRUE(QTest::qWaitFor([&] { return e.VolEnvStage == kAttack && e.Osc1Freq > 100.0L; }, 3000))
+        << double(e.Osc1Freq) << " stage " << int(e.VolEnvStage) << " " << d.app->instrument()->midi.Edit1;
+    ASSERT_TRUE(d.midi->send({0x80, 69, 0}));
+    EXPECT_TRUE(QTest::qWaitFor([&] { return e.VolEnvStage == kRelease; }, 3000));
+}
+
+TEST(DesktopTest, AMidiDeviceThatCannotBeOpenedIsShownOnceTheWindowsAreUp) {
+    testing::Desktop d(true, true);
+    d.started();
+    EXPECT_TRUE(QTest::qWaitFor([&] { return !d.errors.empty(); }, 3000));
+    ASSERT_EQ(d.errors.size(), 1u);
+    EXPECT_EQ(d.errors[0], "MIDI input device Keys cannot be opened");
+}
+
+TEST(DesktopTest, ASelectorTurnsGreyWithTheFocusAndItsChoiceIsStored) {
+    testing::Desktop d;
+    ui::FrontPanel& panel = d.started();
+    auto* sel = panel.findChild<kit::Selector*>("ComboBox8");
+    ASSERT_NE(sel, nullptr);
+    EXPECT_EQ(sel->currentText(), "None");
+    EXPECT_EQ(sel->count(), 6);
+    sel->setFocus(Qt::TabFocusReason);
+    EXPECT_EQ(d.form().comboBox(8).Color, kGray128);
+    EXPECT_TRUE(sel->styleSheet().contains("#808080"));
+    const std::string shown = d.form().MMLEDLABEL1.Caption();
+    sel->activated(4);  // "OSC2", as the list reports a user's choice
+    EXPECT_EQ(d.engine().RingModSource.load(), 11);
+    EXPECT_EQ(d.form().MMLEDLABEL1.Caption(), shown);
+    panel.knob(25)->setFocus(Qt::TabFocusReason);
+    EXPECT_EQ(d.form().comboBox(8).Color, kBlack);
 }
 
 TEST(DesktopTest, TheErrorHandlerShowsAComponentsErrorAndTheApplicationGoesOn) {

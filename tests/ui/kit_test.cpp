@@ -8,7 +8,10 @@
 #include "ui/kit/Knob.h"
 #include "ui/kit/LedDisplay.h"
 #include "ui/kit/LedFont.h"
+#include "ui/kit/LedSpin.h"
 #include "ui/kit/LedSwitch.h"
+#include "ui/kit/RoundButton.h"
+#include "ui/kit/Slider.h"
 #include "ui/kit/ScrewPanel.h"
 
 namespace korvane::kit {
@@ -148,6 +151,74 @@ TEST(ScrewPanelTest, PressesOnTheBackgroundReachItButNotThoseOnItsControls) {
     QTest::mouseClick(&panel, Qt::RightButton, Qt::NoModifier, QPoint(200, 30));
     QTest::mouseClick(&display, Qt::LeftButton, Qt::NoModifier, QPoint(10, 5));
     EXPECT_EQ(seen, (std::vector<std::pair<char, Qt::MouseButton>>{{'d', Qt::RightButton}, {'u', Qt::RightButton}}));
+}
+
+TEST(SliderTest, TheHighestPositionIsAtTheTopAndDragsFollowThePointer) {
+    RangeControl model(1, 37, 19);
+    model.Loaded();
+    Slider slider(model, nullptr, 16, 100);
+    slider.show();
+    EXPECT_EQ(slider.thumbTop(37), 0);
+    EXPECT_EQ(slider.thumbTop(1), 100 - Slider::kThumbHeight);
+    QTest::keyClick(&slider, Qt::Key_Up);
+    EXPECT_EQ(model.Value(), 20);
+    QTest::keyClick(&slider, Qt::Key_PageDown);
+    EXPECT_EQ(model.Value(), 10);
+    // Grab the thumb and pull it to the top; a press below it jumps there.
+    const int top = slider.thumbTop(model.Value());
+    QTest::mousePress(&slider, Qt::LeftButton, Qt::NoModifier, QPoint(8, top + 2));
+    QTest::mouseMove(&slider, QPoint(8, 2));
+    QTest::mouseRelease(&slider, Qt::LeftButton, Qt::NoModifier, QPoint(8, 2));
+    EXPECT_EQ(model.Value(), 37);
+    QTest::mouseClick(&slider, Qt::LeftButton, Qt::NoModifier, QPoint(8, 99));
+    EXPECT_EQ(model.Value(), 1);
+}
+
+TEST(LedSpinTest, ArrowsKeysAndTypedNumbersSetTheModelWithinItsRange) {
+    SpinEdit model(1, 16, 16);
+    model.Loaded();
+    LedSpin spin(model, 3, nullptr);
+    spin.show();
+    EXPECT_EQ(spin.shownText(), " 16");
+    QTest::mouseClick(&spin, Qt::LeftButton, Qt::NoModifier, QPoint(spin.width() - 4, spin.height() - 3));
+    EXPECT_EQ(model.Value(), 15);
+    QTest::mouseClick(&spin, Qt::LeftButton, Qt::NoModifier, QPoint(spin.width() - 4, 2));
+    QTest::mouseClick(&spin, Qt::LeftButton, Qt::NoModifier, QPoint(spin.width() - 4, 2));  // stops at 16
+    EXPECT_EQ(model.Value(), 16);
+    QTest::keyClick(&spin, Qt::Key_Down);
+    EXPECT_EQ(model.Value(), 15);
+    QTest::keyClicks(&spin, "7");
+    EXPECT_EQ(spin.shownText(), "  7");
+    EXPECT_EQ(model.Value(), 15);  // until Enter
+    QTest::keyClick(&spin, Qt::Key_Return);
+    EXPECT_EQ(model.Value(), 7);
+    QTest::keyClicks(&spin, "99");
+    QTest::keyClick(&spin, Qt::Key_Enter);
+    EXPECT_EQ(model.Value(), 16);
+}
+
+TEST(LedTextTest, ShowsItsStringInItsCells) {
+    std::string note = "C#";
+    LedText left(note, 3, nullptr), right(note, 3, nullptr, true);
+    EXPECT_EQ(left.shownText(), "C# ");
+    EXPECT_EQ(right.shownText(), " C#");
+    note = "LONGER";
+    EXPECT_EQ(left.shownText(), "LON");
+    EXPECT_EQ(left.size(), QSize(3 * 11 + 4, 17));
+}
+
+TEST(HemisphereButtonTest, AClickPressesItInItsGroup) {
+    RoundButton a, b;
+    std::array<RoundButton*, 2> group{&a, &b};
+    int handled = 0;
+    b.OnClick = [&] { ++handled; };
+    HemisphereButton view(b, [&] { pressRoundButton(group, 1); }, nullptr);
+    a.Down = true;
+    view.show();
+    QTest::mouseClick(&view, Qt::LeftButton);
+    EXPECT_TRUE(b.Down);
+    EXPECT_FALSE(a.Down);
+    EXPECT_EQ(handled, 1);
 }
 
 }  // namespace

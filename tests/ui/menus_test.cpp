@@ -44,18 +44,12 @@ void choose(QMenu& menu, const char* text) {
     QTest::mouseClick(&menu, Qt::LeftButton, Qt::NoModifier, menu.actionGeometry(a).center());
 }
 
-// A desktop with a keyboard "Keys" whose messages reach the front panel through the MIDI input.
+// The desktop, whose keyboard "Keys" reaches the front panel through the MIDI input.
 struct KeysDesktop {
-    TestMidiPort* keys;
     testing::Desktop d;
-    ui::FrontPanel& panel;
+    ui::FrontPanel& panel = d.started();
+    TestMidiPort* keys = d.midi;
 
-    KeysDesktop() : KeysDesktop(std::make_unique<TestMidiPort>(std::vector<std::string>{"Keys"})) {}
-    explicit KeysDesktop(std::unique_ptr<TestMidiPort> port) : keys(port.get()), d(true, std::move(port)), panel(d.started()) {
-        TForm2& setup = d.app->instrument()->Form2;
-        setup.CheckBox1.Checked = false;  // "Disable midi input" off
-        setup.OpenDevs();
-    }
     MidiLearn& learn() { return d.app->instrument()->learn; }
     QString shown() const { return panel.display()->shownText().trimmed(); }
     // A controller message on channel 1, once the panel has taken it.

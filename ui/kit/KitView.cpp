@@ -16,6 +16,16 @@ void KitWidget::sync() {
     update();
 }
 
+void KitWidget::focusInEvent(QFocusEvent* event) {
+    QWidget::focusInEvent(event);
+    sync();
+}
+
+void KitWidget::focusOutEvent(QFocusEvent* event) {
+    QWidget::focusOutEvent(event);
+    sync();
+}
+
 void KitWidget::mousePressEvent(QMouseEvent* event) { event->accept(); }
 void KitWidget::mouseReleaseEvent(QMouseEvent* event) { event->accept(); }
 

@@ -38,6 +38,9 @@ protected:
     // Presses on a control are its own: they never reach the panel beneath it.
     void mousePressEvent(QMouseEvent* event) override;
     void mouseReleaseEvent(QMouseEvent* event) override;
+    // A widget that draws its focus is brought up to date when the focus comes and goes.
+    void focusInEvent(QFocusEvent* event) override;
+    void focusOutEvent(QFocusEvent* event) override;
 
 private:
     uint64_t painted_ = ~uint64_t{0};

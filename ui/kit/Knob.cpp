@@ -8,6 +8,7 @@
 #include <cmath>
 
 #include "ui/kit/KitStyle.h"
+#include "ui/kit/RangeKeys.h"
 
 namespace korvane::kit {
 
@@ -16,10 +17,7 @@ Knob::Knob(RangeControl& model, QWidget* parent) : KitWidget(parent, kSize, kSiz
     setCursor(Qt::SizeVerCursor);
 }
 
-int32_t Knob::step() const {
-    const int64_t span = int64_t{model_.MaxValue()} - model_.MinValue();
-    return static_cast<int32_t>(std::max<int64_t>(1, span / 100));
-}
+int32_t Knob::step() const { return rangeStep(model_); }
 
 int Knob::dragSpan() const {
     // Small ranges move a position every few pixels; large ones over a comfortable hand's travel.
@@ -39,7 +37,7 @@ uint64_t Knob::stateKey() const {
 
 bool Knob::event(QEvent* event) {
     // Taken before the window's shortcuts (Page Up/Down are also "Previous/Next patch").
-    if (event->type() == QEvent::ShortcutOverride && keyTarget(*static_cast<QKeyEvent*>(event))) {
+    if (event->type() == QEvent::ShortcutOverride && keyedPosition(model_, *static_cast<QKeyEvent*>(event))) {
         event->accept();
         return true;
     }
@@ -116,49 +114,19 @@ void Knob::mouseReleaseEvent(QMouseEvent* event) {
 
 void Knob::wheelEvent(QWheelEvent* event) {
     event->accept();
-    // Whole notches of 120; a fine wheel sums its parts.
-    wheelRemainder_ += event->angleDelta().y() + event->angleDelta().x();
-    const int notches = wheelRemainder_ / 120;
-    if (notches == 0) return;
-    wheelRemainder_ -= notches * 120;
-    const int32_t unit = (event->modifiers() & Qt::ShiftModifier) ? 1 : step();
-    moveTo(int64_t{model_.Value()} + int64_t{notches} * unit);
-}
-
-std::optional<int64_t> Knob::keyTarget(const QKeyEvent& key) const {
-    const int32_t unit = (key.modifiers() & Qt::ShiftModifier) ? 1 : step();
-    const int64_t v = model_.Value();
-    switch (key.key()) {
-        case Qt::Key_Up:
-        case Qt::Key_Right: return v + unit;
-        case Qt::Key_Down:
-        case Qt::Key_Left: return v - unit;
-        case Qt::Key_PageUp: return v + int64_t{10} * unit;
-        case Qt::Key_PageDown: return v - int64_t{10} * unit;
-        case Qt::Key_Home: return model_.MinValue();
-        case Qt::Key_End: return model_.MaxValue();
-        default: return std::nullopt;
-    }
+    if (const auto to = wheel_.position(model_, *event)) moveTo(*to);
 }
 
 void Knob::keyPressEvent(QKeyEvent* event) {
-    const std::optional<int64_t> target = keyTarget(*event);
-    if (!target) {
+    const auto to = keyedPosition(model_, *event);
+    if (!to) {
         KitWidget::keyPressEvent(event);
         return;
     }
-    moveTo(*target);
     event->accept();
+    moveTo(*to);
 }
 
-void Knob::focusInEvent(QFocusEvent* event) {
-    KitWidget::focusInEvent(event);
-    sync();
-}
 
-void Knob::focusOutEvent(QFocusEvent* event) {
-    KitWidget::focusOutEvent(event);
-    sync();
-}
 
 }  // namespace korvane::kit

@@ -4,10 +4,9 @@
 // focus these keys are the knob's, even where the window gives them to a menu command.
 #pragma once
 
-#include <optional>
-
 #include "controls/Controls.h"
 #include "ui/kit/KitView.h"
+#include "ui/kit/RangeKeys.h"
 
 namespace korvane::kit {
 
@@ -36,19 +35,15 @@ protected:
     void mouseReleaseEvent(QMouseEvent* event) override;
     void wheelEvent(QWheelEvent* event) override;
     void keyPressEvent(QKeyEvent* event) override;
-    void focusInEvent(QFocusEvent* event) override;
-    void focusOutEvent(QFocusEvent* event) override;
 
 private:
-    // Where a key takes the knob; nothing for a key that is not the knob's.
-    std::optional<int64_t> keyTarget(const QKeyEvent& key) const;
     void moveTo(int64_t position);
 
     RangeControl& model_;
     bool dragging_ = false;
     QPoint dragStart_;
     int32_t dragValue_ = 0;
-    int wheelRemainder_ = 0;
+    WheelSteps wheel_;
 };
 
 }  // namespace korvane::kit

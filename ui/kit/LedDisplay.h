@@ -3,10 +3,21 @@
 // not reach the panel beneath).
 #pragma once
 
+#include <string>
+#include <string_view>
+
 #include "panel/LedLabel.h"
 #include "ui/kit/KitView.h"
 
+class QPainter;
+
 namespace korvane::kit {
+
+// Draws text in LED cells of 11 x 13 from (left, top): one character a cell, lit dots aqua, unlit
+// navy; a character without a glyph is a blank cell.
+void paintLedCells(QPainter& p, int left, int top, std::string_view cells);
+// Black inside a lowered bevel of two pixels.
+void paintLedWindow(QPainter& p, const QRect& r);
 
 class LedDisplay : public KitWidget {
 public:
@@ -22,6 +33,28 @@ protected:
 
 private:
     LedLabel& model_;
+};
+
+}  // namespace korvane::kit
+
+namespace korvane::kit {
+
+// A short LED readout (a step's note or octave, a spin's number): a view of a string, in as many
+// cells as fit, right-aligned when asked, inside the same lowered bevel.
+class LedText : public KitWidget {
+public:
+    LedText(const std::string& text, int cells, QWidget* parent, bool alignRight = false);
+    QString shownText() const;
+
+protected:
+    uint64_t stateKey() const override;
+    void paintEvent(QPaintEvent* event) override;
+
+private:
+    std::string cells() const;
+    const std::string& text_;
+    int cells_;
+    bool right_;
 };
 
 }  // namespace korvane::kit

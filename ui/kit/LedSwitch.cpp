@@ -85,15 +85,7 @@ void LedSwitchButton::keyPressEvent(QKeyEvent* event) {
     KitWidget::keyPressEvent(event);
 }
 
-void LedSwitchButton::focusInEvent(QFocusEvent* event) {
-    KitWidget::focusInEvent(event);
-    sync();
-}
 
-void LedSwitchButton::focusOutEvent(QFocusEvent* event) {
-    KitWidget::focusOutEvent(event);
-    sync();
-}
 
 LedLamp::LedLamp(Led& model, QWidget* parent, int size) : KitWidget(parent, size, size), model_(model) {}
 

@@ -1,0 +1,40 @@
+// The LED spin edit: a view of a SpinEdit, its number in LED cells with two arrow buttons beside
+// them. The arrows, the wheel and the Up/Down keys count in ones (Page Up/Down in tens); typed
+// digits followed by Enter set the number as typed text (the model limits it).
+#pragma once
+
+#include <string>
+
+#include "controls/Controls.h"
+#include "ui/kit/KitView.h"
+#include "ui/kit/RangeKeys.h"
+
+namespace korvane::kit {
+
+class LedSpin : public KitWidget {
+public:
+    static constexpr int kArrowWidth = 13;
+
+    LedSpin(SpinEdit& model, int cells, QWidget* parent);
+    SpinEdit& model() { return model_; }
+    QString shownText() const;
+
+protected:
+    uint64_t stateKey() const override;
+    void paintEvent(QPaintEvent* event) override;
+    void mousePressEvent(QMouseEvent* event) override;
+    void wheelEvent(QWheelEvent* event) override;
+    void keyPressEvent(QKeyEvent* event) override;
+    void focusOutEvent(QFocusEvent* event) override;
+
+private:
+    void moveTo(int64_t position);
+    std::string cells() const;
+
+    SpinEdit& model_;
+    int cells_;
+    std::string typed_;  // digits typed since the last Enter, shown instead of the value
+    WheelSteps wheel_;
+};
+
+}  // namespace korvane::kit
