@@ -11,6 +11,12 @@ namespace korvane::ui {
 namespace {
 // A name is shown as it is: an "&" in it is no accelerator.
 QString menuText(const std::string& name) { return QString::fromStdString(name).replace('&', QStringLiteral("&&")); }
+
+void afterLoad(FrontPanel& panel) {
+    panel.syncAll();
+    // The next Page key steps on through the patches rather than turning the knob last touched.
+    panel.centralWidget()->setFocus(Qt::OtherFocusReason);
+}
 }  // namespace
 
 PresetsMenu::PresetsMenu(FrontPanel& panel, MainCommands& commands, const PresetBank& bank) : QObject(&panel) {
@@ -27,7 +33,7 @@ PresetsMenu::PresetsMenu(FrontPanel& panel, MainCommands& commands, const Preset
             QAction* a = kind->addAction(menuText(e.name));
             QObject::connect(a, &QAction::triggered, this, [&panel, &commands, e] {
                 commands.choosePreset(e);
-                panel.syncAll();
+                afterLoad(panel);
             });
         }
     }
@@ -42,7 +48,7 @@ PresetsMenu::PresetsMenu(FrontPanel& panel, MainCommands& commands, const Preset
         a->setShortcut(QKeySequence(key));
         QObject::connect(a, &QAction::triggered, this, [&panel, &commands, fn] {
             (commands.*fn)();
-            panel.syncAll();
+            afterLoad(panel);
         });
         file->insertAction(record, a);
         return a;

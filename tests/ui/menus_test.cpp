@@ -9,6 +9,7 @@
 #include <algorithm>
 
 #include "files/PatchFile.h"
+#include "ui/HelpWindow.h"
 #include "files/PresetBank.h"
 #include "midi/TestMidiPort.h"
 #include "tests/ui/DesktopFixture.h"
@@ -269,12 +270,43 @@ TEST(PresetsMenu, NextAndPreviousPatchStepInNameOrderAndAFocusedKnobKeepsThePage
     key(Qt::Key_PageDown);
     EXPECT_EQ(d.form().MMWheel(25).Value(), before);
 
-    // A click on the panel's background takes the keys back for the patches.
+    // A click on the panel's background, or a patch chosen from the menu, takes the keys back
+    // for the patches.
     QTest::mouseClick(panel.section(0), Qt::LeftButton, Qt::NoModifier, QPoint(3, 30));
     EXPECT_FALSE(volume.hasFocus());
     key(Qt::Key_PageDown);
     EXPECT_EQ(shown(), "LOAD PATCH : C.KVP");
+    QTest::mouseClick(&volume, Qt::LeftButton);
+    ASSERT_TRUE(volume.hasFocus());
+    panel.menuItem("Previouspatch1")->trigger();
+    EXPECT_EQ(shown(), "LOAD PATCH : B.KVP");
+    key(Qt::Key_PageUp);
+    EXPECT_EQ(shown(), "LOAD PATCH : A.KVP");
     EXPECT_EQ(d.form().MMWheel(25).Value(), before);
+}
+
+TEST(PresetsMenu, TheManualDescribesEveryFactorySoundAndMidiLearn) {
+    testing::Desktop d;
+    ui::FrontPanel& panel = d.started();
+    testing::writeAll(d.dir.path("Korvane.HLP"), testing::readAll(KORVANE_MANUAL));
+    d.app->commands()->ExecutablePath = [&] { return d.dir.path("korvane"); };
+    panel.menuItem("Help2")->trigger();
+    ASSERT_NE(d.app->helpWindow(), nullptr);
+    const QString text = d.app->helpWindow()->browser().toPlainText();
+    // The sounds' section runs from its heading (after the contents' line) to the next one, "MIDI".
+    const qsizetype from = text.lastIndexOf("\nFactory sounds\n"), to = text.indexOf("\nMIDI\n", from);
+    ASSERT_GE(from, 0);
+    ASSERT_GT(to, from);
+    const QString sounds = text.mid(from, to - from);
+    for (const PresetGroup& g : PresetBank().groups()) {
+        EXPECT_TRUE(sounds.contains("\n" + QString::fromStdString(g.title) + "\n")) << g.title;
+        for (const PresetEntry& e : g.entries)
+            EXPECT_TRUE(sounds.contains("\n" + QString::fromStdString(e.name) + "\n")) << e.name;  // a cell of its own
+    }
+    const qsizetype learn = text.lastIndexOf("\nMIDI learn\n");
+    ASSERT_GT(learn, to);
+    for (const char* said : {"Learn MIDI controller", "Forget MIDI controller", "Escape", "MIDI LEARN CANCELLED"})
+        EXPECT_TRUE(text.indexOf(said, learn) >= 0) << said;
 }
 
 }  // namespace
