@@ -9,7 +9,11 @@
 namespace korvane::ui {
 
 LearnMenu::LearnMenu(FrontPanel& panel, MidiLearn& learn)
-    : QObject(&panel), panel_(panel), learn_(learn), menu_(&panel), escape_(QKeySequence(Qt::Key_Escape), &panel) {
+    : QObject(&panel),
+      panel_(panel),
+      learn_(learn),
+      menu_(&panel),
+      escape_(QKeySequence(Qt::Key_Escape), &panel) {
     menu_.setObjectName(QStringLiteral("LearnMenu"));
     const auto watch = [this](QWidget* view, LearnTarget target) {
         if (view == nullptr) return;
@@ -17,7 +21,8 @@ LearnMenu::LearnMenu(FrontPanel& panel, MidiLearn& learn)
         view->installEventFilter(this);
     };
     for (int n = 1; n <= kWheelCount; ++n) watch(panel.knob(n), LearnTarget::knob(n));
-    for (int n : {2, 17, 23}) watch(panel.findChild<QWidget*>(QStringLiteral("LEDButton%1").arg(n)), LearnTarget::sw(n));
+    for (int n : {2, 17, 23})
+        watch(panel.findChild<QWidget*>(QStringLiteral("LEDButton%1").arg(n)), LearnTarget::sw(n));
 
     QObject::connect(&escape_, &QShortcut::activated, this, [this] {
         if (learn_.cancel()) panel_.syncAll();
@@ -28,7 +33,8 @@ bool LearnMenu::eventFilter(QObject* watched, QEvent* event) {
     const auto it = targets_.find(watched);
     if (it == targets_.end()) return false;
     QPoint at;
-    if (event->type() == QEvent::MouseButtonPress && static_cast<QMouseEvent*>(event)->button() == Qt::RightButton) {
+    if (event->type() == QEvent::MouseButtonPress &&
+        static_cast<QMouseEvent*>(event)->button() == Qt::RightButton) {
         at = static_cast<QMouseEvent*>(event)->globalPosition().toPoint();
     } else if (event->type() == QEvent::ContextMenu) {
         // The keyboard's menu key opens it too; the mouse's own context-menu event (sent on press

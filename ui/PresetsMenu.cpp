@@ -10,7 +10,9 @@ namespace korvane::ui {
 
 namespace {
 // A name is shown as it is: an "&" in it is no accelerator.
-QString menuText(const std::string& name) { return QString::fromStdString(name).replace('&', QStringLiteral("&&")); }
+QString menuText(const std::string& name) {
+    return QString::fromStdString(name).replace('&', QStringLiteral("&&"));
+}
 
 void afterLoad(FrontPanel& panel) {
     panel.syncAll();
@@ -19,7 +21,8 @@ void afterLoad(FrontPanel& panel) {
 }
 }  // namespace
 
-PresetsMenu::PresetsMenu(FrontPanel& panel, MainCommands& commands, const PresetBank& bank) : QObject(&panel) {
+PresetsMenu::PresetsMenu(FrontPanel& panel, MainCommands& commands, const PresetBank& bank)
+    : QObject(&panel) {
     QMenu* file = panel.findChild<QMenu*>(QStringLiteral("File1"));
     QAction* record = panel.menuItem("Recordtowav1");
     if (file == nullptr) return;
@@ -54,7 +57,8 @@ PresetsMenu::PresetsMenu(FrontPanel& panel, MainCommands& commands, const Preset
         return a;
     };
     next_ = command("Nextpatch1", "&Next patch", Qt::Key_PageDown, &MainCommands::Nextpatch1Click);
-    previous_ = command("Previouspatch1", "Pre&vious patch", Qt::Key_PageUp, &MainCommands::Previouspatch1Click);
+    previous_ =
+        command("Previouspatch1", "Pre&vious patch", Qt::Key_PageUp, &MainCommands::Previouspatch1Click);
     file->insertSeparator(record);
 }
 

@@ -9,10 +9,10 @@
 #include <algorithm>
 
 #include "files/PatchFile.h"
-#include "ui/HelpWindow.h"
 #include "files/PresetBank.h"
 #include "midi/TestMidiPort.h"
 #include "tests/ui/DesktopFixture.h"
+#include "ui/HelpWindow.h"
 
 namespace korvane {
 namespace {
@@ -161,8 +161,8 @@ TEST(PresetsMenu, TheFileMenuListsTheBankGroupedByKind) {
     ui::FrontPanel& panel = d.started();
     auto* file = panel.findChild<QMenu*>("File1");
     ASSERT_NE(file, nullptr);
-    EXPECT_EQ(texts(*file), (QStringList{"&Load ", "&Save ", "", "&Presets", "&Next patch", "Pre&vious patch", "",
-                                         "&Record to wav", "E&xit"}));
+    EXPECT_EQ(texts(*file), (QStringList{"&Load ", "&Save ", "", "&Presets", "&Next patch", "Pre&vious patch",
+                                         "", "&Record to wav", "E&xit"}));
     EXPECT_EQ(panel.menuItem("Nextpatch1")->shortcut(), QKeySequence(Qt::Key_PageDown));
     EXPECT_EQ(panel.menuItem("Previouspatch1")->shortcut(), QKeySequence(Qt::Key_PageUp));
 
@@ -231,7 +231,8 @@ TEST(PresetsMenu, NextAndPreviousPatchStepInNameOrderAndAFocusedKnobKeepsThePage
     const auto shown = [&] { return panel.display()->shownText().trimmed(); };
     const auto key = [&](Qt::Key k) { QTest::keyClick(panel.windowHandle(), k); };
     int cutoff = 10;
-    for (const char* name : {"b.kvp", "A.kvp", "c.KVP"}) testing::writeAll(d.dir.path(name), patchWithCutoff(cutoff += 10));
+    for (const char* name : {"b.kvp", "A.kvp", "c.KVP"})
+        testing::writeAll(d.dir.path(name), patchWithCutoff(cutoff += 10));
     testing::writeText(d.dir.path("notes.txt"), "x");
 
     // Before any patch load there is nothing to step from.
@@ -247,9 +248,10 @@ TEST(PresetsMenu, NextAndPreviousPatchStepInNameOrderAndAFocusedKnobKeepsThePage
         int cutoff;
     };
     // A, b, c without regard to case, wrapping at both ends.
-    for (const Step& s : {Step{Qt::Key_PageDown, "LOAD PATCH : B.KVP", 20}, Step{Qt::Key_PageDown, "LOAD PATCH : C.KVP", 40},
-                          Step{Qt::Key_PageDown, "LOAD PATCH : A.KVP", 30}, Step{Qt::Key_PageUp, "LOAD PATCH : C.KVP", 40},
-                          Step{Qt::Key_PageUp, "LOAD PATCH : B.KVP", 20}}) {
+    for (const Step& s :
+         {Step{Qt::Key_PageDown, "LOAD PATCH : B.KVP", 20}, Step{Qt::Key_PageDown, "LOAD PATCH : C.KVP", 40},
+          Step{Qt::Key_PageDown, "LOAD PATCH : A.KVP", 30}, Step{Qt::Key_PageUp, "LOAD PATCH : C.KVP", 40},
+          Step{Qt::Key_PageUp, "LOAD PATCH : B.KVP", 20}}) {
         key(s.key);
         EXPECT_EQ(shown(), s.shown);
         EXPECT_EQ(d.form().MMWheel(19).Value(), s.cutoff);
@@ -301,11 +303,13 @@ TEST(PresetsMenu, TheManualDescribesEveryFactorySoundAndMidiLearn) {
     for (const PresetGroup& g : PresetBank().groups()) {
         EXPECT_TRUE(sounds.contains("\n" + QString::fromStdString(g.title) + "\n")) << g.title;
         for (const PresetEntry& e : g.entries)
-            EXPECT_TRUE(sounds.contains("\n" + QString::fromStdString(e.name) + "\n")) << e.name;  // a cell of its own
+            EXPECT_TRUE(sounds.contains("\n" + QString::fromStdString(e.name) + "\n"))
+                << e.name;  // a cell of its own
     }
     const qsizetype learn = text.lastIndexOf("\nMIDI learn\n");
     ASSERT_GT(learn, to);
-    for (const char* said : {"Learn MIDI controller", "Forget MIDI controller", "Escape", "MIDI LEARN CANCELLED"})
+    for (const char* said :
+         {"Learn MIDI controller", "Forget MIDI controller", "Escape", "MIDI LEARN CANCELLED"})
         EXPECT_TRUE(text.indexOf(said, learn) >= 0) << said;
 }
 

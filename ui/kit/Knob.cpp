@@ -127,6 +127,4 @@ void Knob::keyPressEvent(QKeyEvent* event) {
     moveTo(*to);
 }
 
-
-
 }  // namespace korvane::kit
