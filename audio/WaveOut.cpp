@@ -160,7 +160,9 @@ void WaveOut::openDevice() {
 void WaveOut::closeDevice() {
     AudioDevice* device = active_;
     active_ = nullptr;
-    if (device != nullptr) device->close();
+    if (device == nullptr) return;
+    if (lost_.load()) device->forget();
+    else device->close();
 }
 
 void WaveOut::Close() {
@@ -189,13 +191,10 @@ void WaveOut::Close() {
 void WaveOut::Start() {
     if (running_) return;
     Open();
-    if (lost_.load()) {
+    if (lost_.load() || !active_->isOpen()) {
         // The device went away while playing: connect afresh, keeping the chain's file open.
-        try {
-            closeDevice();
-        } catch (const std::exception&) {
-            // A device that is gone may fail to close; it is opened anew anyway.
-        }
+        if (active_ != nullptr) active_->forget();
+        active_ = nullptr;
         try {
             openDevice();
         } catch (...) {
@@ -241,10 +240,14 @@ void WaveOut::Stop() {
         return;
     }
     std::string error;
-    try {
-        active_->stop();
-    } catch (const std::exception& e) {
-        error = std::string("WaveOutReset: ") + e.what();
+    if (lost_.load()) {
+        active_->forget();
+    } else {
+        try {
+            active_->stop();
+        } catch (const std::exception& e) {
+            error = std::string("WaveOutReset: ") + e.what();
+        }
     }
     stopService();
     running_ = false;

@@ -49,6 +49,10 @@ public:
             }
             if (!ok_) {
                 stop();
+                // The next name of the pool: a server that died without leaving the list under
+                // one of them is replaced by this start, and its place freed when this one stops.
+                takeName(slot_ + 1);
+                ::setenv("JACK_DEFAULT_SERVER", name_.c_str(), 1);
                 std::this_thread::sleep_for(std::chrono::milliseconds(300));
             }
         }
@@ -122,13 +126,17 @@ public:
 private:
     // Names come from a small pool, each held by one test at a time: should a server ever die
     // without leaving the machine's list of servers, the next server of its name takes its place.
-    void takeName() {
-        for (int slot = 0; slot < 16; ++slot) {
+    void takeName(int from = 0) {
+        if (nameLock_ >= 0) ::close(nameLock_);
+        nameLock_ = -1;
+        for (int i = 0; i < kPool; ++i) {
+            const int slot = (from + i) % kPool;
             const std::string lockPath = "/tmp/korvane-jackd-" + std::to_string(slot) + ".lock";
             const int fd = ::open(lockPath.c_str(), O_CREAT | O_RDWR | O_CLOEXEC, 0666);
             if (fd < 0) continue;
             if (::flock(fd, LOCK_EX | LOCK_NB) == 0) {
                 nameLock_ = fd;
+                slot_ = slot;
                 name_ = "korvane-test-" + std::to_string(slot);
                 return;
             }
@@ -164,7 +172,9 @@ private:
 
     std::string name_;
     pid_t pid_ = -1;
+    static constexpr int kPool = 16;
     int nameLock_ = -1;
+    int slot_ = 0;
     bool ok_ = false;
     bool reaped_ = false;
 };
