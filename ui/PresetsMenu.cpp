@@ -27,10 +27,10 @@ PresetsMenu::PresetsMenu(FrontPanel& panel, MainCommands& commands, const Preset
     QAction* record = panel.menuItem("Recordtowav1");
     if (file == nullptr) return;
 
-    presets_ = new QMenu(QStringLiteral("&Presets"), file);
-    presets_->setObjectName(QStringLiteral("Presets1"));
+    auto* presets = new QMenu(QStringLiteral("&Presets"), file);
+    presets->setObjectName(QStringLiteral("Presets1"));
     for (const PresetGroup& g : bank.groups()) {
-        QMenu* kind = presets_->addMenu(menuText(g.title));
+        QMenu* kind = presets->addMenu(menuText(g.title));
         kind->setObjectName(QStringLiteral("Presets_") + QString::fromStdString(g.kind));
         for (const PresetEntry& e : g.entries) {
             QAction* a = kind->addAction(menuText(e.name));
@@ -41,9 +41,9 @@ PresetsMenu::PresetsMenu(FrontPanel& panel, MainCommands& commands, const Preset
         }
     }
     // Without a bank the submenu is there, greyed, so the menu looks the same everywhere.
-    presets_->setEnabled(!presets_->isEmpty());
+    presets->setEnabled(!presets->isEmpty());
     file->insertSeparator(record);
-    file->insertMenu(record, presets_);
+    file->insertMenu(record, presets);
 
     const auto command = [&](const char* name, const char* caption, Qt::Key key, void (MainCommands::*fn)()) {
         auto* a = new QAction(QString::fromLatin1(caption), file);
@@ -54,11 +54,9 @@ PresetsMenu::PresetsMenu(FrontPanel& panel, MainCommands& commands, const Preset
             afterLoad(panel);
         });
         file->insertAction(record, a);
-        return a;
     };
-    next_ = command("Nextpatch1", "&Next patch", Qt::Key_PageDown, &MainCommands::Nextpatch1Click);
-    previous_ =
-        command("Previouspatch1", "Pre&vious patch", Qt::Key_PageUp, &MainCommands::Previouspatch1Click);
+    command("Nextpatch1", "&Next patch", Qt::Key_PageDown, &MainCommands::Nextpatch1Click);
+    command("Previouspatch1", "Pre&vious patch", Qt::Key_PageUp, &MainCommands::Previouspatch1Click);
     file->insertSeparator(record);
 }
 

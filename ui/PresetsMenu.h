@@ -7,9 +7,6 @@
 
 #include "files/PresetBank.h"
 
-class QAction;
-class QMenu;
-
 namespace korvane {
 class MainCommands;
 }
@@ -21,15 +18,6 @@ class FrontPanel;
 class PresetsMenu : public QObject {
 public:
     PresetsMenu(FrontPanel& panel, MainCommands& commands, const PresetBank& bank = PresetBank());
-
-    QMenu* presets() const { return presets_; }
-    QAction* next() const { return next_; }
-    QAction* previous() const { return previous_; }
-
-private:
-    QMenu* presets_ = nullptr;
-    QAction* next_ = nullptr;
-    QAction* previous_ = nullptr;
 };
 
 }  // namespace korvane::ui
