@@ -87,6 +87,32 @@ TEST(PhaseIncrement, EqualsExtendedForGlidesFmAndNearHalves) {
     EXPECT_EQ(mismatches, 0);
 }
 
+// The two oscillators' increments come from one pair of lanes: each lane must give what its
+// product gives alone, whatever the other holds (decided or not, clamped or not).
+TEST(PhaseIncrement, PairedLanesEqualSingleProducts) {
+    const double undecidedProduct = static_cast<double>(nearHalf(300000, 1e-9L));
+    const double products[] = {440.0, 4.0, 5.0, 20000.0, 25000.0, 0.0, undecidedProduct,
+                               std::numeric_limits<double>::quiet_NaN(), 12345.678901};
+    for (double a : products)
+        for (double b : products) {
+            int32_t pair0 = 0, pair1 = 0, single0 = 0, single1 = 0;
+            const int undecided = phaseIncrementsFromProducts(a, b, pair0, pair1);
+            const bool decided0 = phaseIncrementFromProduct(a, single0);
+            const bool decided1 = phaseIncrementFromProduct(b, single1);
+            EXPECT_EQ(undecided, (decided0 ? 0 : 1) | (decided1 ? 0 : 2)) << a << " " << b;
+            if (decided0) {
+                EXPECT_EQ(pair0, single0) << a << " " << b;
+            }
+            if (decided1) {
+                EXPECT_EQ(pair1, single1) << a << " " << b;
+            }
+        }
+    int32_t inc = 0;
+    EXPECT_FALSE(phaseIncrementFromProduct(undecidedProduct, inc));
+    ASSERT_TRUE(phaseIncrementFromProduct(440.0, inc));
+    EXPECT_EQ(inc, phaseIncrementExtended(440.0L, 1.0f, 1.0f, 1.0f));
+}
+
 TEST(KeyTracking, EqualsExtendedForEveryNoteAndKnob) {
     const std::vector<extended> freqs = noteFrequencies();
     int64_t mismatches = 0;
