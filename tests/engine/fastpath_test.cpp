@@ -8,6 +8,7 @@
 #include <cstring>
 #include <limits>
 #include <random>
+#include <string>
 #include <vector>
 
 #include "engine/Envelope.h"
@@ -404,6 +405,37 @@ TEST(Filter, QuickStageTestsDeferAtEveryStagesTie) {
         cases.push_back({"overflow in stage 1", type, 1.0f, 3e38f, -3e38f, 0, 0, 0, {0.5f, 0.5f, 950.0f}});
         cases.push_back({"infinite q", type, 0.25f, 0.5f, 0.5f, 0, 0, 0, {1.0f, 0.0f, HUGE_VALF}});
     }
+    // Within runs of samples, as the render loop filters a chunk: a run with an undecided
+    // sample anywhere in it is taken again from its start, sample by sample. Each case first
+    // in a run, and an output of exactly -2^31 (f = 1, g = 0, q = 0 pass x through) at each
+    // place of a run.
+    struct Sample {
+        float32 x;
+        FilterCoefficients k;
+        int32_t v;
+    };
+    auto expectRun = [&](const Case& c, std::vector<Sample> run, const std::string& what) {
+        LowPassFilter a;
+        a.FilterStage1 = c.s1;
+        a.FilterStage2 = c.s2;
+        a.FilterStage3 = c.s3;
+        a.FilterStage4 = c.s4;
+        LowPassFilter b = a;
+        a.runStages(run.data(), static_cast<int>(run.size()), c.type);
+        for (size_t i = 0; i < run.size(); ++i)
+            EXPECT_EQ(run[i].v, b.runStagesExtended(run[i].x, c.type, run[i].k)) << what << " " << i;
+        EXPECT_TRUE(sameFloat(a.FilterStage1, b.FilterStage1) && sameFloat(a.FilterStage2, b.FilterStage2) &&
+                    sameFloat(a.FilterStage3, b.FilterStage3) && sameFloat(a.FilterStage4, b.FilterStage4))
+            << what;
+    };
+    const Sample ordinary = {0.25f, {0.3f, 0.7f, 0.5f}, 0}, lowest = {-65536.0f, {1.0f, 0.0f, 0.0f}, 0};
+    for (const Case& c : cases) expectRun(c, {{c.x, c.k, 0}, ordinary, ordinary, ordinary}, c.what);
+    for (const int32_t type : {0, 1})
+        for (size_t at = 0; at < 4; ++at) {
+            std::vector<Sample> run(4, ordinary);
+            run[at] = lowest;
+            expectRun({"", type, 0, 0, 0, 0, 0, 0, {}}, run, "-2^31 at " + std::to_string(at));
+        }
     for (const Case& c : cases) {
         LowPassFilter a;
         a.FilterStage1 = c.s1;
