@@ -409,6 +409,7 @@ void Engine::loadParams(VoiceParams& prm) {
     prm.delayDamping = crossfade(knob(28));
     prm.volume = knob(25);
     derivedStale_ = true;  // octave, semitone and FM amounts may have moved
+    mix_.source = INT32_MIN;  // and the mixer's knobs: a note or a glide step leaves its amount
 }
 
 namespace {
@@ -457,7 +458,7 @@ inline int32_t pulse(uint32_t phase, int32_t pwSource, int32_t pwAmount, int32_t
         osc2Base_ = phaseBase(Osc2Freq, prm.osc2Octave, prm.osc2Semitone);
         cutoffBase_ = filter.cutoffBase(prm.cutoffKnob, prm.trackKnob, Osc1Freq);
         // No source has this value: the caches kept by source values recompute.
-        pitch_.source1 = pitch_.source2 = mix_.source = INT32_MIN;
+        pitch_.source1 = pitch_.source2 = INT32_MIN;
         derivedStale_ = false;
     }
     pitches(prm, ModSource[prm.fm1Source], ModSource[prm.fm2Source]);

@@ -263,8 +263,9 @@ private:
     FmFactorTable fmTable1_, fmTable2_;
     // Values the render loop derives from the note and the knobs and keeps between them:
     // phaseBase of each oscillator and the filter's cutoffBase, recomputed when stale; the
-    // increments and the mixer amount, also kept by their sources' values. Stale after a
-    // note, a glide step or a new chunk's knob values.
+    // increments, also kept by their sources' values. Stale after a note, a glide step or a
+    // new chunk's knob values. (The mixer amount, kept by its source's value too, depends on
+    // the knobs alone: only a new chunk makes it stale.)
     double osc1Base_ = 0, osc2Base_ = 0;
     int64_t cutoffBase_ = 0;
     bool derivedStale_ = true;
