@@ -35,6 +35,9 @@ public:
     virtual void stop() = 0;
     // Stops if needed and closes. Throws std::runtime_error.
     virtual void close() = 0;
+    // The device has stopped calling back (its server went away): let go of it without stopping
+    // or closing it, which could wait for callbacks that never come. Afterwards it is closed.
+    virtual void forget() { close(); }
     virtual bool isOpen() const = 0;
     // What plays the sound, for messages: "JACK", "ALSA", "silent", ...
     virtual const char* name() const = 0;

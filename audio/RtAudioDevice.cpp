@@ -5,6 +5,8 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstring>
+#include <ctime>
 #include <mutex>
 #include <stdexcept>
 
@@ -44,8 +46,20 @@ RtAudio::Api apiOf(AudioSystem s) {
     }
 }
 
-int callback(void* out, void*, unsigned int frames, double, RtAudioStreamStatus, void* device) {
-    static_cast<RtAudioDevice*>(device)->play(out, frames);
+int64_t monotonicNs() {
+    timespec t;
+    clock_gettime(CLOCK_MONOTONIC, &t);
+    return static_cast<int64_t>(t.tv_sec) * 1'000'000'000 + t.tv_nsec;
+}
+
+// Far longer than any period a sound server runs with.
+constexpr int64_t kSilentTooLongNs = 250'000'000;
+
+int callback(void* out, void*, unsigned int frames, double, RtAudioStreamStatus, void* link) {
+    auto* l = static_cast<RtAudioDevice::Link*>(link);
+    l->lastCallbackNs.store(monotonicNs(), std::memory_order_relaxed);
+    if (l->live.load(std::memory_order_acquire)) l->device->play(out, frames);
+    else std::memset(out, 0, frames * l->bytesPerFrame);
     return 0;
 }
 
@@ -143,9 +157,13 @@ void RtAudioDevice::openSystem(AudioSystem system, unsigned periodFrames) {
         RtAudio::StreamOptions options;
         options.streamName = kJackClientName;
         unsigned frames = std::max(1u, static_cast<unsigned>(std::lround(periodFrames * rate / 44100.0)));
+        auto link = std::make_unique<Link>();
+        link->device = this;
+        link->bytesPerFrame = out.nChannels * (resampled ? sizeof(float) : sizeof(int16_t));
         // Exact 16-bit samples where the device takes them; float where they were resampled.
         audio->openStream(&out, nullptr, resampled ? RTAUDIO_FLOAT32 : RTAUDIO_SINT16, rate, &frames, &callback,
-                          this, &options);
+                          link.get(), &options);
+        link_ = std::move(link);
         channels_ = out.nChannels;
         rate_ = rate;
         name_ = systemName(system);
@@ -155,9 +173,14 @@ void RtAudioDevice::openSystem(AudioSystem system, unsigned periodFrames) {
     }
 }
 
+bool RtAudioDevice::silentTooLong() const {
+    return monotonicNs() - link_->lastCallbackNs.load(std::memory_order_relaxed) > kSilentTooLongNs;
+}
+
 void RtAudioDevice::start() {
     if (!isOpen()) throw std::runtime_error("the sound device is not open");
     try {
+        link_->lastCallbackNs.store(monotonicNs(), std::memory_order_relaxed);
         if (!audio_->isStreamRunning()) audio_->startStream();
     } catch (const RtAudioError& e) {
         throw std::runtime_error(e.getMessage());
@@ -167,6 +190,11 @@ void RtAudioDevice::start() {
 void RtAudioDevice::stop() {
     // A server that went away has closed the stream already.
     if (!isOpen() || !audio_->isStreamRunning()) return;
+    // Stopping waits for the next callbacks; a server that went away sends none.
+    if (silentTooLong()) {
+        forget();
+        return;
+    }
     try {
         audio_->stopStream();
     } catch (const RtAudioError& e) {
@@ -176,6 +204,12 @@ void RtAudioDevice::stop() {
 
 void RtAudioDevice::close() {
     if (!audio_) return;
+    if (audio_->isStreamOpen() && audio_->isStreamRunning() && silentTooLong()) {
+        forget();
+        return;
+    }
+    // The link outlives the stream (declared first, destroyed last): callbacks use it until then.
+    const std::unique_ptr<Link> link = std::move(link_);
     std::unique_ptr<RtAudio> audio = std::move(audio_);
     try {
         if (audio->isStreamOpen()) {
@@ -185,6 +219,17 @@ void RtAudioDevice::close() {
     } catch (const RtAudioError& e) {
         throw std::runtime_error(e.getMessage());
     }
+}
+
+void RtAudioDevice::forget() {
+    if (!audio_) return;
+    link_->live.store(false, std::memory_order_release);
+    // RtAudio closes a JACK stream itself when its server goes away, on a thread of its own; to
+    // stop or close it here as well can wait for ever. The stream object is left to it (a few
+    // kilobytes, once per lost server), kept where a leak check finds it. forget() runs on the
+    // user-interface thread.
+    static auto* const lost = new std::vector<std::pair<std::unique_ptr<RtAudio>, std::unique_ptr<Link>>>;
+    lost->emplace_back(std::move(audio_), std::move(link_));
 }
 
 void RtAudioDevice::play(void* out, unsigned frames) {

@@ -5,8 +5,10 @@
 // pair, the same sound in each).
 #pragma once
 
+#include <atomic>
 #include <memory>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "audio/AudioDevice.h"
@@ -31,19 +33,32 @@ public:
     void start() override;
     void stop() override;
     void close() override;
+    void forget() override;
     bool isOpen() const override;
     const char* name() const override { return name_; }
 
     // The device's thread (RtAudio's callback).
     void play(void* out, unsigned frames);
 
+    // What RtAudio's callback reaches the device through. A forgotten stream keeps its link, cut,
+    // so a late callback of it plays silence instead of reading the ring.
+    struct Link {
+        RtAudioDevice* device = nullptr;
+        size_t bytesPerFrame = 0;
+        std::atomic<bool> live{true};
+        std::atomic<int64_t> lastCallbackNs{0};  // monotonic clock
+    };
+
 private:
+    // Started, yet no callback for a while: the server has gone away.
+    bool silentTooLong() const;
     // Opens one system; throws std::runtime_error with its message.
     void openSystem(AudioSystem system, unsigned periodFrames);
 
     AudioSystem system_;
     AudioSource* source_ = nullptr;
     std::unique_ptr<RtAudio> audio_;
+    std::unique_ptr<Link> link_;
     double rate_ = kEngineRate;
     unsigned channels_ = 1;
     const char* name_ = "none";

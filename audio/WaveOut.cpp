@@ -160,7 +160,9 @@ void WaveOut::openDevice() {
 void WaveOut::closeDevice() {
     AudioDevice* device = active_;
     active_ = nullptr;
-    if (device != nullptr) device->close();
+    if (device == nullptr) return;
+    if (lost_.load()) device->forget();
+    else device->close();
 }
 
 void WaveOut::Close() {
@@ -189,13 +191,10 @@ void WaveOut::Close() {
 void WaveOut::Start() {
     if (running_) return;
     Open();
-    if (lost_.load()) {
+    if (lost_.load() || !active_->isOpen()) {
         // The device went away while playing: connect afresh, keeping the chain's file open.
-        try {
-            closeDevice();
-        } catch (const std::exception&) {
-            // A device that is gone may fail to close; it is opened anew anyway.
-        }
+        if (active_ != nullptr) active_->forget();
+        active_ = nullptr;
         try {
             openDevice();
         } catch (...) {
@@ -241,10 +240,14 @@ void WaveOut::Stop() {
         return;
     }
     std::string error;
-    try {
-        active_->stop();
-    } catch (const std::exception& e) {
-        error = std::string("WaveOutReset: ") + e.what();
+    if (lost_.load()) {
+        active_->forget();
+    } else {
+        try {
+            active_->stop();
+        } catch (const std::exception& e) {
+            error = std::string("WaveOutReset: ") + e.what();
+        }
     }
     stopService();
     running_ = false;
@@ -380,12 +383,33 @@ void WaveOut::pull(float* out, size_t frames) {
 
 namespace korvane {
 
-std::unique_ptr<OutputStream> makeOutputStream(Engine& engine, AudioSystem system, DspMeter* meter) {
-    if (system == AudioSystem::Silent)
-        return std::make_unique<WaveOut>(engine, std::make_unique<NullAudioDevice>(), nullptr, meter);
+namespace {
+
+// The device a sound system plays through and, for Automatic, the silent one it falls back on.
+std::pair<std::unique_ptr<AudioDevice>, std::unique_ptr<AudioDevice>> devicesFor(AudioSystem system) {
+    if (system == AudioSystem::Silent) return {std::make_unique<NullAudioDevice>(), nullptr};
     std::unique_ptr<AudioDevice> fallback;
     if (system == AudioSystem::Automatic) fallback = std::make_unique<NullAudioDevice>();
-    return std::make_unique<WaveOut>(engine, std::make_unique<RtAudioDevice>(system), std::move(fallback), meter);
+    return {std::make_unique<RtAudioDevice>(system), std::move(fallback)};
+}
+
+}  // namespace
+
+void WaveOut::setAudioSystem(AudioSystem system) {
+    // A stream given its devices (a test's, a benchmark's) has no choice to make.
+    if (!system_ || *system_ == system) return;
+    if (open_) throw std::runtime_error("WaveOutOpen: the sound system can only change while the stream is closed");
+    auto [device, fallback] = devicesFor(system);
+    device_ = std::move(device);
+    fallback_ = std::move(fallback);
+    system_ = system;
+}
+
+std::unique_ptr<OutputStream> makeOutputStream(Engine& engine, AudioSystem system, DspMeter* meter) {
+    auto [device, fallback] = devicesFor(system);
+    auto stream = std::make_unique<WaveOut>(engine, std::move(device), std::move(fallback), meter);
+    stream->system_ = system;
+    return stream;
 }
 
 }  // namespace korvane

@@ -12,6 +12,7 @@
 
 #include <atomic>
 #include <memory>
+#include <optional>
 #include <string>
 #include <thread>
 #include <vector>
@@ -67,6 +68,8 @@ public:
     void setSink(StreamSink* sink) override { sink_ = sink; }
     uint64_t lateBuffers() const override { return late_.load(std::memory_order_relaxed); }
     std::string notice() override;
+    void setAudioSystem(AudioSystem system) override;
+    friend std::unique_ptr<OutputStream> makeOutputStream(Engine& engine, AudioSystem system, DspMeter* meter);
 
     // Buffers the render callback has filled since the last Start (prefill included).
     uint64_t buffersFilled() const { return filled_.load(std::memory_order_acquire); }
@@ -108,6 +111,8 @@ private:
     RenderCallback& render_;
     std::unique_ptr<AudioDevice> device_;
     std::unique_ptr<AudioDevice> fallback_;
+    // The sound system the devices were made for, when the stream made them (makeOutputStream).
+    std::optional<AudioSystem> system_;
     AudioDevice* active_ = nullptr;
     DspMeter* meter_;
     StreamSink* sink_ = nullptr;

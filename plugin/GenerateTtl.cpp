@@ -1,11 +1,16 @@
-// korvane-lv2-ttl: writes the plugin's description (korvane.ttl) from the control list, so the
-// ports a host sees are the ones the plugin reads.
+// korvane-lv2-ttl: writes the bundle's description: korvane.ttl from the control list, so the
+// ports a host sees are the ones the plugin reads; presets.ttl, the factory patches as LV2
+// presets (their knobs, switches and selectors as port values); manifest.ttl naming them all.
+#include <algorithm>
 #include <cstdio>
+#include <filesystem>
 #include <fstream>
 #include <iostream>
 #include <string>
 
 #include "plugin/ControlPorts.h"
+#include "files/PatchFile.h"
+#include "files/RecordFile.h"
 #include "plugin/Uris.h"
 
 namespace {
@@ -21,12 +26,92 @@ std::string quoted(const std::string& s) {
 
 }  // namespace
 
+struct Preset {
+    std::string uri, label;
+    korvane::PatchRecord patch;
+};
+
+// The factory patches by folder, in the File menu's order of groups.
+std::vector<Preset> factoryPatches(const std::string& root) {
+    namespace fs = std::filesystem;
+    const std::pair<const char*, const char*> groups[] = {{"bass", "Basses"}, {"lead", "Leads"},
+                                                          {"pluck", "Plucks"}, {"sweep", "Sweeps"},
+                                                          {"drone", "Drones"}, {"fx", "Effects"}};
+    std::vector<Preset> v;
+    for (const auto& [folder, group] : groups) {
+        std::vector<fs::path> files;
+        std::error_code ec;
+        for (const auto& e : fs::directory_iterator(fs::path(root) / folder, ec))
+            if (e.path().extension() == ".kvp") files.push_back(e.path());
+        std::sort(files.begin(), files.end());
+        for (const fs::path& f : files) {
+            korvane::PatchRecord::Bytes b{};
+            if (korvane::readRecordFile(f.string(), b.data(), b.size()) != b.size()) continue;
+            const std::string name = f.stem().string();
+            v.push_back({std::string(KORVANE_URI) + ":preset:" + folder + ":" + name,
+                         std::string(group) + " / " + name, korvane::PatchRecord::decode(b)});
+        }
+    }
+    return v;
+}
+
+// A sound control's value in a patch record, held to its port's range.
+int32_t patchValue(const korvane::PatchRecord& r, const korvane::ControlPort& p) {
+    int32_t v = p.start;
+    if (p.kind == korvane::ControlPort::kKnob) v = r.Knobs[p.number - 1];
+    if (p.kind == korvane::ControlPort::kSwitch) v = r.Switches[p.number == 17 ? 0 : p.number == 23 ? 1 : 2] != 0;
+    if (p.kind == korvane::ControlPort::kSelector) v = r.Selectors[p.number == 8 ? 6 : p.number - 1];
+    return std::clamp(v, p.min, p.max);
+}
+
+bool writePresets(const std::string& dir, const std::vector<Preset>& presets) {
+    std::ofstream out(dir + "/presets.ttl");
+    out << "@prefix lv2: <http://lv2plug.in/ns/lv2core#> .\n"
+           "@prefix pset: <http://lv2plug.in/ns/ext/presets#> .\n"
+           "@prefix rdfs: <http://www.w3.org/2000/01/rdf-schema#> .\n\n";
+    for (const Preset& p : presets) {
+        out << "<" << p.uri << ">\n    a pset:Preset ;\n    lv2:appliesTo <" KORVANE_URI "> ;\n    rdfs:label "
+            << quoted(p.label) << " ;\n    lv2:port";
+        bool first = true;
+        for (const korvane::ControlPort& c : korvane::controlPorts()) {
+            if (c.kind != korvane::ControlPort::kKnob && c.kind != korvane::ControlPort::kSwitch &&
+                c.kind != korvane::ControlPort::kSelector)
+                continue;
+            out << (first ? "" : " ,") << " [\n        lv2:symbol " << quoted(c.symbol) << " ;\n        pset:value "
+                << patchValue(p.patch, c) << ".0\n    ]";
+            first = false;
+        }
+        out << " .\n\n";
+    }
+    return static_cast<bool>(out);
+}
+
+bool writeManifest(const std::string& dir, const std::string& binary, const std::vector<Preset>& presets) {
+    std::ofstream out(dir + "/manifest.ttl");
+    out << "@prefix lv2: <http://lv2plug.in/ns/lv2core#> .\n"
+           "@prefix pset: <http://lv2plug.in/ns/ext/presets#> .\n"
+           "@prefix rdfs: <http://www.w3.org/2000/01/rdf-schema#> .\n\n"
+           "<" KORVANE_URI ">\n    a lv2:Plugin ;\n    lv2:binary <"
+        << binary << "> ;\n    rdfs:seeAlso <korvane.ttl> .\n";
+    for (const Preset& p : presets)
+        out << "\n<" << p.uri << ">\n    a pset:Preset ;\n    lv2:appliesTo <" KORVANE_URI
+               "> ;\n    rdfs:seeAlso <presets.ttl> .\n";
+    return static_cast<bool>(out);
+}
+
 int main(int argc, char** argv) {
-    if (argc != 2) {
-        std::fprintf(stderr, "usage: korvane-lv2-ttl OUT.ttl\n");
+    if (argc != 4) {
+        std::fprintf(stderr, "usage: korvane-lv2-ttl BUNDLE_DIR BINARY_NAME PRESET_FOLDER\n");
         return 2;
     }
-    std::ofstream out(argv[1]);
+    const std::string dir = argv[1];
+    const std::vector<Preset> presets = factoryPatches(argv[3]);
+    if (!writePresets(dir, presets) || !writeManifest(dir, argv[2], presets)) {
+        std::fprintf(stderr, "korvane-lv2-ttl: cannot write into %s\n", dir.c_str());
+        return 1;
+    }
+    const std::string ttl = dir + "/korvane.ttl";
+    std::ofstream out(ttl);
     out << "@prefix atom: <http://lv2plug.in/ns/ext/atom#> .\n"
            "@prefix doap: <http://usefulinc.com/ns/doap#> .\n"
            "@prefix lv2: <http://lv2plug.in/ns/lv2core#> .\n"
@@ -109,7 +194,7 @@ int main(int argc, char** argv) {
     out << " .\n";
     out.close();
     if (!out) {
-        std::fprintf(stderr, "korvane-lv2-ttl: cannot write %s\n", argv[1]);
+        std::fprintf(stderr, "korvane-lv2-ttl: cannot write %s\n", ttl.c_str());
         return 1;
     }
     return 0;

@@ -19,6 +19,11 @@ inline Bytes readAll(const std::string& path) {
     return Bytes(std::istreambuf_iterator<char>(in), {});
 }
 
+inline std::string readText(const std::string& path) {
+    const Bytes bytes = readAll(path);
+    return std::string(bytes.begin(), bytes.end());
+}
+
 inline void writeAll(const std::string& path, const Bytes& bytes) {
     std::ofstream out(path, std::ios::binary | std::ios::trunc);
     out.write(reinterpret_cast<const char*>(bytes.data()), static_cast<std::streamsize>(bytes.size()));

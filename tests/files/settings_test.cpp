@@ -17,14 +17,10 @@
 
 using namespace korvane;
 using korvane::testing::TempDir;
+using korvane::testing::readText;
 using korvane::testing::writeText;
 
 namespace {
-
-std::string readText(const std::string& path) {
-    const auto bytes = korvane::testing::readAll(path);
-    return std::string(bytes.begin(), bytes.end());
-}
 
 std::vector<std::string> filesIn(const std::string& dir) {
     std::vector<std::string> names;

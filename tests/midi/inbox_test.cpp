@@ -2,6 +2,9 @@
 // threads that send, a full lane, the wake-up.
 #include <gtest/gtest.h>
 
+#include <chrono>
+#include <thread>
+
 #include "midi/MidiInbox.h"
 
 using namespace korvane;
@@ -63,4 +66,40 @@ TEST(MidiInbox, AMessageBecomesItsThreeBytesOrASystemExclusiveRecord) {
                   (std::vector<uint32_t>{c.want.status, c.want.data1, c.want.data2, c.want.timeStamp,
                                          c.want.sysexLength}));
     }
+}
+
+TEST(MidiInbox, TwoSendersAndTheReaderAtOnceLoseNothingUncountedAndKeepEachSendersOrder) {
+    MidiInbox inbox;
+    constexpr int kPerSender = 16000;  // fits the two 7-bit data bytes
+    const auto send = [&](int lane) {
+        for (int i = 0; i < kPerSender; ++i) {
+            // The sender in the status byte, its count in the data bytes.
+            inbox.push(lane, MidiEvent{static_cast<uint8_t>(0x90 + lane), static_cast<uint8_t>(i & 0x7F),
+                                       static_cast<uint8_t>(i >> 7), 0, 0});
+            if ((i & 255) == 0) std::this_thread::yield();
+        }
+    };
+    std::thread a(send, 0), b(send, 1);
+    int next[2] = {0, 0};
+    int taken = 0;
+    bool inOrder = true;
+    // Bounded in time, so a lost event fails the test instead of hanging it.
+    const auto giveUp = std::chrono::steady_clock::now() + std::chrono::seconds(20);
+    while (taken + static_cast<int>(inbox.dropped()) < 2 * kPerSender &&
+           std::chrono::steady_clock::now() < giveUp) {
+        inbox.wait(10);
+        inbox.acknowledge();
+        MidiEvent e;
+        while (inbox.take(e)) {
+            const int lane = e.status - 0x90;
+            const int count = e.data1 | e.data2 << 7;
+            if (count < next[lane]) inOrder = false;  // a dropped event leaves a gap, never a step back
+            next[lane] = count + 1;
+            ++taken;
+        }
+    }
+    a.join();
+    b.join();
+    EXPECT_TRUE(inOrder);
+    EXPECT_EQ(taken + static_cast<int>(inbox.dropped()), 2 * kPerSender);
 }

@@ -15,14 +15,10 @@
 
 using namespace korvane;
 using korvane::testing::TempDir;
+using korvane::testing::readText;
 using korvane::testing::writeText;
 
 namespace {
-
-std::string readText(const std::string& path) {
-    const auto bytes = korvane::testing::readAll(path);
-    return std::string(bytes.begin(), bytes.end());
-}
 
 // An output stream whose device refuses to open.
 class RefusingOutput : public OfflineOutput {

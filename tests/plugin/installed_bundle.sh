@@ -6,7 +6,7 @@ prefix=$(mktemp -d)
 trap 'rm -rf "$prefix"' EXIT
 cmake --install "$1" --prefix "$prefix" >/dev/null
 bundle="$prefix/lib/lv2/korvane.lv2"
-test "$(ls "$bundle" | sort | tr '\n' ' ')" = "korvane.so korvane.ttl manifest.ttl "
+test "$(ls "$bundle" | sort | tr '\n' ' ')" = "korvane.so korvane.ttl manifest.ttl presets.ttl "
 out=$(lv2_validate "$bundle"/*.ttl 2>&1)
 echo "$out" | tail -n 1
 echo "$out" | grep -q "^Found 0 errors"
@@ -19,3 +19,5 @@ done
 ports=$(echo "$info" | grep -c "Symbol:")
 echo "$ports ports"
 test "$ports" -eq 59
+# The factory patches as presets.
+echo "$info" | grep -q "Basses / acidline"

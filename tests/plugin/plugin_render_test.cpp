@@ -67,7 +67,9 @@ TEST_F(PluginRenderTest, NotesEqualTheOfflineRendererForEveryWayOfCuttingBlocks)
     };
     const Case cases[] = {{"1", fixedBlocks(1)},     {"7", fixedBlocks(7)},       {"64", fixedBlocks(64)},
                           {"441", fixedBlocks(441)}, {"512", fixedBlocks(512)},   {"4096", fixedBlocks(4096)},
-                          {"random", randomBlocks(1)}, {"random small", randomBlocks(2, 100)}};
+                          {"random", randomBlocks(1)}, {"random small", randomBlocks(2, 100)},
+                          // Longer than the plugin takes at once: cut into pieces inside run().
+                          {"8192", fixedBlocks(8192)}, {"random long", randomBlocks(3, 8192)}};
     for (const Case& c : cases) {
         auto in = instance(true);
         const auto out = asSamples(runPlugin(*in, kFrames, kNotes, c.sizer));

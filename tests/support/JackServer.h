@@ -13,6 +13,7 @@
 
 #include <algorithm>
 #include <chrono>
+#include <cstdio>
 #include <cstdlib>
 #include <string>
 #include <thread>
@@ -49,6 +50,11 @@ public:
             }
             if (!ok_) {
                 stop();
+                reclaimDeadServers();
+                // The next name of the pool: a server that died without leaving the list under
+                // one of them is replaced by this start, and its place freed when this one stops.
+                takeName(slot_ + 1);
+                ::setenv("JACK_DEFAULT_SERVER", name_.c_str(), 1);
                 std::this_thread::sleep_for(std::chrono::milliseconds(300));
             }
         }
@@ -122,19 +128,58 @@ public:
 private:
     // Names come from a small pool, each held by one test at a time: should a server ever die
     // without leaving the machine's list of servers, the next server of its name takes its place.
-    void takeName() {
-        for (int slot = 0; slot < 16; ++slot) {
+    void takeName(int from = 0) {
+        if (nameLock_ >= 0) ::close(nameLock_);
+        nameLock_ = -1;
+        for (int i = 0; i < kPool; ++i) {
+            const int slot = (from + i) % kPool;
             const std::string lockPath = "/tmp/korvane-jackd-" + std::to_string(slot) + ".lock";
             const int fd = ::open(lockPath.c_str(), O_CREAT | O_RDWR | O_CLOEXEC, 0666);
             if (fd < 0) continue;
             if (::flock(fd, LOCK_EX | LOCK_NB) == 0) {
                 nameLock_ = fd;
+                slot_ = slot;
                 name_ = "korvane-test-" + std::to_string(slot);
                 return;
             }
             ::close(fd);
         }
         name_ = "korvane-test-" + std::to_string(::getpid());
+    }
+
+    // The machine's list of JACK servers ("/dev/shm/jack-shm-registry") keeps the entry of a
+    // server that was killed, and holds only eight. A jackd started under such a name takes the
+    // entry over and gives it back when it stops; under the name of a live server it just exits.
+    void reclaimDeadServers() const {
+        FILE* f = std::fopen("/dev/shm/jack-shm-registry", "rb");
+        if (f == nullptr) return;
+        std::string bytes;
+        char buf[4096];
+        for (size_t n; (n = std::fread(buf, 1, sizeof buf, f)) > 0;) bytes.append(buf, n);
+        std::fclose(f);
+        const std::string prefix = "jack-" + std::to_string(::getuid()) + ":";
+        for (size_t at = bytes.find(prefix); at != std::string::npos; at = bytes.find(prefix, at + 1)) {
+            const size_t end = bytes.find(':', at + prefix.size());
+            if (end == std::string::npos || bytes.find('\0', at) < end) continue;
+            const std::string name = bytes.substr(at + prefix.size(), end - at - prefix.size());
+            if (name.empty() || name == name_ || name.find('/') != std::string::npos) continue;
+            const std::vector<std::string> args = {"jackd", "-n", name, "--no-realtime", "-d", "dummy", "-r", "44100"};
+            const pid_t pid = spawn(args);
+            if (pid <= 0) continue;
+            ::setenv("JACK_DEFAULT_SERVER", name.c_str(), 1);
+            bool exited = false;
+            for (int i = 0; i < 100 && !exited; ++i) {
+                exited = ::waitpid(pid, nullptr, WNOHANG) == pid;
+                if (!exited && capture({"jack_lsp"}).find("system:") != std::string::npos) break;
+                if (!exited) std::this_thread::sleep_for(std::chrono::milliseconds(20));
+            }
+            if (!exited) {
+                ::kill(pid, SIGTERM);
+                for (int i = 0; i < 200 && ::waitpid(pid, nullptr, WNOHANG) != pid; ++i)
+                    std::this_thread::sleep_for(std::chrono::milliseconds(50));
+            }
+        }
+        ::setenv("JACK_DEFAULT_SERVER", name_.c_str(), 1);
     }
 
     // jackd dies with the test: a test that crashes leaves no server behind.
@@ -164,7 +209,9 @@ private:
 
     std::string name_;
     pid_t pid_ = -1;
+    static constexpr int kPool = 16;
     int nameLock_ = -1;
+    int slot_ = 0;
     bool ok_ = false;
     bool reaped_ = false;
 };

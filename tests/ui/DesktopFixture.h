@@ -14,6 +14,7 @@
 #include <vector>
 
 #include "audio/OfflineOutput.h"
+#include "audio/WaveOut.h"
 #include "midi/TestMidiPort.h"
 #include "tests/TestFiles.h"
 #include "ui/Desktop.h"
@@ -47,18 +48,34 @@ void whenModal(std::function<void(W*)> answer) {
     timer->start(20);
 }
 
+// Tells whether it was closed, and stopped by then, after it has gone with the instrument.
+class WatchedOutput : public OfflineOutput {
+public:
+    WatchedOutput(Engine& e, bool& closedStopped) : OfflineOutput(e), closedStopped_(closedStopped) {}
+    void Close() override {
+        OfflineOutput::Close();
+        closedStopped_ = !running();
+    }
+
+private:
+    bool& closedStopped_;
+};
+
 struct Desktop {
     TempDir dir;
-    OfflineOutput* output = nullptr;
+    OutputStream* output = nullptr;  // a WatchedOutput, or the real stream on the null device
+    bool closedStopped = false;
     TestMidiPort* midi = nullptr;  // one device, "Keys"
     bool midiFailsToOpen = false;
     std::unique_ptr<ui::Desktop> app;
     std::vector<std::string> told, errors;
 
-    explicit Desktop(bool captureMessages = true, bool midiFails = false) : midiFailsToOpen(midiFails) {
+    explicit Desktop(bool captureMessages = true, bool midiFails = false, bool nullDevice = false)
+        : midiFailsToOpen(midiFails) {
         app = std::make_unique<ui::Desktop>(
-            [this](Engine& e, DspMeter&) {
-                auto o = std::make_unique<OfflineOutput>(e);
+            [this, nullDevice](Engine& e, DspMeter& meter) {
+                std::unique_ptr<OutputStream> o = nullDevice ? makeOutputStream(e, AudioSystem::Silent, &meter)
+                                                             : std::make_unique<WatchedOutput>(e, closedStopped);
                 output = o.get();
                 return o;
             },

@@ -132,17 +132,21 @@ TEST(DesktopTest, TheTestNotePlaysWhileAButtonIsDownOnTheGlobalSectionAndAKeyUpR
 }
 
 TEST(DesktopTest, ThePlaySwitchStartsAndStopsTheStream) {
-    testing::Desktop d;
+    testing::Desktop d(true, false, true);  // the real stream, on the null device
     ui::FrontPanel& panel = d.started();
     QWidget* play = panel.findChild<QWidget*>("LEDButton4");
     ASSERT_NE(play, nullptr);
     QTest::mouseClick(play, Qt::LeftButton);
     EXPECT_TRUE(d.output->running());
+    auto& stream = static_cast<WaveOut&>(*d.output);
+    // It plays in real time: the null device takes buffers as the clock goes.
+    EXPECT_TRUE(QTest::qWaitFor([&] { return stream.buffersPlayed() > 5; }, 3000));
     EXPECT_TRUE(d.form().LEDButton4.StateOn());
     EXPECT_TRUE(d.app->instrument()->Form3.LEDButton20.StateOn());
     QTest::mouseClick(play, Qt::LeftButton);
     EXPECT_FALSE(d.output->running());
     EXPECT_FALSE(d.form().LEDButton4.StateOn());
+    EXPECT_EQ(d.form().MMDSPMeter1.reading(), 0);
 }
 
 TEST(DesktopTest, TheSharedDialogsCarryEachCommandsTitleFiltersAndFolder) {
@@ -262,7 +266,9 @@ TEST(DesktopTest, ExitAndClosingThePanelEndTheApplicationWithTheStreamStopped) {
         ASSERT_TRUE(d.output->running());
         panel.menuItem("Exit1")->trigger();
         EXPECT_TRUE(d.app->ended());
+        EXPECT_TRUE(d.output->running());  // until the panel is destroyed
         d.app->shutdown();  // what main() does once the loop has ended
+        EXPECT_TRUE(d.closedStopped);
         EXPECT_EQ(d.app->instrument(), nullptr);
     }
     {
