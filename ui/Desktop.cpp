@@ -8,6 +8,8 @@
 #include "ui/Application.h"
 #include "ui/FrontPanel.h"
 #include "ui/HelpWindow.h"
+#include "ui/LearnMenu.h"
+#include "ui/PresetsMenu.h"
 #include "ui/QtFileDialog.h"
 #include "ui/QtMessageBox.h"
 #include "ui/RecordingDialog.h"
@@ -72,6 +74,9 @@ void Desktop::createForms() {
     c.RecordingStatus = [this] { return instrument_->Form4.recordingStatus(); };
     panel_ = std::make_unique<FrontPanel>(instrument_->Form1, c);
     fileDialog_->setParent(panel_.get());
+    // Both belong to the panel and go with it.
+    new LearnMenu(*panel_, instrument_->learn);
+    new PresetsMenu(*panel_, c);
     createWindows();
 
     // MIDI messages reach the setup dialog's handler on this thread as soon as they wait.
