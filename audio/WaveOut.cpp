@@ -203,6 +203,7 @@ void WaveOut::Start() {
             throw;
         }
     }
+    earlier_.store(earlier_.load() + filled_.load(), std::memory_order_release);
     queued_.store(0);
     played_.store(0);
     filled_.store(0);
