@@ -542,19 +542,26 @@ template <bool kInnerCrossfades>
 [[gnu::always_inline]] inline void Engine::renderOutputs(const VoiceParams& prm, const VoiceOutput* voice,
                                                           int16_t* out, int n) {
     const uint32_t time = DelayLine::heldTime(prm.delayTime);
-    for (int i = 0; i < n; ++i) {
-        int32_t v = amplify(voice[i].v, voice[i].envOut);
-        v = distortionGains_.distort(v, prm.distortion);
-        const int32_t delayed = delay.readBack(time);
-        const int32_t dry = v;
-        if constexpr (kInnerCrossfades) {
-            v = ReverbInner(v, delayed, prm.delayDepth);
-            delay.AddToReverb(mixInner(v, dry, prm.delayDamping));
-        } else {
-            v = Reverb(v, delayed, prm.delayDepth);
-            delay.AddToReverb(mix(v, dry, prm.delayDamping));
+    // In runs over which the delay's positions do not wrap: plain pointers, no tests.
+    for (int i = 0; i < n;) {
+        const int count = static_cast<int>(std::min<uint32_t>(n - i, delay.unwrapped(time)));
+        const int32_t* from = delay.from(time);
+        int32_t* to = delay.to();
+        for (int k = 0; k < count; ++k, ++i) {
+            int32_t v = amplify(voice[i].v, voice[i].envOut);
+            v = distortionGains_.distort(v, prm.distortion);
+            const int32_t delayed = from[k];  // read before to[k] is written (the same slot at time 0)
+            const int32_t dry = v;
+            if constexpr (kInnerCrossfades) {
+                v = ReverbInner(v, delayed, prm.delayDepth);
+                to[k] = mixInner(v, dry, prm.delayDamping);
+            } else {
+                v = Reverb(v, delayed, prm.delayDepth);
+                to[k] = mix(v, dry, prm.delayDamping);
+            }
+            out[i] = static_cast<int16_t>(outputLevel(v, prm.volume));
         }
-        out[i] = static_cast<int16_t>(outputLevel(v, prm.volume));
+        delay.advance(static_cast<uint32_t>(count));
     }
 }
 
