@@ -17,6 +17,7 @@
 #include <algorithm>
 #include <atomic>
 #include <climits>
+#include <cmath>
 #include <chrono>
 #include <cstdio>
 #include <string>
@@ -25,6 +26,7 @@
 #include <vector>
 
 #include "audio/AudioDevice.h"
+#include "audio/Resampler.h"
 #include "audio/WaveFileRecorder.h"
 #include "audio/WaveOut.h"
 
@@ -182,6 +184,21 @@ void BM_WakeBaseline(benchmark::State& state) {
     report(state, waitNs, postNs, static_cast<double>(n) * 441);
 }
 BENCHMARK(BM_WakeBaseline)->Iterations(5000)->Unit(benchmark::kMicrosecond);
+
+// The resampler alone, on the stream's 441-sample pieces of a sine: how much of the 48000 Hz
+// case is libsoxr's own.
+void BM_ResamplerAlone(benchmark::State& state) {
+    Resampler r(kEngineRate, 48000);
+    r.prime(441);
+    std::vector<float> in(441);
+    for (size_t i = 0; i < in.size(); ++i) in[i] = 0.5f * std::sin(static_cast<float>(i) * 0.0627f);
+    std::vector<float> out(r.maxOutput(in.size()));
+    for (auto _ : state) benchmark::DoNotOptimize(r.process(in.data(), in.size(), out.data(), out.size()));
+    // Seconds of CPU per input sample.
+    state.counters["s_per_sample"] =
+        benchmark::Counter(441, benchmark::Counter::kIsIterationInvariantRate | benchmark::Counter::kInvert);
+}
+BENCHMARK(BM_ResamplerAlone)->Iterations(20000)->Unit(benchmark::kMicrosecond);
 
 }  // namespace
 }  // namespace korvane
