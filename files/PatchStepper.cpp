@@ -21,11 +21,8 @@ std::vector<std::string> PatchStepper::patchesIn(const std::string& folder) {
     return names;
 }
 
-void PatchStepper::choose(const PresetEntry& entry) {
-    if (entry.state)
-        files_.state.loadStateFile(entry.path);
-    else
-        files_.patch.loadPatchFile(entry.path);
+size_t PatchStepper::choose(const PresetEntry& entry) {
+    return entry.state ? files_.state.loadStateFile(entry.path) : files_.patch.loadPatchFile(entry.path);
 }
 
 bool PatchStepper::step(int direction) {

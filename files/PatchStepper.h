@@ -17,7 +17,8 @@ public:
     explicit PatchStepper(TForm5& files) : files_(files) {}
 
     // Loads entry as "Load patch" or "Load state" would load the file (message included).
-    void choose(const PresetEntry& entry);
+    // Returns how many bytes the file gave; 0 changes nothing.
+    size_t choose(const PresetEntry& entry);
     // The patch after (before) the last one loaded, wrapping at the ends. False, changing nothing,
     // before any patch load or when the folder holds no other patch file.
     bool next() { return step(+1); }

@@ -28,11 +28,25 @@ std::string helpFilePath(const std::string& exe) {
 }
 
 MainCommands::MainCommands(TForm1& form1, TForm3& form3, TForm5& form5, OutputStream& output)
-    : ExecutablePath(selfPath), form1_(form1), form3_(form3), form5_(form5), output_(output) {}
+    : ExecutablePath(selfPath),
+      form1_(form1),
+      form3_(form3),
+      form5_(form5),
+      output_(output),
+      stepper_(form5) {}
 
 void MainCommands::loaded(bool readSomething, bool cancelled) {
     if (cancelled || readSomething) return;
-    tell("Could not read " + joined(form5_.dialogs.openMemory()) + ".\nNothing was loaded.");
+    notLoaded(joined(form5_.dialogs.openMemory()));
+}
+
+void MainCommands::notLoaded(const std::string& path) {
+    tell("Could not read " + path + ".\nNothing was loaded.");
+}
+
+void MainCommands::choosePreset(const PresetEntry& entry) {
+    // A preset removed since the menu was made is told as a file the open dialog chose.
+    if (stepper_.choose(entry) == 0) notLoaded(entry.path);
 }
 
 void MainCommands::saved(int result) {
@@ -100,6 +114,8 @@ void MainCommands::dspTimer1Timer() {
     form1_.dspTimer1Timer();
     const uint64_t late = output_.lateBuffers();
     if (late > 0) form1_.StatusBar1.SimpleText += "    Late buffers : " + std::to_string(late);
+    if (const std::string rec = RecordingStatus ? RecordingStatus() : std::string(); !rec.empty())
+        form1_.StatusBar1.SimpleText += "    " + rec;
     if (const std::string notice = output_.notice(); !notice.empty()) tell(notice);
 }
 

@@ -7,6 +7,8 @@
 #include <functional>
 #include <string>
 
+#include "files/PatchStepper.h"
+
 namespace korvane {
 
 class OutputStream;
@@ -32,6 +34,8 @@ public:
     std::function<void()> ShowForm2;   // the setup dialog, modeless
     std::function<void(const std::string& path)> ShowHelp;  // the help viewer at its contents
     std::function<void(const std::string& message)> Tell;   // a message box
+    // What the status bar adds while a recording runs ("" when none does).
+    std::function<std::string()> RecordingStatus;
     // The running executable's path (tests set another).
     std::function<std::string()> ExecutablePath;
 
@@ -47,6 +51,12 @@ public:
     void Options1Click();
     void Help2Click();
     void About1Click();
+    // The "Presets" submenu: the preset loads as the File menu's load commands load a file.
+    void choosePreset(const PresetEntry& entry);
+    // The patch after (before) the last one loaded, in its folder's name order; nothing before
+    // the first patch load or when the folder holds no other patch.
+    void Nextpatch1Click() { stepper_.next(); }
+    void Previouspatch1Click() { stepper_.previous(); }
 
     // ---- the window ----
     // A press of any mouse button on the Global section's background plays the 440 Hz test
@@ -67,6 +77,7 @@ public:
 private:
     // A load that read nothing and a save that failed are told; a cancel is not.
     void loaded(bool readSomething, bool cancelled);
+    void notLoaded(const std::string& path);
     void saved(int result);
     void tell(const std::string& message) const {
         if (Tell) Tell(message);
@@ -76,6 +87,7 @@ private:
     TForm3& form3_;
     TForm5& form5_;
     OutputStream& output_;
+    PatchStepper stepper_;
 };
 
 }  // namespace korvane

@@ -34,7 +34,12 @@ FrontPanel::FrontPanel(TForm1& form, MainCommands& commands, QWidget* parent)
     QPalette pal = client->palette();
     pal.setColor(QPalette::Window, kit::toQColor(kSilver));
     client->setPalette(pal);
+    // The panel itself holds the keyboard focus until a control is clicked or tabbed to, and
+    // takes it back on a click on its background, so that a knob keeps the Page keys only
+    // while it shows its focus ring (they are Next and Previous patch otherwise).
+    client->setFocusPolicy(Qt::ClickFocus);
     setCentralWidget(client);
+    client->setFocus();
 
     buildSections(client);
     status_ = adopt(new kit::StatusLine(form.StatusBar1, client, kPanelClientWidth, kStatusBarHeight),

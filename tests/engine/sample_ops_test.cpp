@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <memory>
 #include <utility>
 
@@ -93,6 +94,29 @@ TEST(DelayLine, ReadsBeforeWriting) {
             const int32_t read = line->ReadFromReverb(t);
             ASSERT_EQ(read, n > lag ? n - lag : 0) << "t " << t << " sample " << n;
             line->AddToReverb(n);
+        }
+    }
+}
+
+TEST(DelayLine, RunsReadAndWriteAsTheCallsDo) {
+    // The render loop's runs (as many samples as fit before a position wraps, at most a
+    // chunk), against readBack and AddToReverb one sample at a time, over both wraps.
+    for (uint32_t t : {0u, 1u, 7u, 22000u, static_cast<uint32_t>(DelayLine::kLength - 1)}) {
+        auto runs = std::make_unique<DelayLine>(), calls = std::make_unique<DelayLine>();
+        int32_t n = 0;
+        while (n < 2 * DelayLine::kLength + 900) {
+            const uint32_t count = std::min<uint32_t>(441, runs->unwrapped(t));
+            ASSERT_GE(count, 1u);
+            const int32_t* from = runs->from(t);
+            int32_t* to = runs->to();
+            for (uint32_t k = 0; k < count; ++k) {
+                ++n;
+                ASSERT_EQ(from[k], calls->readBack(t)) << "t " << t << " sample " << n;
+                to[k] = n;
+                calls->AddToReverb(n);
+            }
+            runs->advance(count);
+            ASSERT_EQ(runs->DelayWritePos(), calls->DelayWritePos()) << "t " << t << " sample " << n;
         }
     }
 }

@@ -35,6 +35,15 @@ uint64_t Knob::stateKey() const {
     return (uint64_t{static_cast<uint32_t>(model_.Value())} << 1) | (hasFocus() ? 1 : 0);
 }
 
+bool Knob::event(QEvent* event) {
+    // Taken before the window's shortcuts (Page Up/Down are also "Previous/Next patch").
+    if (event->type() == QEvent::ShortcutOverride && keyedPosition(model_, *static_cast<QKeyEvent*>(event))) {
+        event->accept();
+        return true;
+    }
+    return KitWidget::event(event);
+}
+
 void Knob::moveTo(int64_t position) {
     const int64_t clamped = std::clamp<int64_t>(position, model_.MinValue(), model_.MaxValue());
     model_.setValue(static_cast<int32_t>(clamped));
@@ -117,7 +126,5 @@ void Knob::keyPressEvent(QKeyEvent* event) {
     event->accept();
     moveTo(*to);
 }
-
-
 
 }  // namespace korvane::kit

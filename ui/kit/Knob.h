@@ -1,6 +1,7 @@
 // The rotary knob: a view of a RangeControl, 25 x 25 with a red handle. Dragging up or right
 // turns it up, the wheel and the arrow keys step it; Page Up/Down take ten steps, Home and End
-// go to the ends, and Shift makes every move fine (one position at a time).
+// go to the ends, and Shift makes every move fine (one position at a time). While it has the
+// focus these keys are the knob's, even where the window gives them to a menu command.
 #pragma once
 
 #include "controls/Controls.h"
@@ -26,6 +27,7 @@ public:
     double handleAngle(int32_t position) const;
 
 protected:
+    bool event(QEvent* event) override;
     uint64_t stateKey() const override;
     void paintEvent(QPaintEvent* event) override;
     void mousePressEvent(QMouseEvent* event) override;
