@@ -135,6 +135,7 @@ void WaveOut::openDevice() {
             resampler_.reset();
         }
         ringBuffers_ = static_cast<uint32_t>(numBuffers_);
+        refillBatch_ = std::max(1u, ringBuffers_ / 4);
         bufferBytes_ = samples * 2;
         bytes_.assign(size_t{ringBuffers_} * bufferBytes_, 0);
         if (resampler_) {
@@ -287,13 +288,13 @@ void WaveOut::serve() {
         sem_clockwait(&wake_, CLOCK_MONOTONIC, &deadline);
         if (quit_.load(std::memory_order_acquire)) break;
 
-        const uint64_t played = played_.load(std::memory_order_acquire);
-        while (handed < played && !quit_.load(std::memory_order_relaxed)) {
-            const uint64_t slot = handed % ring;
-            if (sink_ != nullptr) sink_->bufferPlayed(bytes_.data() + slot * bufferBytes_, bufferBytes_);
-            ++handed;
+        // Everything played so far, including what the device plays meanwhile, each buffer handed
+        // on before its slot is refilled.
+        while (handed < played_.load(std::memory_order_acquire) && !quit_.load(std::memory_order_relaxed)) {
+            handOn(handed++);
             if (!ended_.load(std::memory_order_relaxed)) fill(handed - 1 + ring);
         }
+        const uint64_t played = played_.load(std::memory_order_acquire);
 
         const int64_t now = monotonicNs();
         if (!started_.load(std::memory_order_acquire) || played != lastPlayed) {
@@ -305,6 +306,13 @@ void WaveOut::serve() {
             notice_.store(kLost, std::memory_order_release);
         }
     }
+    // The device is quiet now: what it played since the last wake-up still goes to the sink, so a
+    // recording holds every buffer that was heard.
+    while (handed < played_.load(std::memory_order_acquire)) handOn(handed++);
+}
+
+void WaveOut::handOn(uint64_t buffer) {
+    if (sink_ != nullptr) sink_->bufferPlayed(bytes_.data() + (buffer % ringBuffers_) * bufferBytes_, bufferBytes_);
 }
 
 void WaveOut::fill(uint64_t buffer) {
@@ -357,7 +365,10 @@ void WaveOut::pullFrames(Sample* out, size_t frames, Length length, Copy copy) {
             offset_ = 0;
             ++playing_;
             played_.store(playing_, std::memory_order_release);
-            sem_post(&wake_);
+            // Wake the service thread once a batch of slots is free, not for every buffer: a
+            // wake-up costs more than refilling several buffers.
+            if (ringBuffers_ - (queued_.load(std::memory_order_acquire) - playing_) >= refillBatch_)
+                sem_post(&wake_);
         }
     }
 }

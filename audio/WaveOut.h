@@ -5,7 +5,8 @@
 //
 // The device callback and the refill path never wait, lock, allocate or log: the ring is two
 // counters (buffers queued, buffers played), and the device wakes the service thread through a
-// semaphore when it has played a buffer.
+// semaphore once a batch of buffers (a quarter of the ring, at least one) has been played; the
+// service thread then refills every free slot in order.
 #pragma once
 
 #include <semaphore.h>
@@ -87,6 +88,8 @@ public:
     const AudioDevice* device() const { return open_ ? active_ : nullptr; }
     // True once the device has stopped asking for sound while started.
     bool deviceLost() const { return lost_.load(std::memory_order_acquire); }
+    // How many played buffers wake the service thread to refill them: max(1, NumBuffers / 4).
+    uint32_t refillBatch() const { return refillBatch_; }
     // How long the device may stay silent while started before it counts as gone.
     void setLostAfterMs(int ms) { lostAfterMs_ = ms; }
 
@@ -113,6 +116,7 @@ private:
     void closeDevice();
     void serve();
     void fill(uint64_t buffer);
+    void handOn(uint64_t buffer);
     void stopService();
 
     std::unique_ptr<EngineRender> engineRender_;
@@ -135,6 +139,7 @@ private:
     // The ring, sized at Open: the rendered bytes of every buffer and, when the device runs at
     // another rate, the same sound resampled to it.
     uint32_t ringBuffers_ = 0;
+    uint32_t refillBatch_ = 1;
     uint32_t bufferBytes_ = 0;
     uint32_t resampledRoom_ = 0;
     std::vector<uint8_t> bytes_;

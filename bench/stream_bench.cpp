@@ -1,23 +1,33 @@
 // What the output stream costs per buffer beyond the render loop itself: the service thread's
-// share (waking, the ring, handing the played buffer to the sink, converting and resampling for
-// a device at 48000 Hz) and the device callback's share (copying out of the ring, waking the
+// share (waking, the ring, handing the played buffer to the recorder, converting and resampling
+// for a device at 48000 Hz) and the device callback's share (copying out of the ring, waking the
 // service thread). The render callback is a stand-in that does nothing, so only the stream is
-// timed: the CPU time of both threads, in nanoseconds per engine sample.
+// timed: the CPU time of both threads, in nanoseconds per engine sample. The recorder is the
+// real one, writing to a temporary file; its writer thread's disk work is not the stream's.
 //
-// BM_WakeBaseline is the part no thread hand-over avoids: one semaphore post that wakes a
-// sleeping thread, timed the same way. The stream's own work is the difference.
+// BM_WakeBaseline is what one semaphore post that wakes a sleeping thread costs, timed the same
+// way: the stream pays it once per refill batch (a quarter of the ring).
 #include <benchmark/benchmark.h>
+#include <pthread.h>
 #include <semaphore.h>
 #include <time.h>
 
+#include <unistd.h>
+
+#include <algorithm>
 #include <atomic>
+#include <climits>
+#include <cmath>
 #include <chrono>
+#include <cstdio>
+#include <string>
 #include <memory>
 #include <thread>
 #include <vector>
 
 #include "audio/AudioDevice.h"
-#include "audio/StreamSink.h"
+#include "audio/Resampler.h"
+#include "audio/WaveFileRecorder.h"
 #include "audio/WaveOut.h"
 
 namespace korvane {
@@ -40,25 +50,35 @@ void report(benchmark::State& state, int64_t serviceNs, int64_t deviceNs, double
 }
 
 // Leaves the buffer as it was: the render loop's own cost is measured in korvane_bench.
+// It notes the service thread's CPU clock, which the benchmark reads from outside, so the
+// service thread pays nothing for being timed.
 class IdleRender final : public RenderCallback {
 public:
     void MMWaveOut1BufferLoad(WaveHdr& h, bool& more) override {
         h.dwBytesRecorded = h.dwBufferLength;
         more = true;
-        serviceCpuNs.store(threadCpuNs(), std::memory_order_release);
+        if (calls.load(std::memory_order_relaxed) == 0) pthread_getcpuclockid(pthread_self(), &serviceClock);
         calls.fetch_add(1, std::memory_order_release);
     }
     void setStreamRunning(bool) override {}
-    std::atomic<int64_t> serviceCpuNs{0};
+    int64_t serviceCpuNs() const {
+        timespec t;
+        clock_gettime(serviceClock, &t);
+        return static_cast<int64_t>(t.tv_sec) * 1'000'000'000 + t.tv_nsec;
+    }
+    clockid_t serviceClock{};
     std::atomic<uint64_t> calls{0};
 };
 
-class NullSink final : public StreamSink {
-public:
-    void streamOpened() override {}
-    void streamClosed() override {}
-    void bufferPlayed(const uint8_t* bytes, uint32_t n) override { benchmark::DoNotOptimize(bytes[n - 1]); }
-};
+// What reading the thread's CPU clock twice costs, taken off the device callback's time.
+int64_t timingOverheadNs() {
+    int64_t best = INT64_MAX;
+    for (int i = 0; i < 1000; ++i) {
+        const int64_t t0 = threadCpuNs();
+        best = std::min(best, threadCpuNs() - t0);
+    }
+    return best;
+}
 
 // A device whose callback the benchmark makes, one period at a time.
 class BenchDevice final : public AudioDevice {
@@ -83,38 +103,50 @@ private:
     std::vector<float> floats_ = std::vector<float>(4096);
 };
 
-constexpr int32_t kRing = 8;
-
 void BM_StreamOverhead(benchmark::State& state) {
     const double rate = static_cast<double>(state.range(0));
+    const auto ring = static_cast<uint64_t>(state.range(1));
     const size_t period = rate == kEngineRate ? 441 : 480;
     IdleRender render;
-    NullSink sink;
+    const std::string file = "/tmp/korvane_stream_bench_" + std::to_string(getpid()) + ".wav";
+    WaveFileRecorder recorder;
+    recorder.setFileName(file);
+    recorder.setEnabled(true);
     auto d = std::make_unique<BenchDevice>(rate);
     BenchDevice* device = d.get();
     WaveOut stream(render, std::move(d));
-    stream.setNumBuffers(kRing);
-    stream.setSink(&sink);
+    stream.setNumBuffers(static_cast<int32_t>(ring));
+    stream.setSink(&recorder);
     stream.Start();
+    const uint64_t batch = stream.refillBatch();
 
+    const int64_t overhead = timingOverheadNs();
     int64_t deviceNs = 0, serviceNs = 0;
-    int64_t lastService = render.serviceCpuNs.load();
+    int64_t lastService = render.serviceCpuNs();
     for (auto _ : state) {
         const int64_t t0 = threadCpuNs();
         device->callback(period);
-        deviceNs += threadCpuNs() - t0;
-        while (render.calls.load(std::memory_order_acquire) < stream.buffersPlayed() + kRing)
+        deviceNs += threadCpuNs() - t0 - overhead;
+        // The service thread is done once fewer than a batch of slots are free (at 48000 Hz one
+        // callback may finish two buffers, so batches need not start at multiples of the batch).
+        while (render.calls.load(std::memory_order_acquire) + batch <= ring + stream.buffersPlayed())
             std::this_thread::yield();
         letTheServiceThreadSleep();
-        const int64_t s = render.serviceCpuNs.load(std::memory_order_acquire);
+        const int64_t s = render.serviceCpuNs();
         serviceNs += s - lastService;
         lastService = s;
     }
     const double samples = static_cast<double>(stream.buffersPlayed()) * 441;
     stream.Close();
+    recorder.setFileName("");
+    std::remove(file.c_str());
     report(state, serviceNs, deviceNs, samples);
 }
-BENCHMARK(BM_StreamOverhead)->Arg(44100)->Arg(48000)->Iterations(5000)->Unit(benchmark::kMicrosecond);
+// At 44100 and 48000 Hz, with the default ring of 60 buffers, a ring of 8 and the smallest, 2.
+BENCHMARK(BM_StreamOverhead)
+    ->ArgsProduct({{44100, 48000}, {60, 8, 2}})
+    ->Iterations(6000)
+    ->Unit(benchmark::kMicrosecond);
 
 void BM_WakeBaseline(benchmark::State& state) {
     sem_t wake;
@@ -130,13 +162,14 @@ void BM_WakeBaseline(benchmark::State& state) {
             woken.fetch_add(1);
         }
     });
+    const int64_t overhead = timingOverheadNs();
     int64_t postNs = 0, waitNs = 0;
     uint64_t n = 0;
     int64_t last = 0;
     for (auto _ : state) {
         const int64_t t0 = threadCpuNs();
         sem_post(&wake);
-        postNs += threadCpuNs() - t0;
+        postNs += threadCpuNs() - t0 - overhead;
         ++n;
         while (woken.load() < n) std::this_thread::yield();
         letTheServiceThreadSleep();
@@ -151,6 +184,21 @@ void BM_WakeBaseline(benchmark::State& state) {
     report(state, waitNs, postNs, static_cast<double>(n) * 441);
 }
 BENCHMARK(BM_WakeBaseline)->Iterations(5000)->Unit(benchmark::kMicrosecond);
+
+// The resampler alone, on the stream's 441-sample pieces of a sine: how much of the 48000 Hz
+// case is libsoxr's own.
+void BM_ResamplerAlone(benchmark::State& state) {
+    Resampler r(kEngineRate, 48000);
+    r.prime(441);
+    std::vector<float> in(441);
+    for (size_t i = 0; i < in.size(); ++i) in[i] = 0.5f * std::sin(static_cast<float>(i) * 0.0627f);
+    std::vector<float> out(r.maxOutput(in.size()));
+    for (auto _ : state) benchmark::DoNotOptimize(r.process(in.data(), in.size(), out.data(), out.size()));
+    // Seconds of CPU per input sample.
+    state.counters["s_per_sample"] =
+        benchmark::Counter(441, benchmark::Counter::kIsIterationInvariantRate | benchmark::Counter::kInvert);
+}
+BENCHMARK(BM_ResamplerAlone)->Iterations(20000)->Unit(benchmark::kMicrosecond);
 
 }  // namespace
 }  // namespace korvane

@@ -80,4 +80,14 @@ inline bool waitFor(const std::function<bool()>& done, int ms = 5000) {
     return true;
 }
 
+// Waits until the service thread has refilled what the device played, as far as the stream wakes
+// it: played buffers are refilled in whole batches of refillBatch(). For a device that plays
+// whole buffers one at a time, each followed by this wait.
+inline bool refilled(const WaveOut& s) {
+    return waitFor([&] {
+        const uint64_t played = s.buffersPlayed();
+        return s.buffersFilled() >= played + static_cast<uint64_t>(s.NumBuffers()) - played % s.refillBatch();
+    });
+}
+
 }  // namespace korvane::test

@@ -8,6 +8,7 @@
 #include "audio/WaveOut.h"
 #include "tests/TestFiles.h"
 #include "tests/audio/RecordingRig.h"
+#include "tests/audio/StreamFixture.h"
 
 using namespace korvane;
 using korvane::test::eventually;
@@ -16,7 +17,7 @@ using korvane::test::StreamRecordingRig;
 using korvane::testing::Bytes;
 using korvane::testing::readAll;
 
-TEST(RecorderThroughWaveOut, OneSecondOverTheManualDeviceIsTheRenderersSound) {
+TEST(RecorderThroughWaveOut, WholeRefillBatchesOverTheManualDeviceAreTheRenderersSound) {
     korvane::testing::TempDir tmp;
     StreamRecordingRig<ManualAudioDevice> s([] { return std::make_unique<ManualAudioDevice>(); });
     TForm4& form = s.rig.form;
@@ -25,17 +26,18 @@ TEST(RecorderThroughWaveOut, OneSecondOverTheManualDeviceIsTheRenderersSound) {
     form.click(form.MMSpeedButton1);
     ASSERT_TRUE(s.rig.messages.shown.empty());
     ASSERT_TRUE(s.stream->running());
-    const uint64_t ring = static_cast<uint64_t>(s.stream->NumBuffers());
-    for (uint64_t k = 1; k <= 100; ++k) {
+    // Seven whole refill batches of the default ring (15 buffers each): the recorder is handed
+    // each buffer before its slot is refilled, and stopping disables it before the stream stops.
+    const uint64_t buffers = 7 * s.stream->refillBatch();
+    for (uint64_t k = 1; k <= buffers; ++k) {
         s.device->play(441);
-        // Handed to the recorder before its slot was refilled.
-        ASSERT_TRUE(eventually([&] { return s.stream->buffersFilled() >= ring + k; }));
+        ASSERT_TRUE(korvane::test::refilled(*s.stream));
     }
     form.click(form.MMSpeedButton44);
     form.Timer1.OnTimer();
     EXPECT_FALSE(s.stream->running());
 
     const Bytes b = readAll(tmp.path("take.wav"));
-    ASSERT_EQ(b.size(), 88258u);
-    EXPECT_EQ(b, rendered(tmp.path("render.wav"), 44100));
+    ASSERT_EQ(b.size(), 58 + buffers * 882);
+    EXPECT_EQ(b, rendered(tmp.path("render.wav"), static_cast<int64_t>(buffers) * 441));
 }

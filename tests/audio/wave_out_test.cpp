@@ -35,7 +35,7 @@ struct Rig {
     // One device callback, then the wait until the service thread has refilled what it played.
     std::vector<int16_t> play(size_t frames) {
         std::vector<int16_t> out = device->play(frames);
-        EXPECT_TRUE(waitFor([&] { return stream->buffersFilled() >= stream->buffersPlayed() + stream->NumBuffers(); }));
+        EXPECT_TRUE(test::refilled(*stream));
         return out;
     }
 
@@ -76,6 +76,51 @@ TEST(WaveOut, PrefillsTheRingThenRefillsEachPlayedBufferAfterHandingItOn) {
     rig.stream->Close();
     EXPECT_EQ(rig.sink.closed, 1);
     EXPECT_FALSE(rig.render.streamRunning);
+}
+
+TEST(WaveOut, TheServiceThreadRefillsInBatchesOfAQuarterOfTheRingInOrder) {
+    struct Case {
+        int32_t ring;
+        uint32_t batch;
+    };
+    for (const Case c : {Case{2, 1}, Case{5, 1}, Case{8, 2}, Case{60, 15}}) {
+        SCOPED_TRACE(c.ring);
+        Rig rig(c.ring);
+        rig.stream->Start();
+        EXPECT_EQ(rig.stream->refillBatch(), c.batch);
+        const uint64_t ring = static_cast<uint64_t>(c.ring);
+        for (uint64_t round = 1; round <= 3; ++round) {
+            for (uint32_t k = 1; k < c.batch; ++k) EXPECT_EQ(rig.device->play(441), numbered(rig.stream->buffersPlayed()));
+            if (c.batch > 1) {
+                // Short of a batch nobody is woken: the ring only grows shorter.
+                std::this_thread::sleep_for(std::chrono::milliseconds(20));
+                EXPECT_EQ(rig.render.calls.load(), ring + (round - 1) * c.batch);
+            }
+            rig.device->play(441);
+            ASSERT_TRUE(waitFor([&] { return rig.render.calls.load() == ring + round * c.batch; }));
+        }
+        ASSERT_TRUE(waitFor([&] { return rig.sink.count() == 3 * c.batch; }));
+        for (uint64_t k = 0; k < 3 * c.batch; ++k) EXPECT_EQ(rig.sink.buffers[k], numbered(k)) << k;
+        // Then the ring plays on from the refilled slots.
+        for (uint64_t k = 3 * c.batch; k < 3 * c.batch + ring; ++k) EXPECT_EQ(rig.device->play(441), numbered(k)) << k;
+        EXPECT_EQ(rig.stream->lateBuffers(), 0u);
+        rig.stream->Close();
+    }
+}
+
+TEST(WaveOut, StopHandsOnTheBuffersPlayedSinceTheLastRefill) {
+    Rig rig(60);
+    rig.stream->Start();
+    for (int k = 0; k < 15; ++k) rig.device->play(441);
+    ASSERT_TRUE(waitFor([&] { return rig.render.calls.load() == 75; }));  // one batch refilled
+    for (int k = 0; k < 5; ++k) rig.device->play(441);
+    std::this_thread::sleep_for(std::chrono::milliseconds(20));
+    EXPECT_EQ(rig.sink.count(), 15u);  // short of a batch: not yet
+    rig.stream->Stop();
+    ASSERT_EQ(rig.sink.count(), 20u);
+    for (uint64_t k = 0; k < 20; ++k) EXPECT_EQ(rig.sink.buffers[k], numbered(k)) << k;
+    EXPECT_EQ(rig.render.calls.load(), 60u + 15u);
+    rig.stream->Close();
 }
 
 TEST(WaveOut, DeviceCallbacksOfAnySizeGetTheRenderedStreamInOrder) {
