@@ -26,6 +26,8 @@ Instrument::Instrument(const OutputFactory& makeOutput, FileDialog& dialog, Envi
     // the setup dialog, the sequencer window. A failure in one window's creation is reported
     // and the start goes on.
     Form1.FormCreate();
+    // The setup dialog's sound system, stored and saved, is the one the stream opens.
+    Form2.SelectAudioSystem = [this](AudioSystem system) { output->setAudioSystem(system); };
     try {
         Form2.FormCreate();
     } catch (const std::runtime_error& e) {

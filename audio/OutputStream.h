@@ -4,6 +4,8 @@
 #pragma once
 
 #include <cstdint>
+
+#include "audio/AudioSystem.h"
 #include <string>
 
 #include "sequencer/OutputControl.h"
@@ -41,6 +43,10 @@ public:
     // A one-time message for the user (output silent, sound device gone), or "" when there is
     // none; taking it clears it. For the window's timer: the audio side never shows anything.
     virtual std::string notice() { return {}; }
+
+    // The sound system the next Open plays through; only while closed (an error otherwise).
+    // A stream without a choice of devices ignores it.
+    virtual void setAudioSystem(AudioSystem) {}
 };
 
 }  // namespace korvane

@@ -226,9 +226,10 @@ void RtAudioDevice::forget() {
     link_->live.store(false, std::memory_order_release);
     // RtAudio closes a JACK stream itself when its server goes away, on a thread of its own; to
     // stop or close it here as well can wait for ever. The stream object is left to it (a few
-    // kilobytes, once per lost server).
-    (void)audio_.release();
-    (void)link_.release();
+    // kilobytes, once per lost server), kept where a leak check finds it. forget() runs on the
+    // user-interface thread.
+    static auto* const lost = new std::vector<std::pair<std::unique_ptr<RtAudio>, std::unique_ptr<Link>>>;
+    lost->emplace_back(std::move(audio_), std::move(link_));
 }
 
 void RtAudioDevice::play(void* out, unsigned frames) {

@@ -1,5 +1,6 @@
 #include "audio/TForm4.h"
 
+#include <cstdio>
 #include <stdexcept>
 
 #include "audio/OutputStream.h"
@@ -74,7 +75,23 @@ void TForm4::MMSpeedButton2Click() {
 }
 
 void TForm4::FormActivate() {
-    if (play_.StateOn()) play_.click();
+    // Coming back to the dialog to press Stop must not stop the recording's sequencer first:
+    // the take would end at the click, without the 250 ms for the queued buffers.
+    if (play_.StateOn() && !recording()) play_.click();
+}
+
+bool TForm4::recording() const { return recorder_.hasFile(); }
+
+std::string TForm4::recordingStatus() const {
+    if (!recording()) return {};
+    const uint64_t bytes = recorder_.bytesWritten();
+    const uint64_t seconds = bytes / 88200;
+    // The header before the samples; the closing "fact" chunk comes when it is finished.
+    const uint64_t fileBytes = bytes + 46;
+    char text[64];
+    std::snprintf(text, sizeof text, "Recording %llu:%02llu  %.1f MB", static_cast<unsigned long long>(seconds / 60),
+                  static_cast<unsigned long long>(seconds % 60), static_cast<double>(fileBytes) / 1e6);
+    return text;
 }
 
 void TForm4::Show() {

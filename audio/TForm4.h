@@ -50,6 +50,12 @@ public:
     // Shows the dialog (modeless), which activates it.
     void Show();
 
+    // A file is being recorded into.
+    bool recording() const;
+    // For the main window's status bar while a recording runs: its length and the file's size
+    // ("Recording 0:10  1.7 MB"); empty otherwise.
+    std::string recordingStatus() const;
+
 private:
     void press(SpeedButton& button);
     void reportEnding();

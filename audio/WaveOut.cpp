@@ -203,6 +203,7 @@ void WaveOut::Start() {
             throw;
         }
     }
+    earlier_.store(earlier_.load() + filled_.load(), std::memory_order_release);
     queued_.store(0);
     played_.store(0);
     filled_.store(0);
@@ -383,12 +384,33 @@ void WaveOut::pull(float* out, size_t frames) {
 
 namespace korvane {
 
-std::unique_ptr<OutputStream> makeOutputStream(Engine& engine, AudioSystem system, DspMeter* meter) {
-    if (system == AudioSystem::Silent)
-        return std::make_unique<WaveOut>(engine, std::make_unique<NullAudioDevice>(), nullptr, meter);
+namespace {
+
+// The device a sound system plays through and, for Automatic, the silent one it falls back on.
+std::pair<std::unique_ptr<AudioDevice>, std::unique_ptr<AudioDevice>> devicesFor(AudioSystem system) {
+    if (system == AudioSystem::Silent) return {std::make_unique<NullAudioDevice>(), nullptr};
     std::unique_ptr<AudioDevice> fallback;
     if (system == AudioSystem::Automatic) fallback = std::make_unique<NullAudioDevice>();
-    return std::make_unique<WaveOut>(engine, std::make_unique<RtAudioDevice>(system), std::move(fallback), meter);
+    return {std::make_unique<RtAudioDevice>(system), std::move(fallback)};
+}
+
+}  // namespace
+
+void WaveOut::setAudioSystem(AudioSystem system) {
+    // A stream given its devices (a test's, a benchmark's) has no choice to make.
+    if (!system_ || *system_ == system) return;
+    if (open_) throw std::runtime_error("WaveOutOpen: the sound system can only change while the stream is closed");
+    auto [device, fallback] = devicesFor(system);
+    device_ = std::move(device);
+    fallback_ = std::move(fallback);
+    system_ = system;
+}
+
+std::unique_ptr<OutputStream> makeOutputStream(Engine& engine, AudioSystem system, DspMeter* meter) {
+    auto [device, fallback] = devicesFor(system);
+    auto stream = std::make_unique<WaveOut>(engine, std::move(device), std::move(fallback), meter);
+    stream->system_ = system;
+    return stream;
 }
 
 }  // namespace korvane

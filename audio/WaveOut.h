@@ -12,6 +12,7 @@
 
 #include <atomic>
 #include <memory>
+#include <optional>
 #include <string>
 #include <thread>
 #include <vector>
@@ -66,7 +67,17 @@ public:
     int32_t NumBuffers() const override { return numBuffers_; }
     void setSink(StreamSink* sink) override { sink_ = sink; }
     uint64_t lateBuffers() const override { return late_.load(std::memory_order_relaxed); }
+    uint64_t renderPosition() const override {
+        return earlier_.load(std::memory_order_acquire) + filled_.load(std::memory_order_acquire);
+    }
+    // Stopped, every buffer rendered is done with: played or dropped.
+    uint64_t playPosition() const override {
+        return running_ ? earlier_.load(std::memory_order_acquire) + played_.load(std::memory_order_acquire)
+                        : renderPosition();
+    }
     std::string notice() override;
+    void setAudioSystem(AudioSystem system) override;
+    friend std::unique_ptr<OutputStream> makeOutputStream(Engine& engine, AudioSystem system, DspMeter* meter);
 
     // Buffers the render callback has filled since the last Start (prefill included).
     uint64_t buffersFilled() const { return filled_.load(std::memory_order_acquire); }
@@ -108,6 +119,8 @@ private:
     RenderCallback& render_;
     std::unique_ptr<AudioDevice> device_;
     std::unique_ptr<AudioDevice> fallback_;
+    // The sound system the devices were made for, when the stream made them (makeOutputStream).
+    std::optional<AudioSystem> system_;
     AudioDevice* active_ = nullptr;
     DspMeter* meter_;
     StreamSink* sink_ = nullptr;
@@ -135,6 +148,8 @@ private:
     std::atomic<uint64_t> played_{0};
     std::atomic<uint64_t> filled_{0};
     std::atomic<uint64_t> late_{0};
+    // Buffers filled by the starts before the last one.
+    std::atomic<uint64_t> earlier_{0};
     // The device thread's place inside the buffer it plays.
     uint64_t playing_ = 0;
     uint32_t offset_ = 0;

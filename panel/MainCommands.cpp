@@ -114,6 +114,8 @@ void MainCommands::dspTimer1Timer() {
     form1_.dspTimer1Timer();
     const uint64_t late = output_.lateBuffers();
     if (late > 0) form1_.StatusBar1.SimpleText += "    Late buffers : " + std::to_string(late);
+    if (const std::string rec = RecordingStatus ? RecordingStatus() : std::string(); !rec.empty())
+        form1_.StatusBar1.SimpleText += "    " + rec;
     if (const std::string notice = output_.notice(); !notice.empty()) tell(notice);
 }
 

@@ -34,6 +34,8 @@ public:
     std::function<void()> ShowForm2;   // the setup dialog, modeless
     std::function<void(const std::string& path)> ShowHelp;  // the help viewer at its contents
     std::function<void(const std::string& message)> Tell;   // a message box
+    // What the status bar adds while a recording runs ("" when none does).
+    std::function<std::string()> RecordingStatus;
     // The running executable's path (tests set another).
     std::function<std::string()> ExecutablePath;
 

@@ -2,6 +2,8 @@
 // runs, the render loop counts samples and calls the step tick.
 #pragma once
 
+#include <cstdint>
+
 namespace korvane {
 
 class OutputControl {
@@ -13,6 +15,14 @@ public:
     // (Engine::setStreamRunning) on both edges.
     virtual void Stop() = 0;
     virtual bool running() const = 0;
+
+    // The stream's place, in buffers counted over its whole life, so that a window can show a
+    // change when it is heard rather than when it is rendered (the ring lies between): the render
+    // loop is filling buffer renderPosition(), and the device has played playPosition() buffers
+    // through. A change made while buffer k renders sounds once playPosition() reaches k. A
+    // stream with no ring behind it plays what it renders at once.
+    virtual uint64_t renderPosition() const { return 0; }
+    virtual uint64_t playPosition() const { return renderPosition(); }
 };
 
 }  // namespace korvane

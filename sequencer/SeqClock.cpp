@@ -1,5 +1,6 @@
 #include "sequencer/SeqClock.h"
 
+#include "sequencer/OutputControl.h"
 #include "sequencer/StepTiming.h"
 
 namespace korvane {
@@ -15,6 +16,7 @@ void SeqClock::post(WindowEvent::Kind kind, int32_t number) {
     WindowEvent e;
     e.kind = kind;
     e.number = static_cast<int8_t>(number);
+    e.heardAt = stream_ != nullptr ? stream_->renderPosition() : 0;
     if (!events_.push(e)) eventsLost_.store(true);
 }
 

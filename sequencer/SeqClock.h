@@ -11,11 +11,14 @@
 
 namespace korvane {
 
+class OutputControl;
+
 // A change of the sequencer window the tick asks for. The window applies these in order when it
 // polls; the audio thread only posts them.
 struct WindowEvent {
     enum Kind : uint8_t { kStepLit, kPhraseCurrent } kind = kStepLit;
     int8_t number = 1;  // the step lit, or the phrase that became current
+    uint64_t heardAt = 0;  // the stream's render position when it was made
 };
 
 class SeqClock final : public SequencerClock {
@@ -31,6 +34,9 @@ public:
     // End of a pass (the tick, or Stop once the stream stands still): the queued phrase becomes
     // current with its values limited and its gate in effect; the window follows when it polls.
     void DoneSeq();
+
+    // The stream whose render position stamps each window change; null stamps 0.
+    void setStream(const OutputControl* stream) { stream_ = stream; }
 
     // Tempo conversion: the step length for a tempo.
     void applyTempo(int32_t tempo);
@@ -56,6 +62,7 @@ private:
     SpscQueue<WindowEvent, 256> events_;
     std::atomic<bool> eventsLost_{false};
     Relaxed<int32_t> litStep_{1};
+    const OutputControl* stream_ = nullptr;
 };
 
 }  // namespace korvane

@@ -66,6 +66,7 @@ TForm3::TForm3(Engine& engine, SeqStore& store, SeqClock& clock, OutputControl& 
     GateSlider1.OnChange = [this] { GateSlider1Change(); };
     for (size_t i = 0; i < directionGroup_.size(); ++i)
         directionGroup_[i]->OnClick = [this, i] { HemisphereButtonClick(static_cast<Direction>(i)); };
+    clock_.setStream(&output_);
     HemisphereButton1.Down = true;
     HemisphereButton1.Color = kRed;
     // Built: from here every change runs its handler, and the creation handler relies on that.
@@ -118,7 +119,7 @@ void TForm3::FormCreate() {
 
 void TForm3::SeqInit() {
     // Changes the tick made before come first, or a late reload would show their phrase.
-    poll();
+    applyEvents(true);
     store_.CurPhrase = 1;
     UpdateTracks();
 }
@@ -332,9 +333,16 @@ void TForm3::FormClose() {
     Hide();
 }
 
-void TForm3::poll() {
+void TForm3::applyEvents(bool all) {
+    const bool waitForDevice = !all && output_.running();
+    const uint64_t heard = output_.playPosition();
     WindowEvent e;
-    while (clock_.nextEvent(e)) {
+    while (held_ ? (e = *held_, true) : clock_.nextEvent(e)) {
+        if (waitForDevice && e.heardAt > heard) {
+            held_ = e;
+            break;
+        }
+        held_.reset();
         if (e.kind == WindowEvent::kStepLit) {
             lightStep(e.number);
         } else {
@@ -345,6 +353,9 @@ void TForm3::poll() {
         }
     }
     if (clock_.takeEventsLost()) {
+        held_.reset();
+        while (clock_.nextEvent(e)) {
+        }
         showPhraseCurrent(limited(store_.CurPhrase, 1, kPhrases));
         UpdateTracks();
         lightStep(clock_.litStep());

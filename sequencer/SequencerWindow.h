@@ -5,10 +5,12 @@
 #include <array>
 #include <cstdint>
 #include <functional>
+#include <optional>
 #include <string>
 #include <string_view>
 
 #include "controls/Controls.h"
+#include "sequencer/SeqClock.h"
 #include "sequencer/SeqStore.h"
 
 namespace korvane {
@@ -129,10 +131,12 @@ public:
     void FormClose();
 
     // User-interface thread, from a timer and after every offline buffer: applies the window
-    // changes the tick has made since the last call.
-    void poll();
+    // changes the tick has made that are heard by now, so the lit step is the one sounding
+    // while the stream's ring lies between the tick and the device. Stopped, all of them.
+    void poll() { applyEvents(false); }
 
 private:
+    void applyEvents(bool all);
     // UpdateTracks for phrase p.
     void reload(int p);
     void tempoConversion();
@@ -151,6 +155,8 @@ private:
     LedSwitch* mainPlay_ = nullptr;
     LedSwitch* mainShow_ = nullptr;
     int32_t shownPhrase_ = 1;
+    // The first change not yet heard, taken from the clock's queue.
+    std::optional<WindowEvent> held_;
 };
 
 }  // namespace korvane

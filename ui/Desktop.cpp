@@ -11,6 +11,10 @@
 #include "ui/LearnMenu.h"
 #include "ui/PresetsMenu.h"
 #include "ui/QtFileDialog.h"
+#include "ui/QtMessageBox.h"
+#include "ui/RecordingDialog.h"
+#include "ui/SequencerWindow.h"
+#include "ui/SetupDialog.h"
 #include "ui/Splash.h"
 
 namespace korvane::ui {
@@ -24,11 +28,12 @@ Desktop::Desktop(Instrument::MeteredOutputFactory makeOutput, EnvironmentFactory
         box.setObjectName(QStringLiteral("MessageBox"));
         box.exec();
     };
-    const auto notYet = [this](const char* what) {
-        return [this, what] { Tell(std::string("The ") + what + " is not available in this version."); };
+    ShowSetupDialog = [this] {
+        if (setup_) setup_->open();
     };
-    ShowSetupDialog = notYet("setup dialog");
-    ShowRecordingDialog = notYet("recording dialog");
+    ShowRecordingDialog = [this] {
+        if (recording_) recording_->open();
+    };
 
     splash_ = std::make_unique<Splash>(Form6);
     Form6.OnChange = [this] { splash_->sync(); };
@@ -51,9 +56,11 @@ void Desktop::start() { Form6.Show(); }
 
 void Desktop::createForms() {
     fileDialog_ = std::make_unique<QtFileDialog>(nullptr);
+    messages_ = std::make_unique<QtMessageBox>([this](const std::string& m) { Tell(m); });
     // Form1 (with its creation handler), the setup dialog's part, Form3 and Form5, in order.
     instrument_ = std::make_unique<Instrument>(makeOutput_, *fileDialog_,
-                                               makeEnvironment_ ? makeEnvironment_() : Instrument::Environment{});
+                                               makeEnvironment_ ? makeEnvironment_() : Instrument::Environment{},
+                                               messages_.get());
     commands_ = std::make_unique<MainCommands>(instrument_->Form1, instrument_->Form3, instrument_->Form5,
                                                *instrument_->output);
     MainCommands& c = *commands_;
@@ -64,17 +71,19 @@ void Desktop::createForms() {
     c.ShowForm4 = [this] { ShowRecordingDialog(); };
     c.ShowHelp = [this](const std::string& path) { showHelp(path); };
     c.Tell = [this](const std::string& message) { Tell(message); };
+    c.RecordingStatus = [this] { return instrument_->Form4.recordingStatus(); };
     panel_ = std::make_unique<FrontPanel>(instrument_->Form1, c);
     fileDialog_->setParent(panel_.get());
     // Both belong to the panel and go with it.
     new LearnMenu(*panel_, instrument_->learn);
     new PresetsMenu(*panel_, c);
+    createWindows();
 
     // MIDI messages reach the setup dialog's handler on this thread as soon as they wait.
     midiNotifier_ = std::make_unique<QSocketNotifier>(instrument_->midiPort->inbox().notifyFd(), QSocketNotifier::Read);
     QObject::connect(midiNotifier_.get(), &QSocketNotifier::activated, panel_.get(), [this] {
         instrument_->Form2.MidiInput1MidiInput();
-        panel_->syncAll();
+        syncWindows();
     });
 
     // What went wrong while the windows were created is shown once they are up.
@@ -82,6 +91,32 @@ void Desktop::createForms() {
         QTimer::singleShot(0, panel_.get(), [this] {
             for (const std::string& e : instrument_->startupErrors) ShowError(e);
         });
+}
+
+void Desktop::createWindows() {
+    // Form3, Form2 and Form4 over the front panel, hidden until asked for.
+    sequencer_ = std::make_unique<SequencerWindow>(instrument_->Form3, panel_.get());
+    sequencer_->OnChange = [this] { syncWindows(); };
+    instrument_->Form3.OnVisibleChange = [this](bool visible) {
+        if (visible) {
+            sequencer_->show();
+            sequencer_->raise();
+        } else {
+            sequencer_->hide();
+        }
+    };
+    setup_ = std::make_unique<SetupDialog>(instrument_->Form2, panel_.get());
+    setup_->ShowError = [this](const std::string& e) { ShowError(e); };
+    setup_->OnChange = [this] { syncWindows(); };
+    recording_ = std::make_unique<RecordingDialog>(instrument_->Form4, panel_.get());
+    recording_->OnChange = [this] { syncWindows(); };
+}
+
+void Desktop::syncWindows() {
+    if (panel_) panel_->syncAll();
+    if (sequencer_) sequencer_->syncAll();
+    if (setup_) setup_->syncAll();
+    if (recording_) recording_->syncAll();
 }
 
 void Desktop::showHelp(const std::string& path) {
@@ -96,6 +131,10 @@ void Desktop::shutdown() {
     if (commands_) commands_->FormDestroy();
     help_.reset();
     midiNotifier_.reset();
+    if (instrument_) instrument_->Form3.OnVisibleChange = nullptr;
+    recording_.reset();
+    setup_.reset();
+    sequencer_.reset();
     panel_.reset();
     commands_.reset();
     instrument_.reset();

@@ -20,6 +20,10 @@ namespace korvane::ui {
 class FrontPanel;
 class HelpWindow;
 class QtFileDialog;
+class QtMessageBox;
+class RecordingDialog;
+class SequencerWindow;
+class SetupDialog;
 class Splash;
 
 class Desktop {
@@ -46,9 +50,11 @@ public:
     MainCommands* commands() { return commands_.get(); }
     FrontPanel* frontPanel() { return panel_.get(); }
     HelpWindow* helpWindow() { return help_.get(); }
+    SequencerWindow* sequencerWindow() { return sequencer_.get(); }
+    SetupDialog* setupDialog() { return setup_.get(); }
+    RecordingDialog* recordingDialog() { return recording_.get(); }
 
-    // The setup and recording dialogs' windows (modeless). Until their views exist, these say
-    // so in a message box.
+    // The setup and recording dialogs' windows (modeless).
     std::function<void()> ShowSetupDialog, ShowRecordingDialog;
     // A message box over the front panel.
     std::function<void(const std::string&)> Tell;
@@ -58,6 +64,9 @@ public:
 private:
     void createForms();
     void showHelp(const std::string& path);
+    void createWindows();
+    // Every window's views follow what another window's action changed.
+    void syncWindows();
 
     Instrument::MeteredOutputFactory makeOutput_;
     EnvironmentFactory makeEnvironment_;
@@ -67,6 +76,10 @@ private:
     std::unique_ptr<MainCommands> commands_;
     std::unique_ptr<FrontPanel> panel_;
     std::unique_ptr<HelpWindow> help_;
+    std::unique_ptr<QtMessageBox> messages_;
+    std::unique_ptr<SequencerWindow> sequencer_;
+    std::unique_ptr<SetupDialog> setup_;
+    std::unique_ptr<RecordingDialog> recording_;
     std::unique_ptr<QSocketNotifier> midiNotifier_;
     bool ended_ = false;
     bool shutDown_ = false;

@@ -151,6 +151,25 @@ TEST_F(RecorderTest, ActivationStopsAPlayingSequencer) {
     EXPECT_FALSE(rig.k.Form1.LEDButton4.StateOn());
 }
 
+// Clicking back into the dialog to press Stop leaves the take running; the status bar's text
+// follows it.
+TEST_F(RecorderTest, ActivationDuringARecordingLeavesItRunning) {
+    form.Show();
+    EXPECT_EQ(form.recordingStatus(), "");
+    form.Edit1 = path;
+    form.click(form.MMSpeedButton1);
+    rig.play(1000);
+    form.FormActivate();
+    EXPECT_TRUE(rig.k.Form1.LEDButton4.StateOn());
+    EXPECT_TRUE(rig.output->running());
+    ASSERT_TRUE(eventually([&] { return rig.recorder.bytesWritten() == 1000 * 882; }));
+    EXPECT_EQ(form.recordingStatus(), "Recording 0:10  0.9 MB");
+    form.click(form.MMSpeedButton44);
+    form.Timer1Timer();
+    EXPECT_EQ(form.recordingStatus(), "");
+    expectFinished(readAll(path), 1000 * 882);
+}
+
 TEST_F(RecorderTest, ReopeningTheStreamDuringARecordingGoesOnInTheSameFile) {
     form.Edit1 = path;
     form.click(form.MMSpeedButton1);

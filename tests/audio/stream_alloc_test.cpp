@@ -1,54 +1,15 @@
 // Once started, the output stream allocates nothing: neither the device callback nor the
 // service thread's refills (the sink, the ring, the conversion, the resampler). This binary
-// counts every allocation made through malloc and operator new while the stream plays.
+// links the allocation probes and counts every allocation made while the stream plays.
 #include <gtest/gtest.h>
 
-#include <atomic>
 #include <chrono>
-#include <cstdlib>
-#include <new>
 #include <thread>
 
 #include "audio/ManualAudioDevice.h"
 #include "audio/StreamSink.h"
 #include "audio/WaveOut.h"
-
-namespace {
-
-std::atomic<bool> g_counting{false};
-std::atomic<long> g_allocations{0};
-
-}  // namespace
-
-extern "C" {
-void* __libc_malloc(size_t);
-void* __libc_calloc(size_t, size_t);
-void* __libc_realloc(void*, size_t);
-void __libc_free(void*);
-void* malloc(size_t n) {
-    if (g_counting.load(std::memory_order_relaxed)) g_allocations.fetch_add(1);
-    return __libc_malloc(n);
-}
-void* calloc(size_t n, size_t size) {
-    if (g_counting.load(std::memory_order_relaxed)) g_allocations.fetch_add(1);
-    return __libc_calloc(n, size);
-}
-void* realloc(void* p, size_t n) {
-    if (g_counting.load(std::memory_order_relaxed)) g_allocations.fetch_add(1);
-    return __libc_realloc(p, n);
-}
-void free(void* p) { __libc_free(p); }
-}
-
-void* operator new(std::size_t n) {
-    if (void* p = malloc(n ? n : 1)) return p;
-    throw std::bad_alloc();
-}
-void* operator new[](std::size_t n) { return operator new(n); }
-void operator delete(void* p) noexcept { free(p); }
-void operator delete[](void* p) noexcept { free(p); }
-void operator delete(void* p, std::size_t) noexcept { free(p); }
-void operator delete[](void* p, std::size_t) noexcept { free(p); }
+#include "tests/support/RealtimeProbe.h"
 
 namespace korvane {
 namespace {
@@ -89,8 +50,7 @@ TEST(WaveOutRealtime, PlayingAllocatesNothingAtEitherRate) {
         stream.Start();
         int16_t pcm[480];
         float floats[480];
-        g_allocations = 0;
-        g_counting = true;
+        const long before = test::g_allocations;
         for (int k = 0; k < 300; ++k) {
             if (rate == kEngineRate) device->play(pcm, 441);
             else device->play(floats, 480);
@@ -98,8 +58,7 @@ TEST(WaveOutRealtime, PlayingAllocatesNothingAtEitherRate) {
             while (stream.buffersFilled() < stream.buffersPlayed() + 4 && std::chrono::steady_clock::now() < until)
                 std::this_thread::yield();
         }
-        g_counting = false;
-        EXPECT_EQ(g_allocations.load(), 0);
+        EXPECT_EQ(test::g_allocations - before, 0);
         EXPECT_GT(stream.buffersPlayed(), 250u);
         EXPECT_GT(sink.sum, 0u);
         stream.Close();

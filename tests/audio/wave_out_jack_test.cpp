@@ -198,3 +198,29 @@ TEST(WaveOutJack, NoServerRaisesWaveOutOpenAndStaysClosed) {
 
 }  // namespace
 }  // namespace korvane
+
+namespace korvane {
+namespace {
+
+// The setup dialog's choice of sound system: a stream made for JACK that cannot open plays
+// silently once the choice is "None (silent)", and the choice is refused while it is open.
+TEST(WaveOutJack, TheChosenSoundSystemIsTheOneTheNextOpenUses) {
+    ::setenv("JACK_DEFAULT_SERVER", "korvane-test-no-such-server", 1);
+    ::setenv("JACK_NO_START_SERVER", "1", 1);
+    PanelPositions positions;
+    Engine engine(positions);
+    engine.InitGlobal();
+    auto stream = makeOutputStream(engine, AudioSystem::Jack);
+    EXPECT_THROW(stream->Open(), std::runtime_error);
+    stream->setAudioSystem(AudioSystem::Silent);
+    stream->Open();
+    EXPECT_TRUE(stream->isOpen());
+    EXPECT_THROW(stream->setAudioSystem(AudioSystem::Jack), std::runtime_error);
+    stream->Close();
+    stream->setAudioSystem(AudioSystem::Jack);
+    EXPECT_THROW(stream->Open(), std::runtime_error);
+    ::unsetenv("JACK_DEFAULT_SERVER");
+}
+
+}  // namespace
+}  // namespace korvane

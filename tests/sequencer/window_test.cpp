@@ -337,3 +337,60 @@ TEST(SequencerWindow, StopReleasesReturnsToStepOneShowsTheNextPhraseAndClearsThe
     w.MMSpeedButton2Click();
     EXPECT_EQ(rig.store.CurStep, 1);
 }
+
+namespace korvane::test {
+namespace {
+
+// A stream with a ring: the test says how far the render loop and the device have got.
+struct RingOutput : OfflineOutput {
+    using OfflineOutput::OfflineOutput;
+    uint64_t rendering = 0, played = 0;
+    uint64_t renderPosition() const override { return rendering; }
+    uint64_t playPosition() const override { return running() ? played : rendering; }
+};
+
+// The window shows the step the device plays, not the one the render loop has reached.
+TEST(SequencerWindow, TickChangesShowWhenTheDeviceHasPlayedTheirBuffer) {
+    PanelPositions panel;
+    auto engine = makeEngine(panel);
+    NoteTable notes;
+    SeqStore store{*engine};
+    SeqClock clock{*engine, notes, store};
+    RingOutput output{*engine};
+    TForm3 w{*engine, store, clock, output};
+    w.MMledspin2.setValue(2);
+    store.ui().PhraseSteps[1] = 2;
+    store.SeqRunning = true;
+    output.Start();
+
+    // Ticks while buffers 10, 20 and 30 render: step 1, step 2 (the pass ends, phrase 2 is
+    // current, queued before), step 1.
+    w.PhraseChange(2);
+    for (uint64_t at : {10u, 20u, 30u}) {
+        output.rendering = at;
+        clock.MMHiTimer1Timer();
+    }
+    const auto lit = [&](int n) { return w.column(n).MMLED.Color == kLime; };
+    output.played = 9;
+    w.poll();
+    EXPECT_FALSE(lit(1));
+    output.played = 10;
+    w.poll();
+    EXPECT_TRUE(lit(1));
+    EXPECT_EQ(w.phraseButton(2).ColorOn(), kAqua);  // still queued as far as anyone can hear
+    EXPECT_EQ(w.shownPhrase(), 1);
+    output.played = 25;
+    w.poll();
+    EXPECT_TRUE(lit(2));
+    EXPECT_EQ(w.phraseButton(2).ColorOn(), kRed);
+    EXPECT_TRUE(w.phraseButton(2).StateOn());
+    EXPECT_EQ(w.shownPhrase(), 2);
+
+    // Stopped, what is left shows at once (Stop itself polls).
+    w.MMSpeedButton2Click();
+    EXPECT_FALSE(output.running());
+    EXPECT_TRUE(lit(1));
+}
+
+}  // namespace
+}  // namespace korvane::test

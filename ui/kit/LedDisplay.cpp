@@ -32,12 +32,14 @@ void paintLedWindow(QPainter& p, const QRect& r) {
                toQColor(kBlack));
 }
 
-void paintLedCells(QPainter& p, int left, int top, std::string_view cells) {
+void paintLedCells(QPainter& p, int left, int top, std::string_view cells, Rgb litColor) {
     // Each cell: a 5 x 7 matrix of dots at a pitch of two pixels, so a cell's 13 rows hold the
     // seven dot rows exactly.
     p.save();
     p.setRenderHint(QPainter::Antialiasing);
-    const QColor lit = toQColor(kLedLit), dark = toQColor(kLedUnlit);
+    // Unlit dots of another colour barely glow, so that small digits stay readable.
+    const QColor lit = toQColor(litColor);
+    const QColor dark = litColor == kLedLit ? toQColor(kLedUnlit) : QColor(lit.red() / 7, lit.green() / 7, lit.blue() / 7);
     const qreal dot = 1.6;
     for (size_t i = 0; i < cells.size(); ++i) {
         const LedGlyph g = ledGlyph(cells[i]);

@@ -7,6 +7,7 @@
 #include <string_view>
 
 #include "panel/LedLabel.h"
+#include "panel/PanelLayout.h"
 #include "ui/kit/KitView.h"
 
 class QPainter;
@@ -14,8 +15,8 @@ class QPainter;
 namespace korvane::kit {
 
 // Draws text in LED cells of 11 x 13 from (left, top): one character a cell, lit dots aqua, unlit
-// navy; a character without a glyph is a blank cell.
-void paintLedCells(QPainter& p, int left, int top, std::string_view cells);
+// navy (or lit in another colour, unlit its dim form); a character without a glyph is a blank cell.
+void paintLedCells(QPainter& p, int left, int top, std::string_view cells, Rgb litColor = kLedLit);
 // Black inside a lowered bevel of two pixels.
 void paintLedWindow(QPainter& p, const QRect& r);
 

@@ -43,7 +43,7 @@ void LedSpin::paintEvent(QPaintEvent*) {
     const int ledWidth = width() - kArrowWidth;
     const QRect led(0, 2, ledWidth, height() - 4);
     paintLedWindow(p, led);
-    paintLedCells(p, LedDisplay::kBevel, led.top() + LedDisplay::kBevel, cells());
+    paintLedCells(p, LedDisplay::kBevel, led.top() + LedDisplay::kBevel, cells(), lit_);
     // Two arrow buttons, up above down.
     p.setRenderHint(QPainter::Antialiasing);
     const int half = height() / 2;

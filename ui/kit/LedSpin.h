@@ -6,6 +6,7 @@
 #include <string>
 
 #include "controls/Controls.h"
+#include "panel/PanelLayout.h"
 #include "ui/kit/KitView.h"
 #include "ui/kit/RangeKeys.h"
 
@@ -17,6 +18,11 @@ public:
 
     LedSpin(SpinEdit& model, int cells, QWidget* parent);
     SpinEdit& model() { return model_; }
+    // The lit dots' colour (the front panel's aqua unless set).
+    void setLitColor(Rgb c) {
+        lit_ = c;
+        update();
+    }
     QString shownText() const;
 
 protected:
@@ -33,6 +39,7 @@ private:
 
     SpinEdit& model_;
     int cells_;
+    Rgb lit_ = kLedLit;
     std::string typed_;  // digits typed since the last Enter, shown instead of the value
     WheelSteps wheel_;
 };

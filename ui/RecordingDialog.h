@@ -1,0 +1,48 @@
+// The recording dialog Form4 "Korvane - HD Recording": draws TForm4's controls, forwards the
+// user's clicks to it and runs its Timer1. Modeless and on top of the other windows.
+#pragma once
+
+#include <QDialog>
+#include <QTimer>
+#include <functional>
+#include <vector>
+
+#include "audio/TForm4.h"
+#include "ui/kit/Buttons.h"
+#include "ui/kit/Fields.h"
+
+namespace korvane::ui {
+
+class RecordingDialog : public QDialog {
+public:
+    RecordingDialog(TForm4& form, QWidget* parent = nullptr);
+    // Hiding on the way out moves the focus: no view may call back into what is gone.
+    ~RecordingDialog() override;
+
+    // Shows the dialog from the main window's "&Record to wav".
+    void open();
+    void syncAll();
+    // After every user action and Timer1, so other windows (the Play switches) follow.
+    std::function<void()> OnChange;
+
+    template <class View>
+    View* view(const char* name) const {
+        return findChild<View*>(QString::fromLatin1(name));
+    }
+    QTimer& timer1() { return timer1_; }
+
+protected:
+    void changeEvent(QEvent* event) override;
+    void closeEvent(QCloseEvent* event) override;
+
+private:
+    template <class View>
+    View* adopt(View* view, const QString& name);
+    void changed();
+
+    TForm4& form_;
+    std::vector<kit::KitView*> views_;
+    QTimer timer1_;
+};
+
+}  // namespace korvane::ui

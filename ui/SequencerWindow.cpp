@@ -1,0 +1,208 @@
+#include "ui/SequencerWindow.h"
+
+#include <QCloseEvent>
+#include <QContextMenuEvent>
+#include <QGuiApplication>
+#include <QMenu>
+#include <QScreen>
+
+#include "ui/kit/Caption.h"
+
+namespace korvane::ui {
+
+namespace {
+
+// The layout, in logical pixels: the row labels, sixteen columns, the Gate slider, then the
+// column of Play, Steps, Tempo and the directions.
+constexpr int kLabelLeft = 10, kLabelWidth = 46;
+constexpr int kFirstColumn = 58, kColumnPitch = 27, kColumnWidth = 25;
+constexpr int kPhraseTop = 12, kStepLedTop = 36, kSliderTop = 50, kSliderHeight = 116;
+constexpr int kNoteDisplayTop = 168, kDisplayWidth = 26, kDisplayHeight = 15;
+constexpr int kWheelTop = 186, kOctaveDisplayTop = 213;
+constexpr int kPlayTop = 233, kStretchTop = 259;
+constexpr int kGateCentre = 503, kGateTop = 26, kGateWidth = 18, kGateHeight = 254;
+constexpr int kRightLeft = 520, kRightWidth = 74;
+constexpr int kLedSize = 10;
+constexpr int kDirectionSize = 15;
+
+int columnLeft(int n) { return kFirstColumn + (n - 1) * kColumnPitch; }
+
+}  // namespace
+
+SequencerWindow::SequencerWindow(TForm3& form, QWidget* parent)
+    : QWidget(parent, Qt::Tool | Qt::CustomizeWindowHint | Qt::WindowTitleHint | Qt::WindowSystemMenuHint |
+                          Qt::WindowMinimizeButtonHint | Qt::WindowCloseButtonHint),
+      form_(form) {
+    setObjectName(QStringLiteral("Form3"));
+    setWindowTitle(QStringLiteral("Korvane Step Sequencer"));
+    resize(kClientWidth, kClientHeight);
+    build();
+    if (const QScreen* screen = QGuiApplication::primaryScreen()) {
+        const QRect area = screen->availableGeometry();
+        move(area.center() - QPoint(kClientWidth / 2, kClientHeight / 2));
+    }
+
+    popupMenu1_ = new QMenu(this);
+    popupMenu1_->setObjectName(QStringLiteral("PopupMenu1"));
+    QAction* copy = popupMenu1_->addAction(QStringLiteral("Copy"));
+    copy->setObjectName(QStringLiteral("Copy1"));
+    QObject::connect(copy, &QAction::triggered, this, [this] {
+        form_.Copy1Click();
+        changed();
+    });
+    QAction* paste = popupMenu1_->addAction(QStringLiteral("Paste"));
+    paste->setObjectName(QStringLiteral("Paste1"));
+    QObject::connect(paste, &QAction::triggered, this, [this] {
+        form_.Paste1Click();
+        changed();
+    });
+
+    // The tick only posts its changes; they are shown here once the device plays them.
+    pollTimer_.setInterval(kPollIntervalMs);
+    QObject::connect(&pollTimer_, &QTimer::timeout, this, [this] {
+        form_.poll();
+        syncAll();
+    });
+    pollTimer_.start();
+    syncAll();
+}
+
+SequencerWindow::~SequencerWindow() {
+    for (kit::KitView* v : views_) v->OnUserAction = nullptr;
+}
+
+template <class View>
+View* SequencerWindow::adopt(View* view, const QString& name) {
+    view->setObjectName(name);
+    view->OnUserAction = [this] { changed(); };
+    views_.push_back(view);
+    return view;
+}
+
+void SequencerWindow::build() {
+    // One panel fills the window, and grows with it.
+    panel_ = new kit::ScrewPanel(QString(), this);
+    panel_->setObjectName(QStringLiteral("ScrewPanel1"));
+    panel_->setGeometry(0, 0, kClientWidth, kClientHeight);
+    panel_->setMinimumSize(kClientWidth, kClientHeight);
+    QWidget* p = panel_;
+
+    const auto label = [p](const char* text, int left, int top, int width, Qt::Alignment align) {
+        auto* c = new kit::Caption(QString::fromLatin1(text), p, width, 13);
+        c->setAlignment(align);
+        c->move(left, top);
+        return c;
+    };
+    const Qt::Alignment rowLabel = Qt::AlignLeft | Qt::AlignVCenter;
+    label("Phrase", kLabelLeft, kPhraseTop + 3, kLabelWidth, rowLabel);
+    label("Note", kLabelLeft, kSliderTop + kSliderHeight / 2 - 6, kLabelWidth, rowLabel);
+    label("Octave", kLabelLeft, kWheelTop + 6, kLabelWidth, rowLabel);
+    label("Play", kLabelLeft, kPlayTop + 3, kLabelWidth, rowLabel);
+    label("Stretch", kLabelLeft, kStretchTop + 3, kLabelWidth, rowLabel);
+
+    for (int n = 1; n <= kSteps; ++n) {
+        const int left = columnLeft(n), centre = left + kColumnWidth / 2;
+        const StepColumnNames& names = kStepColumnNames[n - 1];
+        TForm3::StepColumn& c = form_.column(n);
+
+        auto* phrase = adopt(new kit::LedSwitchButton(form_.phraseButton(n), p),
+                             QString::fromLatin1(kPhraseButtonNames[n - 1]));
+        phrase->move(centre - kit::LedSwitchButton::kWidth / 2, kPhraseTop);
+        auto* number = new kit::Caption(QString::number(n), phrase, kit::LedSwitchButton::kWidth, 10);
+        number->setColor(0xFFFFFF);
+        number->setAttribute(Qt::WA_TransparentForMouseEvents);
+        number->move(0, 9);
+
+        auto* led = adopt(new kit::LedLamp(c.MMLED, p, kLedSize), QString::fromLatin1(names.led));
+        led->move(centre - kLedSize / 2, kStepLedTop);
+
+        auto* slider = adopt(new kit::Slider(c.MMSlider, p, 16, kSliderHeight), QString::fromLatin1(names.slider));
+        slider->move(centre - 8, kSliderTop);
+        auto* note = adopt(new kit::EditField(std::as_const(c.NoteDisplay), p, kit::EditField::Look::RedOnBlack),
+                           QString::fromLatin1(names.noteDisplay));
+        note->setGeometry(centre - kDisplayWidth / 2, kNoteDisplayTop, kDisplayWidth, kDisplayHeight);
+
+        auto* wheel = adopt(new kit::Knob(c.MMWheel, p), QString::fromLatin1(names.wheel));
+        wheel->move(centre - kit::Knob::kSize / 2, kWheelTop);
+        auto* octave = adopt(new kit::EditField(std::as_const(c.OctaveDisplay), p, kit::EditField::Look::RedOnBlack),
+                             QString::fromLatin1(names.octaveDisplay));
+        octave->setGeometry(centre - kDisplayWidth / 2, kOctaveDisplayTop, kDisplayWidth, kDisplayHeight);
+
+        auto* play = adopt(new kit::LedSwitchButton(c.Play, p), QString::fromLatin1(names.play));
+        play->move(centre - kit::LedSwitchButton::kWidth / 2, kPlayTop);
+        auto* stretch = adopt(new kit::LedSwitchButton(c.Stretch, p), QString::fromLatin1(names.stretch));
+        stretch->move(centre - kit::LedSwitchButton::kWidth / 2, kStretchTop);
+    }
+
+    label("Gate", kGateCentre - 20, kGateTop - 15, 40, Qt::AlignCenter);
+    auto* gate = adopt(new kit::Slider(form_.GateSlider1, p, kGateWidth, kGateHeight),
+                       QStringLiteral("GateSlider1"));
+    gate->move(kGateCentre - kGateWidth / 2, kGateTop);
+
+    const int centre = kRightLeft + kRightWidth / 2;
+    label("Play", kRightLeft, 10, kRightWidth, Qt::AlignCenter);
+    auto* play = adopt(new kit::LedSwitchButton(form_.LEDButton20, p, 32, 22), QStringLiteral("LEDButton20"));
+    play->move(centre - 16, 24);
+
+    label("Steps", kRightLeft, 52, kRightWidth, Qt::AlignCenter);
+    // Red digits on black, three cells (up to 280).
+    auto* steps = adopt(new kit::LedSpin(form_.MMledspin2, 3, p), QStringLiteral("MMledspin2"));
+    steps->setLitColor(kRed);
+    steps->move(centre - steps->width() / 2, 66);
+    label("Tempo", kRightLeft, 94, kRightWidth, Qt::AlignCenter);
+    auto* tempo = adopt(new kit::LedSpin(form_.MMLedspin1, 3, p), QStringLiteral("MMLedspin1"));
+    tempo->setLitColor(kRed);
+    tempo->move(centre - tempo->width() / 2, 108);
+
+    // The direction group, in the order the window lists them.
+    struct DirectionRow {
+        Direction d;
+        const char* name;
+        const char* caption;
+    };
+    constexpr DirectionRow kRows[] = {
+        {Direction::Forward, "HemisphereButton1", "Forward"},
+        {Direction::Reverse, "HemisphereButton3", "Reverse"},
+        {Direction::Alternate, "HemisphereButton2", "Alternate"},
+        {Direction::Random, "HemisphereButton4", "Random"},
+    };
+    int top = 144;
+    for (const DirectionRow& r : kRows) {
+        const Direction d = r.d;
+        auto* b = adopt(new kit::HemisphereButton(form_.directionButton(d), [this, d] { form_.pressDirection(d); }, p,
+                                                  kDirectionSize),
+                        QString::fromLatin1(r.name));
+        b->move(kRightLeft, top);
+        label(r.caption, kRightLeft + kDirectionSize + 4, top + 1, kRightWidth - kDirectionSize - 4,
+              Qt::AlignLeft | Qt::AlignVCenter);
+        top += 22;
+    }
+}
+
+void SequencerWindow::syncAll() {
+    for (kit::KitView* v : views_) v->sync();
+}
+
+void SequencerWindow::changed() {
+    syncAll();
+    if (OnChange) OnChange();
+}
+
+void SequencerWindow::resizeEvent(QResizeEvent* event) {
+    QWidget::resizeEvent(event);
+    // The panel grows with the window; the controls keep their places.
+    panel_->resize(size().expandedTo(panel_->minimumSize()));
+}
+
+void SequencerWindow::closeEvent(QCloseEvent* event) {
+    event->accept();
+    form_.FormClose();
+    changed();
+}
+
+void SequencerWindow::contextMenuEvent(QContextMenuEvent* event) {
+    event->accept();
+    popupMenu1_->popup(event->globalPos());
+}
+
+}  // namespace korvane::ui

@@ -1,0 +1,147 @@
+#include "ui/SetupDialog.h"
+
+#include <QCloseEvent>
+#include <QGroupBox>
+#include <QGuiApplication>
+#include <QLabel>
+#include <QScreen>
+#include <exception>
+
+#include "app/TForm6.h"
+#include "ui/kit/KitStyle.h"
+
+namespace korvane::ui {
+
+namespace {
+constexpr int kWidth = 330, kHeight = 330;
+
+QLabel* text(const char* t, QWidget* parent, int left, int top, int width = 140) {
+    auto* l = new QLabel(QString::fromLatin1(t), parent);
+    l->setFont(kit::textFont(11));
+    l->setGeometry(left, top, width, 20);
+    return l;
+}
+}  // namespace
+
+SetupDialog::SetupDialog(TForm2& form, QWidget* parent)
+    : QDialog(parent, Qt::Dialog | Qt::MSWindowsFixedSizeDialogHint | Qt::WindowCloseButtonHint |
+                          Qt::WindowTitleHint | Qt::CustomizeWindowHint),
+      form_(form) {
+    setObjectName(QStringLiteral("Form2"));
+    setWindowTitle(QString::fromLatin1(TForm2::kCaption));
+    setModal(false);
+    setFixedSize(kWidth, kHeight);
+    // The list boxes in the dialog's own colours, not the panel's.
+    for (ComboBox* c : {&form_.ComboBox1, &form_.AudioSystemBox}) {
+        c->Color = 0xFFFFFF;
+        c->FontColor = kBlack;
+    }
+    build();
+    if (const QScreen* screen = QGuiApplication::primaryScreen())
+        move(screen->availableGeometry().center() - QPoint(kWidth / 2, kHeight / 2));
+}
+
+SetupDialog::~SetupDialog() {
+    for (kit::KitView* v : views_) v->OnUserAction = nullptr;
+}
+
+template <class View>
+View* SetupDialog::adopt(View* view, const QString& name) {
+    view->setObjectName(name);
+    view->OnUserAction = [this] {
+        syncAll();
+        if (OnChange) OnChange();
+    };
+    views_.push_back(view);
+    return view;
+}
+
+void SetupDialog::build() {
+    auto* heading = new QLabel(QStringLiteral("%1 %2").arg(QString::fromLatin1(TForm6::kProductName),
+                                                           QString::fromLatin1(TForm6::kVersion)),
+                               this);
+    heading->setObjectName(QStringLiteral("Label1"));
+    heading->setFont(kit::textFont(16, true));
+    heading->setAlignment(Qt::AlignCenter);
+    heading->setGeometry(0, 8, kWidth, 24);
+
+    auto* audio = new QGroupBox(QStringLiteral("AUDIO"), this);
+    audio->setObjectName(QStringLiteral("GroupBox1"));
+    audio->setFont(kit::textFont(11, true));
+    audio->setGeometry(10, 40, kWidth - 20, 76);
+    text("Number of buffers", audio, 10, 20);
+    auto* buffers = adopt(new kit::SpinBox(form_.SpinEdit2, audio, 70, 20), QStringLiteral("SpinEdit2"));
+    buffers->move(170, 20);
+    text("Sound system", audio, 10, 46);
+    auto* system = adopt(new kit::Selector(form_.AudioSystemBox, audio), QStringLiteral("AudioSystemBox"));
+    system->setFont(kit::textFont(11));
+    system->setGeometry(170, 46, 120, 22);
+
+    auto* midi = new QGroupBox(QStringLiteral("MIDI"), this);
+    midi->setObjectName(QStringLiteral("GroupBox2"));
+    midi->setFont(kit::textFont(11, true));
+    midi->setGeometry(10, 124, kWidth - 20, 160);
+    text("Midi Input device", midi, 10, 20);
+    auto* device = adopt(new kit::Selector(form_.ComboBox1, midi), QStringLiteral("ComboBox1"));
+    device->setFont(kit::textFont(11));
+    device->setGeometry(120, 20, 180, 22);
+    text("Last midi message", midi, 10, 48);
+    auto* last = adopt(new kit::EditField(form_.Edit1(), midi), QStringLiteral("Edit1"));
+    last->setGeometry(120, 48, 180, 22);
+    text("Sequencer mode", midi, 10, 78);
+    auto* mode = adopt(new kit::RadioButtons(form_.RadioButton, QStringLiteral("Internal"),
+                                             QStringLiteral("External (MIDI)"), midi),
+                       QStringLiteral("RadioButtons"));
+    mode->button(0).setObjectName(QStringLiteral("RadioButton1"));
+    mode->button(1).setObjectName(QStringLiteral("RadioButton2"));
+    mode->setGeometry(120, 76, 180, 44);
+    auto* disable = adopt(new kit::TickBox(form_.CheckBox1, QStringLiteral("Disable midi input"), midi),
+                          QStringLiteral("CheckBox1"));
+    disable->setGeometry(10, 128, 200, 22);
+
+    auto* save = adopt(new kit::SpeedButtonView(save_, [this] { run([this] { form_.MMSpeedButton1Click(); }); }, this,
+                                                 90, 26),
+                       QStringLiteral("MMSpeedButton1"));
+    save->move(kWidth / 2 - 100, kHeight - 38);
+    auto* close = adopt(new kit::SpeedButtonView(close_, [this] { run([this] { form_.MMSpeedButton44Click(); }); },
+                                                  this, 90, 26),
+                        QStringLiteral("MMSpeedButton44"));
+    close->move(kWidth / 2 + 10, kHeight - 38);
+}
+
+void SetupDialog::run(const std::function<void()>& handler) {
+    // An error skips the rest of the action; the dialog stays open to try again.
+    try {
+        handler();
+    } catch (const std::exception& e) {
+        if (ShowError) ShowError(e.what());
+    }
+    if (!form_.Visible) hide();
+}
+
+void SetupDialog::open() {
+    form_.Show();
+    syncAll();
+    show();
+    raise();
+    activateWindow();
+}
+
+void SetupDialog::syncAll() {
+    for (kit::KitView* v : views_) v->sync();
+}
+
+void SetupDialog::changeEvent(QEvent* event) {
+    QDialog::changeEvent(event);
+    if (event->type() == QEvent::ActivationChange && isActiveWindow()) {
+        form_.FormActivate();
+        syncAll();
+    }
+}
+
+void SetupDialog::closeEvent(QCloseEvent* event) {
+    form_.MMSpeedButton44Click();
+    event->accept();
+}
+
+}  // namespace korvane::ui
