@@ -324,16 +324,30 @@ void Engine::NewEnvelope() {
                 envelopeRates(FiltAttackRate, FiltDecayRate, FiltReleaseRate, FiltSustain));
 }
 
-[[gnu::always_inline]] inline int32_t Engine::pitch(PitchCache& c, FmFactorTable& table, int32_t source,
-                                                    int32_t amount, double base, const extended& freq,
-                                                    double octave, double semitone) {
-    if (source == c.source) return c.inc;
-    c.source = source;
-    const float32 fm = table.factor(source, amount);
-    if (!phaseIncrementFromProduct(phaseProduct(base, fm), c.inc))
-        // Undecided: the extended computation, which depends on more than the product.
-        c.inc = phaseIncrementExtended(freq, static_cast<float32>(octave), static_cast<float32>(semitone), fm);
-    return c.inc;
+[[gnu::always_inline]] inline void Engine::pitches(const VoiceParams& prm, int32_t source1, int32_t source2) {
+    PitchCache& c = pitch_;
+    const bool moved1 = source1 != c.source1, moved2 = source2 != c.source2;
+    if (!moved1 && !moved2) return;
+    if (moved1) {
+        c.source1 = source1;
+        c.fm1 = fmTable1_.factor(source1, prm.fm1Amount);
+    }
+    if (moved2) {
+        c.source2 = source2;
+        c.fm2 = fmTable2_.factor(source2, prm.fm2Amount);
+    }
+    const float32 fm1 = c.fm1, fm2 = c.fm2;
+    const int undecided =
+        phaseIncrementsFromProducts(phaseProduct(osc1Base_, fm1), phaseProduct(osc2Base_, fm2), c.inc1, c.inc2);
+    // Undecided: the extended computation, which depends on more than the product.
+    if (undecided != 0) [[unlikely]] {
+        if (undecided & 1)
+            c.inc1 = phaseIncrementExtended(Osc1Freq, static_cast<float32>(prm.osc1Octave),
+                                            static_cast<float32>(prm.osc1Semitone), fm1);
+        if (undecided & 2)
+            c.inc2 = phaseIncrementExtended(Osc2Freq, static_cast<float32>(prm.osc2Octave),
+                                            static_cast<float32>(prm.osc2Semitone), fm2);
+    }
 }
 
 void Engine::loadParams(VoiceParams& prm) {
@@ -395,6 +409,7 @@ void Engine::loadParams(VoiceParams& prm) {
     prm.delayDamping = crossfade(knob(28));
     prm.volume = knob(25);
     derivedStale_ = true;  // octave, semitone and FM amounts may have moved
+    mix_.source = INT32_MIN;  // and the mixer's knobs: a note or a glide step leaves its amount
 }
 
 namespace {
@@ -443,13 +458,11 @@ inline int32_t pulse(uint32_t phase, int32_t pwSource, int32_t pwAmount, int32_t
         osc2Base_ = phaseBase(Osc2Freq, prm.osc2Octave, prm.osc2Semitone);
         cutoffBase_ = filter.cutoffBase(prm.cutoffKnob, prm.trackKnob, Osc1Freq);
         // No source has this value: the caches kept by source values recompute.
-        pitch1_.source = pitch2_.source = mix_.source = INT32_MIN;
+        pitch_.source1 = pitch_.source2 = INT32_MIN;
         derivedStale_ = false;
     }
-    const int32_t inc1 = pitch(pitch1_, fmTable1_, ModSource[prm.fm1Source], prm.fm1Amount, osc1Base_,
-                               Osc1Freq, prm.osc1Octave, prm.osc1Semitone);
-    const int32_t inc2 = pitch(pitch2_, fmTable2_, ModSource[prm.fm2Source], prm.fm2Amount, osc2Base_,
-                               Osc2Freq, prm.osc2Octave, prm.osc2Semitone);
+    pitches(prm, ModSource[prm.fm1Source], ModSource[prm.fm2Source]);
+    const int32_t inc1 = pitch_.inc1, inc2 = pitch_.inc2;
 
     // Oscillators and noise.
     const int32_t s1 = prm.osc1Table != nullptr

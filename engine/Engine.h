@@ -246,15 +246,16 @@ private:
     void apply(const EngineCommand& c);
 
     // An oscillator's phase increment changes only with its FM source's value, the note (and
-    // glide) and the knobs: it is kept with the source value it was computed for, and
-    // recomputed when that value moves or the frequency products are stale.
+    // glide) and the knobs: both are kept with the source values they were computed for (and the
+    // FM factors of those), and recomputed together (in one pair of lanes) when either value
+    // moves or the frequency products are stale.
     struct PitchCache {
-        int32_t source = 0;
-        int32_t inc = 0;
+        int32_t source1 = INT32_MIN, source2 = INT32_MIN;
+        float32 fm1 = 1, fm2 = 1;  // the FM factors for the two sources
+        int32_t inc1 = 0, inc2 = 0;
     };
-    static int32_t pitch(PitchCache& c, FmFactorTable& table, int32_t source, int32_t amount, double base,
-                         const extended& freq, double octave, double semitone);
-    PitchCache pitch1_, pitch2_;
+    void pitches(const VoiceParams& prm, int32_t source1, int32_t source2);
+    PitchCache pitch_;
     struct MixerAmount {
         int32_t source;
         Crossfade amount;
@@ -262,8 +263,9 @@ private:
     FmFactorTable fmTable1_, fmTable2_;
     // Values the render loop derives from the note and the knobs and keeps between them:
     // phaseBase of each oscillator and the filter's cutoffBase, recomputed when stale; the
-    // increments and the mixer amount, also kept by their sources' values. Stale after a
-    // note, a glide step or a new chunk's knob values.
+    // increments, also kept by their sources' values. Stale after a note, a glide step or a
+    // new chunk's knob values. (The mixer amount, kept by its source's value too, depends on
+    // the knobs alone: only a new chunk makes it stale.)
     double osc1Base_ = 0, osc2Base_ = 0;
     int64_t cutoffBase_ = 0;
     bool derivedStale_ = true;

@@ -175,17 +175,46 @@ inline double phaseBase(extended freq, double octave, double semitone) {
     return static_cast<double>(freq) * octave * semitone;
 }
 inline double phaseProduct(double base, float32 fm) { return base * fm; }
-// The increment from that product, when it decides it. The double product is within 7e-16
-// (relative) of the extended one, so the increment, below 2^29, is within 4e-7 of it: a margin
-// of 1e-5 decides every rounding that is not within that distance of a half. (Near the limits
-// both stay within that distance too.) The result depends on the product alone.
+// The increments from two such products at once (the two oscillators'), lane by lane. The
+// double product is within 7e-16 (relative) of the extended one, so the increment, below 2^29,
+// is within 4e-7 of it: a margin of 1e-5 decides every rounding that is not within that
+// distance of a half. (Near the limits both stay within that distance too.) Each result
+// depends on its product alone. Returns a bit per product (bit 0: f0) set where it does not
+// decide the increment.
+inline int phaseIncrementsFromProducts(double f0, double f1, int32_t& inc0, int32_t& inc1) {
+#if defined(__SSE2__)
+    // Pairs in memory, so that each is one operand (built in registers they cost two
+    // instructions each).
+    alignas(16) static constexpr double kLow[2] = {5.0, 5.0}, kHigh[2] = {20000.0, 20000.0};
+    alignas(16) static constexpr double kScale[2] = {1073741824.0 / 44100.0, 1073741824.0 / 44100.0};
+    alignas(16) static constexpr double kMargin[2] = {0.5 - 1e-5, 0.5 - 1e-5};
+    alignas(16) static constexpr uint64_t kMagnitude[2] = {0x7FFFFFFFFFFFFFFF, 0x7FFFFFFFFFFFFFFF};
+    // Held to 5 .. 20000: max gives 5 for a NaN, as !(f >= 5) does.
+    const __m128d f = _mm_min_pd(_mm_max_pd(_mm_set_pd(f1, f0), _mm_load_pd(kLow)), _mm_load_pd(kHigh));
+    const __m128d r = _mm_mul_pd(f, _mm_load_pd(kScale));
+    // Below 2^29: the 32-bit conversions are exact, and round half to even as roundEvenDouble.
+    const __m128i rounded = _mm_cvtpd_epi32(r);
+    const __m128d off = _mm_and_pd(_mm_sub_pd(r, _mm_cvtepi32_pd(rounded)),
+                                   _mm_load_pd(reinterpret_cast<const double*>(kMagnitude)));
+    inc0 = _mm_cvtsi128_si32(rounded);
+    inc1 = _mm_cvtsi128_si32(_mm_shuffle_epi32(rounded, 1));
+    return _mm_movemask_pd(_mm_cmpnlt_pd(off, _mm_load_pd(kMargin)));
+#else
+    auto one = [](double f, int32_t& inc) {
+        if (f > 20000.0) f = 20000.0;
+        if (!(f >= 5.0)) f = 5.0;
+        int64_t rounded;
+        const bool decided = safeToRound(f * (1073741824.0 / 44100.0), 1e-5, rounded);
+        inc = static_cast<int32_t>(rounded);
+        return decided ? 0 : 1;
+    };
+    return one(f0, inc0) | one(f1, inc1) << 1;
+#endif
+}
+// The same for one product: true when it decides the increment.
 inline bool phaseIncrementFromProduct(double f, int32_t& inc) {
-    if (f > 20000.0) f = 20000.0;
-    if (!(f >= 5.0)) f = 5.0;
-    int64_t rounded;
-    const bool decided = safeToRound(f * (1073741824.0 / 44100.0), 1e-5, rounded);
-    inc = static_cast<int32_t>(rounded);
-    return decided;
+    int32_t same;
+    return phaseIncrementsFromProducts(f, f, inc, same) == 0;
 }
 inline int32_t phaseIncrement(extended freq, float32 octave, float32 semitone, float32 fm) {
     int32_t inc;

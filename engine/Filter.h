@@ -1,5 +1,6 @@
 #pragma once
 
+#include <algorithm>
 #include <bit>
 #include <cmath>
 #include <cstdint>
@@ -134,18 +135,19 @@ struct StageRegisters {
     __m128d s1, s2, s3, s4;
 };
 
-// One sample of the stages in double from the stage values st; should a quick test not decide
-// a value to store, or the output overflow, it returns false and leaves st as it was, for
-// runStagesCarefully to take the block from the same state. Else st holds the new stages
-// (stages 3 and 4 only in the 4-pole filter) and out the output. An overflow (or NaN) in any
-// stage carries on to y (f > 0), so the output's test catches it.
+// One sample of the stages in double from the stage values st: st then holds the new stages
+// (stages 3 and 4 only in the 4-pole filter) and out the output. Returns what decides whether
+// those may be stored: all zero when every value stored is the extended one's, and then out is
+// too unless it is INT32_MIN (tested apart, by the callers). Otherwise the block is for
+// runStagesCarefully, from the stage values st held before. An overflow (or NaN) in any stage
+// carries on to y (f > 0), so the output's test catches it.
 //
 // The arithmetic is scalar, in lane 0: conversions between float and double then use the
 // packed instructions, which write the whole register (the scalar ones merge into it, and the
 // compiler puts a zeroing instruction before each). f and g come in as a pair.
 template <bool kFourPole>
-[[gnu::always_inline]] inline bool quickStages(float32 x, const FilterCoefficients& k, StageRegisters& st,
-                                               int32_t& out) {
+[[gnu::always_inline]] inline __m128i quickStages(float32 x, const FilterCoefficients& k, StageRegisters& st,
+                                                  int32_t& out) {
     const __m128d f = _mm_cvtps_pd(_mm_castsi128_ps(_mm_loadl_epi64(reinterpret_cast<const __m128i*>(&k.f))));
     const __m128d g = _mm_unpackhi_pd(f, f), q = _mm_cvtps_pd(_mm_load_ss(&k.q));
     const __m128d xd = _mm_cvtps_pd(_mm_load_ss(&x));
@@ -157,7 +159,8 @@ template <bool kFourPole>
         _mm_set_sd(1e-15),
         _mm_add_sd(_mm_and_pd(a, magnitude),
                    _mm_mul_sd(_mm_add_sd(_mm_and_pd(t, magnitude), _mm_and_pd(xd, magnitude)), f)));
-    // Whether r1 - bound and r1 + bound round to the same float: their bits' difference.
+    // Whether r1 - bound and r1 + bound round to the same float: their bits' difference, 0 in
+    // every lane when they do (the upper lanes are r1's both times, then zeros).
     const __m128 spread =
         _mm_xor_ps(_mm_cvtpd_ps(_mm_sub_sd(r1, bound)), _mm_cvtpd_ps(_mm_add_sd(r1, bound)));
     const __m128d d1 = _mm_cvtps_pd(_mm_cvtpd_ps(r1));
@@ -175,25 +178,27 @@ template <bool kFourPole>
     // INT32_MIN for anything beyond 32 bits (infinity and NaN too), and INT32_MIN itself is
     // left to the careful path.
     out = _mm_cvtsd_si32(_mm_mul_sd(y, _mm_set_sd(32768.0)));
-    // One mask for every stage: lanes 0..2 test r2, r3, r4 as plainStagesUndecided does (set
-    // when undecided), lane 3 stage 1's spread (set when 0: decided).
-    alignas(16) static constexpr int32_t kLowMask[4] = {0x1FFFFFFF, 0x1FFFFFFF, 0x1FFFFFFF, -1};
-    alignas(16) static constexpr int32_t kMidpoint[4] = {0x10000000, 0x10000000, 0x10000000, 0};
+    // Lanes 0..2 test r2, r3, r4 as plainStagesUndecided does (set when undecided); lane 3
+    // takes r4's upper lane, which its masks never set.
+    alignas(16) static constexpr int32_t kLowMask[4] = {0x1FFFFFFF, 0x1FFFFFFF, 0x1FFFFFFF, 0};
+    alignas(16) static constexpr int32_t kMidpoint[4] = {0x10000000, 0x10000000, 0x10000000, 1};
     alignas(16) static constexpr int32_t kHighMask[4] = {0x7FFFFFFF, 0x7FFFFFFF, 0x7FFFFFFF, 0};
     alignas(16) static constexpr int32_t kTiny[4] = {(1023 - 126) << 20, (1023 - 126) << 20,
                                                      (1023 - 126) << 20, 0};
-    const __m128 p23 = _mm_castpd_ps(_mm_unpacklo_pd(r2, r3));
-    const __m128 p4s = _mm_castpd_ps(_mm_unpacklo_pd(r4, _mm_castps_pd(spread)));
-    const __m128i low = _mm_castps_si128(_mm_shuffle_ps(p23, p4s, _MM_SHUFFLE(2, 0, 2, 0)));
-    const __m128i high = _mm_castps_si128(_mm_shuffle_ps(p23, p4s, _MM_SHUFFLE(3, 1, 3, 1)));
+    const __m128 p23 = _mm_castpd_ps(_mm_unpacklo_pd(r2, r3)), p4 = _mm_castpd_ps(r4);
+    const __m128i low = _mm_castps_si128(_mm_shuffle_ps(p23, p4, _MM_SHUFFLE(2, 0, 2, 0)));
+    const __m128i high = _mm_castps_si128(_mm_shuffle_ps(p23, p4, _MM_SHUFFLE(3, 1, 3, 1)));
     const __m128i onMidpoint =
         _mm_cmpeq_epi32(_mm_and_si128(low, *reinterpret_cast<const __m128i*>(kLowMask)),
                         *reinterpret_cast<const __m128i*>(kMidpoint));
     const __m128i tiny = _mm_cmpgt_epi32(*reinterpret_cast<const __m128i*>(kTiny),
                                          _mm_and_si128(high, *reinterpret_cast<const __m128i*>(kHighMask)));
-    if (_mm_movemask_ps(_mm_castsi128_ps(_mm_or_si128(onMidpoint, tiny))) != 8 || out == INT32_MIN) return false;
     st = {d1, d2, d3, d4};
-    return true;
+    return _mm_or_si128(_mm_or_si128(onMidpoint, tiny), _mm_castps_si128(spread));
+}
+// Whether quickStages's answer lets its values be stored.
+inline bool quickStagesDecided(__m128i undecided) {
+    return _mm_movemask_epi8(_mm_cmpeq_epi8(undecided, _mm_setzero_si128())) == 0xFFFF;
 }
 #endif
 
@@ -373,16 +378,21 @@ inline void LowPassFilter::storeStages(const StageRegisters& st) {
 
 template <bool kFourPole, class Sample>
 inline void LowPassFilter::runQuickStages(Sample* samples, int n) {
+    // The whole run quickly, its tests gathered; should any sample be undecided (rare), the
+    // run again from its start, sample by sample, each undecided one carefully.
     StageRegisters st = stageRegisters();
+    __m128i undecided = _mm_setzero_si128();
+    int32_t lowest = 0;
     for (int i = 0; i < n; ++i) {
         Sample& s = samples[i];
-        if (!quickStages<kFourPole>(s.x, s.k, st, s.v)) {
-            storeStages(st);
-            s.v = runStagesCarefully(s.x, kFourPole ? 1 : 0, s.k);
-            st = stageRegisters();
-        }
+        undecided = _mm_or_si128(undecided, quickStages<kFourPole>(s.x, s.k, st, s.v));
+        lowest = std::min(lowest, s.v);
     }
-    storeStages(st);
+    if (quickStagesDecided(undecided) && lowest != INT32_MIN) [[likely]] {
+        storeStages(st);
+        return;
+    }
+    for (int i = 0; i < n; ++i) samples[i].v = runStages(samples[i].x, kFourPole ? 1 : 0, samples[i].k);
 }
 #endif
 
@@ -402,8 +412,8 @@ inline int32_t LowPassFilter::runStages(float32 x, int32_t filterType, const Fil
 #if defined(__SSE2__)
     StageRegisters st = stageRegisters();
     int32_t out;
-    if (!(filterType == 1 ? quickStages<true>(x, k, st, out) : quickStages<false>(x, k, st, out)))
-        return runStagesCarefully(x, filterType, k);
+    const __m128i undecided = filterType == 1 ? quickStages<true>(x, k, st, out) : quickStages<false>(x, k, st, out);
+    if (!quickStagesDecided(undecided) || out == INT32_MIN) return runStagesCarefully(x, filterType, k);
     storeStages(st);
     return out;
 #else

@@ -130,6 +130,27 @@ TEST(WaveOut, StopReturnsWithTheCallbackQuietAndStartPrefillsAgain) {
     EXPECT_EQ(rig.sink.opened, 1);  // still the same opening
 }
 
+// The positions a window shows the tick's changes by: counted over the stream's life, so a
+// change stamped before a Stop is never waited for after the next Start.
+TEST(WaveOut, RenderAndPlayPositionsRunOnAcrossStarts) {
+    Rig rig(4);
+    EXPECT_EQ(rig.stream->renderPosition(), 0u);
+    rig.stream->Start();
+    EXPECT_EQ(rig.stream->renderPosition(), 4u);  // the ring, filled ahead of the device
+    EXPECT_EQ(rig.stream->playPosition(), 0u);
+    rig.play(441);
+    rig.play(441);
+    EXPECT_EQ(rig.stream->playPosition(), 2u);
+    EXPECT_EQ(rig.stream->renderPosition(), 6u);
+    rig.stream->Stop();
+    EXPECT_EQ(rig.stream->playPosition(), 6u);  // stopped: everything rendered is done with
+    rig.stream->Start();
+    EXPECT_EQ(rig.stream->renderPosition(), 10u);
+    EXPECT_EQ(rig.stream->playPosition(), 6u);
+    rig.play(441);
+    EXPECT_EQ(rig.stream->playPosition(), 7u);
+}
+
 TEST(WaveOut, BufferSettingsAreHeldToTheirLimitsAndTakeEffectAtTheNextOpen) {
     struct Case {
         int32_t set, count;

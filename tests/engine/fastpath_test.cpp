@@ -8,6 +8,7 @@
 #include <cstring>
 #include <limits>
 #include <random>
+#include <string>
 #include <vector>
 
 #include "engine/Envelope.h"
@@ -85,6 +86,32 @@ TEST(PhaseIncrement, EqualsExtendedForGlidesFmAndNearHalves) {
     check(std::numeric_limits<extended>::quiet_NaN(), 1.0f, 1.0f, 1.0f);
     check(-inf, 1.0f, 1.0f, 1.0f);
     EXPECT_EQ(mismatches, 0);
+}
+
+// The two oscillators' increments come from one pair of lanes: each lane must give what its
+// product gives alone, whatever the other holds (decided or not, clamped or not).
+TEST(PhaseIncrement, PairedLanesEqualSingleProducts) {
+    const double undecidedProduct = static_cast<double>(nearHalf(300000, 1e-9L));
+    const double products[] = {440.0, 4.0, 5.0, 20000.0, 25000.0, 0.0, undecidedProduct,
+                               std::numeric_limits<double>::quiet_NaN(), 12345.678901};
+    for (double a : products)
+        for (double b : products) {
+            int32_t pair0 = 0, pair1 = 0, single0 = 0, single1 = 0;
+            const int undecided = phaseIncrementsFromProducts(a, b, pair0, pair1);
+            const bool decided0 = phaseIncrementFromProduct(a, single0);
+            const bool decided1 = phaseIncrementFromProduct(b, single1);
+            EXPECT_EQ(undecided, (decided0 ? 0 : 1) | (decided1 ? 0 : 2)) << a << " " << b;
+            if (decided0) {
+                EXPECT_EQ(pair0, single0) << a << " " << b;
+            }
+            if (decided1) {
+                EXPECT_EQ(pair1, single1) << a << " " << b;
+            }
+        }
+    int32_t inc = 0;
+    EXPECT_FALSE(phaseIncrementFromProduct(undecidedProduct, inc));
+    ASSERT_TRUE(phaseIncrementFromProduct(440.0, inc));
+    EXPECT_EQ(inc, phaseIncrementExtended(440.0L, 1.0f, 1.0f, 1.0f));
 }
 
 TEST(KeyTracking, EqualsExtendedForEveryNoteAndKnob) {
@@ -378,6 +405,37 @@ TEST(Filter, QuickStageTestsDeferAtEveryStagesTie) {
         cases.push_back({"overflow in stage 1", type, 1.0f, 3e38f, -3e38f, 0, 0, 0, {0.5f, 0.5f, 950.0f}});
         cases.push_back({"infinite q", type, 0.25f, 0.5f, 0.5f, 0, 0, 0, {1.0f, 0.0f, HUGE_VALF}});
     }
+    // Within runs of samples, as the render loop filters a chunk: a run with an undecided
+    // sample anywhere in it is taken again from its start, sample by sample. Each case first
+    // in a run, and an output of exactly -2^31 (f = 1, g = 0, q = 0 pass x through) at each
+    // place of a run.
+    struct Sample {
+        float32 x;
+        FilterCoefficients k;
+        int32_t v;
+    };
+    auto expectRun = [&](const Case& c, std::vector<Sample> run, const std::string& what) {
+        LowPassFilter a;
+        a.FilterStage1 = c.s1;
+        a.FilterStage2 = c.s2;
+        a.FilterStage3 = c.s3;
+        a.FilterStage4 = c.s4;
+        LowPassFilter b = a;
+        a.runStages(run.data(), static_cast<int>(run.size()), c.type);
+        for (size_t i = 0; i < run.size(); ++i)
+            EXPECT_EQ(run[i].v, b.runStagesExtended(run[i].x, c.type, run[i].k)) << what << " " << i;
+        EXPECT_TRUE(sameFloat(a.FilterStage1, b.FilterStage1) && sameFloat(a.FilterStage2, b.FilterStage2) &&
+                    sameFloat(a.FilterStage3, b.FilterStage3) && sameFloat(a.FilterStage4, b.FilterStage4))
+            << what;
+    };
+    const Sample ordinary = {0.25f, {0.3f, 0.7f, 0.5f}, 0}, lowest = {-65536.0f, {1.0f, 0.0f, 0.0f}, 0};
+    for (const Case& c : cases) expectRun(c, {{c.x, c.k, 0}, ordinary, ordinary, ordinary}, c.what);
+    for (const int32_t type : {0, 1})
+        for (size_t at = 0; at < 4; ++at) {
+            std::vector<Sample> run(4, ordinary);
+            run[at] = lowest;
+            expectRun({"", type, 0, 0, 0, 0, 0, 0, {}}, run, "-2^31 at " + std::to_string(at));
+        }
     for (const Case& c : cases) {
         LowPassFilter a;
         a.FilterStage1 = c.s1;

@@ -29,8 +29,6 @@ SpinBox::SpinBox(NumberField& model, QWidget* parent, int width, int height) : Q
 
 SpinBox::~SpinBox() { edit_->removeEventFilter(this); }
 
-void SpinBox::setTypingAllowed(bool allowed) { edit_->setReadOnly(!allowed); }
-
 QString SpinBox::text() const { return edit_->text(); }
 
 void SpinBox::sync() {

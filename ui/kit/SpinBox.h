@@ -19,8 +19,6 @@ public:
     SpinBox(NumberField& model, QWidget* parent, int width, int height);
     // The field outlives this part of the widget; its focus leaving must not reach here.
     ~SpinBox() override;
-    // Arrows only: typing is refused.
-    void setTypingAllowed(bool allowed);
 
     QLineEdit& edit() { return *edit_; }
     // What the field shows.
