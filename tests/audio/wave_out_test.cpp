@@ -90,7 +90,11 @@ TEST(WaveOut, TheServiceThreadRefillsInBatchesOfAQuarterOfTheRingInOrder) {
         EXPECT_EQ(rig.stream->refillBatch(), c.batch);
         const uint64_t ring = static_cast<uint64_t>(c.ring);
         for (uint64_t round = 1; round <= 3; ++round) {
-            for (uint32_t k = 1; k < c.batch; ++k) EXPECT_EQ(rig.device->play(441), numbered(rig.stream->buffersPlayed()));
+            for (uint32_t k = 1; k < c.batch; ++k) {
+                // Taken first: the order in which a call's arguments are evaluated differs between compilers.
+                const uint64_t next = rig.stream->buffersPlayed();
+                EXPECT_EQ(rig.device->play(441), numbered(next));
+            }
             if (c.batch > 1) {
                 // Short of a batch nobody is woken: the ring only grows shorter.
                 std::this_thread::sleep_for(std::chrono::milliseconds(20));
