@@ -12,12 +12,9 @@
 
 namespace korvane::kit {
 
-Knob::Knob(RangeControl& model, QWidget* parent) : KitWidget(parent, kSize, kSize), model_(model) {
-    setFocusPolicy(Qt::StrongFocus);
+Knob::Knob(RangeControl& model, QWidget* parent) : RangeWidget(model, parent, kSize, kSize) {
     setCursor(Qt::SizeVerCursor);
 }
-
-int32_t Knob::step() const { return rangeStep(model_); }
 
 int Knob::dragSpan() const {
     // Small ranges move a position every few pixels; large ones over a comfortable hand's travel.
@@ -42,12 +39,6 @@ bool Knob::event(QEvent* event) {
         return true;
     }
     return KitWidget::event(event);
-}
-
-void Knob::moveTo(int64_t position) {
-    const int64_t clamped = std::clamp<int64_t>(position, model_.MinValue(), model_.MaxValue());
-    model_.setValue(static_cast<int32_t>(clamped));
-    userActed();
 }
 
 void Knob::paintEvent(QPaintEvent*) {
@@ -105,26 +96,6 @@ void Knob::mouseMoveEvent(QMouseEvent* event) {
     const int pixelsPerRange = dragSpan() * ((event->modifiers() & Qt::ShiftModifier) ? 10 : 1);
     // Rounded towards zero, so a twitch does not move a small-range knob.
     moveTo(dragValue_ + pixels * span / pixelsPerRange);
-}
-
-void Knob::mouseReleaseEvent(QMouseEvent* event) {
-    event->accept();
-    if (event->button() == Qt::LeftButton) dragging_ = false;
-}
-
-void Knob::wheelEvent(QWheelEvent* event) {
-    event->accept();
-    if (const auto to = wheel_.position(model_, *event)) moveTo(*to);
-}
-
-void Knob::keyPressEvent(QKeyEvent* event) {
-    const auto to = keyedPosition(model_, *event);
-    if (!to) {
-        KitWidget::keyPressEvent(event);
-        return;
-    }
-    event->accept();
-    moveTo(*to);
 }
 
 }  // namespace korvane::kit

@@ -4,23 +4,18 @@
 // focus these keys are the knob's, even where the window gives them to a menu command.
 #pragma once
 
-#include "controls/Controls.h"
-#include "ui/kit/KitView.h"
-#include "ui/kit/RangeKeys.h"
+#include "ui/kit/RangeWidget.h"
 
 namespace korvane::kit {
 
-class Knob : public KitWidget {
+class Knob : public RangeWidget {
 public:
     static constexpr int kSize = 25;
     // The handle's travel, from the lowest to the highest position, in degrees.
     static constexpr double kSweepDegrees = 270.0;
 
     Knob(RangeControl& model, QWidget* parent);
-    RangeControl& model() { return model_; }
 
-    // One step of the wheel or an arrow key: a hundredth of the range, at least one position.
-    int32_t step() const;
     // The drag distance in pixels that covers the whole range.
     int dragSpan() const;
     // The handle's angle for a position, in degrees clockwise from straight up.
@@ -32,18 +27,10 @@ protected:
     void paintEvent(QPaintEvent* event) override;
     void mousePressEvent(QMouseEvent* event) override;
     void mouseMoveEvent(QMouseEvent* event) override;
-    void mouseReleaseEvent(QMouseEvent* event) override;
-    void wheelEvent(QWheelEvent* event) override;
-    void keyPressEvent(QKeyEvent* event) override;
 
 private:
-    void moveTo(int64_t position);
-
-    RangeControl& model_;
-    bool dragging_ = false;
     QPoint dragStart_;
     int32_t dragValue_ = 0;
-    WheelSteps wheel_;
 };
 
 }  // namespace korvane::kit

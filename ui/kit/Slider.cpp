@@ -13,11 +13,7 @@
 namespace korvane::kit {
 
 Slider::Slider(RangeControl& model, QWidget* parent, int width, int height, bool maxAtTop)
-    : KitWidget(parent, width, height), model_(model), maxAtTop_(maxAtTop) {
-    setFocusPolicy(Qt::StrongFocus);
-}
-
-int32_t Slider::step() const { return rangeStep(model_); }
+    : RangeWidget(model, parent, width, height), maxAtTop_(maxAtTop) {}
 
 int Slider::thumbTop(int32_t position) const {
     const double span = double(model_.MaxValue()) - model_.MinValue();
@@ -37,11 +33,6 @@ int32_t Slider::positionAt(int top) const {
 
 uint64_t Slider::stateKey() const {
     return (uint64_t{static_cast<uint32_t>(model_.Value())} << 1) | (hasFocus() ? 1 : 0);
-}
-
-void Slider::moveTo(int64_t position) {
-    model_.setValue(static_cast<int32_t>(std::clamp<int64_t>(position, model_.MinValue(), model_.MaxValue())));
-    userActed();
 }
 
 void Slider::paintEvent(QPaintEvent*) {
@@ -90,27 +81,5 @@ void Slider::mouseMoveEvent(QMouseEvent* event) {
     event->accept();
     moveTo(positionAt(event->position().toPoint().y() - grabOffset_));
 }
-
-void Slider::mouseReleaseEvent(QMouseEvent* event) {
-    event->accept();
-    if (event->button() == Qt::LeftButton) dragging_ = false;
-}
-
-void Slider::wheelEvent(QWheelEvent* event) {
-    event->accept();
-    if (const auto to = wheel_.position(model_, *event)) moveTo(*to);
-}
-
-void Slider::keyPressEvent(QKeyEvent* event) {
-    const auto to = keyedPosition(model_, *event);
-    if (!to) {
-        KitWidget::keyPressEvent(event);
-        return;
-    }
-    event->accept();
-    moveTo(*to);
-}
-
-
 
 }  // namespace korvane::kit
