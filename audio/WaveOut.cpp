@@ -8,6 +8,7 @@
 #include <stdexcept>
 
 #include "audio/NullAudioDevice.h"
+#include "audio/PcmConvert.h"
 #include "audio/RtAudioDevice.h"
 #include "audio/StreamSink.h"
 #include "panel/DspMeter.h"
@@ -332,10 +333,7 @@ void WaveOut::fill(uint64_t buffer) {
 
     if (resampler_) {
         const uint32_t samples = bufferBytes_ / 2;
-        for (uint32_t i = 0; i < samples; ++i) {
-            const auto s = static_cast<int16_t>(static_cast<uint16_t>(data[2 * i] | (data[2 * i + 1] << 8)));
-            scratch_[i] = static_cast<float>(s) * (1.0f / 32768.0f);
-        }
+        pcm16ToFloat(data, samples, scratch_.data());
         resampledFrames_[slot] = static_cast<uint32_t>(resampler_->process(
             scratch_.data(), samples, resampled_.data() + slot * resampledRoom_, resampledRoom_));
     }
@@ -377,9 +375,7 @@ void WaveOut::pull(int16_t* out, size_t frames) {
     pullFrames(
         out, frames, [this](uint64_t) { return bufferBytes_ / 2; },
         [this](int16_t* to, uint64_t slot, uint32_t from, uint32_t n) {
-            const uint8_t* b = bytes_.data() + slot * bufferBytes_ + 2 * from;
-            for (uint32_t i = 0; i < n; ++i)
-                to[i] = static_cast<int16_t>(static_cast<uint16_t>(b[2 * i] | (b[2 * i + 1] << 8)));
+            pcm16Copy(bytes_.data() + slot * bufferBytes_ + 2 * from, n, to);
         });
 }
 

@@ -39,6 +39,15 @@ int64_t threadCpuNs() {
     return static_cast<int64_t>(t.tv_sec) * 1'000'000'000 + t.tv_nsec;
 }
 
+// The device callback takes about a microsecond, far too short to be preempted: its wall time is
+// its CPU time, and the monotonic clock is read without a system call. The thread CPU clock is a
+// system call whose cost varies by hundreds of nanoseconds, more than the callback itself.
+int64_t wallNs() {
+    timespec t;
+    clock_gettime(CLOCK_MONOTONIC, &t);
+    return static_cast<int64_t>(t.tv_sec) * 1'000'000'000 + t.tv_nsec;
+}
+
 // Between two device callbacks a real service thread sleeps 10 ms; here 100 us is enough for it
 // to be asleep again when the next one comes.
 void letTheServiceThreadSleep() { std::this_thread::sleep_for(std::chrono::microseconds(100)); }
@@ -70,12 +79,12 @@ public:
     std::atomic<uint64_t> calls{0};
 };
 
-// What reading the thread's CPU clock twice costs, taken off the device callback's time.
+// What reading the clock twice costs, taken off the device callback's time.
 int64_t timingOverheadNs() {
     int64_t best = INT64_MAX;
     for (int i = 0; i < 1000; ++i) {
-        const int64_t t0 = threadCpuNs();
-        best = std::min(best, threadCpuNs() - t0);
+        const int64_t t0 = wallNs();
+        best = std::min(best, wallNs() - t0);
     }
     return best;
 }
@@ -124,9 +133,9 @@ void BM_StreamOverhead(benchmark::State& state) {
     int64_t deviceNs = 0, serviceNs = 0;
     int64_t lastService = render.serviceCpuNs();
     for (auto _ : state) {
-        const int64_t t0 = threadCpuNs();
+        const int64_t t0 = wallNs();
         device->callback(period);
-        deviceNs += threadCpuNs() - t0 - overhead;
+        deviceNs += wallNs() - t0 - overhead;
         // The service thread is done once fewer than a batch of slots are free (at 48000 Hz one
         // callback may finish two buffers, so batches need not start at multiples of the batch).
         while (render.calls.load(std::memory_order_acquire) + batch <= ring + stream.buffersPlayed())
@@ -167,9 +176,9 @@ void BM_WakeBaseline(benchmark::State& state) {
     uint64_t n = 0;
     int64_t last = 0;
     for (auto _ : state) {
-        const int64_t t0 = threadCpuNs();
+        const int64_t t0 = wallNs();
         sem_post(&wake);
-        postNs += threadCpuNs() - t0 - overhead;
+        postNs += wallNs() - t0 - overhead;
         ++n;
         while (woken.load() < n) std::this_thread::yield();
         letTheServiceThreadSleep();
