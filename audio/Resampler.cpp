@@ -1,5 +1,7 @@
 #include "audio/Resampler.h"
 
+#include "audio/PolyphaseResampler.h"
+
 #include <soxr.h>
 
 #include <algorithm>
@@ -23,6 +25,10 @@ Resampler::Resampler(double inRate, double outRate) : inRate_(inRate), outRate_(
 Resampler::~Resampler() { soxr_delete(soxr_); }
 
 void Resampler::create() {
+    if (PolyphaseResampler::serves(inRate_, outRate_)) {
+        polyphase_ = std::make_unique<PolyphaseResampler>(inRate_, outRate_);
+        return;
+    }
     const soxr_io_spec_t io = soxr_io_spec(SOXR_FLOAT32_I, SOXR_FLOAT32_I);
     const soxr_quality_spec_t quality = soxr_quality_spec(SOXR_HQ, 0);
     // One thread: the converter runs on the caller's (audio) thread, never on a pool.
@@ -37,11 +43,13 @@ void Resampler::create() {
 }
 
 size_t Resampler::maxOutput(size_t inFrames) const {
+    if (polyphase_) return polyphase_->maxOutput(inFrames);
     // soxr may hand out a few frames more than the plain ratio when it releases what it held.
     return static_cast<size_t>(std::ceil(static_cast<double>(inFrames) * outRate_ / inRate_)) + 16;
 }
 
 size_t Resampler::process(const float* in, size_t inFrames, float* out, size_t outCapacity, size_t* inTaken) {
+    if (polyphase_) return polyphase_->process(in, inFrames, out, outCapacity, inTaken);
     size_t produced = 0;
     size_t taken = 0;
     // soxr takes only as much input as the room it is given can hold; what it declines is
@@ -61,6 +69,8 @@ size_t Resampler::process(const float* in, size_t inFrames, float* out, size_t o
 }
 
 void Resampler::prime(size_t pieceFrames) {
+    // The polyphase converter starts with silence in its history and never grows.
+    if (polyphase_) return;
     pieceFrames = std::max<size_t>(pieceFrames, 1);
     const std::vector<float> silence(pieceFrames, 0.0f);
     std::vector<float> dropped(maxOutput(pieceFrames));
@@ -73,9 +83,13 @@ void Resampler::prime(size_t pieceFrames) {
     }
 }
 
-double Resampler::latencyFrames() const { return soxr_delay(soxr_); }
+double Resampler::latencyFrames() const { return polyphase_ ? polyphase_->latencyFrames() : soxr_delay(soxr_); }
 
 void Resampler::reset() {
+    if (polyphase_) {
+        polyphase_->reset();
+        return;
+    }
     soxr_t old = soxr_;
     soxr_ = nullptr;
     try {

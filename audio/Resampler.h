@@ -1,14 +1,19 @@
-// A streaming sample-rate converter for one channel of float samples (libsoxr, high quality).
-// Used where a sound server runs at another rate than the engine's 44100 Hz, so the sound plays
-// at its own pitch. Everything is allocated when it is made: process() never allocates, locks
-// or waits, so it may run on an audio thread.
+// A streaming sample-rate converter for one channel of float samples. Used where a sound server
+// runs at another rate than the engine's 44100 Hz, so the sound plays at its own pitch. The
+// usual rates (48000, 96000, 32000, 22050 Hz...) go through our own polyphase converter, which
+// costs a fraction of a general one; any other pair through libsoxr at high quality.
+// Everything is allocated when it is made: process() never allocates, locks or waits, so it
+// may run on an audio thread.
 #pragma once
 
 #include <cstddef>
+#include <memory>
 
 struct soxr;
 
 namespace korvane {
+
+class PolyphaseResampler;
 
 class Resampler {
 public:
@@ -48,6 +53,8 @@ private:
 
     double inRate_;
     double outRate_;
+    // One of the two.
+    std::unique_ptr<PolyphaseResampler> polyphase_;
     soxr* soxr_ = nullptr;
 };
 

@@ -3,9 +3,12 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <complex>
 #include <limits>
 #include <stdexcept>
 #include <vector>
+
+#include "audio/PolyphaseResampler.h"
 
 namespace korvane {
 namespace {
@@ -44,7 +47,8 @@ TEST(Resampler, KeepsThePitchAndLevelEitherWay) {
     struct Case {
         double inRate, outRate;
     };
-    for (const Case c : {Case{44100, 48000}, Case{48000, 44100}, Case{44100, 96000}}) {
+    // The last pair is no small fraction: it goes through the general converter.
+    for (const Case c : {Case{44100, 48000}, Case{48000, 44100}, Case{44100, 96000}, Case{44100, 44101}}) {
         SCOPED_TRACE(c.outRate);
         Resampler r(c.inRate, c.outRate);
         const std::vector<float> out = convert(r, sine(440, c.inRate, 2 * static_cast<size_t>(c.inRate)));
@@ -103,6 +107,74 @@ TEST(Resampler, ResetStartsAFreshSignal) {
     a.reset();
     const std::vector<float> in = sine(700, 44100, 8820);
     EXPECT_EQ(convert(a, in), convert(b, in));
+}
+
+// The level of one frequency in a signal, through a Blackman-Harris window (its side lobes lie
+// far below the levels measured here), relative to a full-scale sine.
+double levelAt(const std::vector<float>& s, size_t from, double hz, double rate) {
+    const size_t n = s.size() - from;
+    std::complex<double> acc = 0;
+    double gain = 0;
+    for (size_t k = 0; k < n; ++k) {
+        const double x = 2 * kPi * static_cast<double>(k) / static_cast<double>(n - 1);
+        const double w = 0.35875 - 0.48829 * std::cos(x) + 0.14128 * std::cos(2 * x) - 0.01168 * std::cos(3 * x);
+        acc += w * static_cast<double>(s[from + k]) * std::polar(1.0, -2 * kPi * hz * static_cast<double>(k) / rate);
+        gain += w;
+    }
+    return 2 * std::abs(acc) / gain;
+}
+
+double dB(double level) { return 20 * std::log10(level); }
+
+// What folds back into the pass band (images of a tone when raising the rate, its alias when
+// lowering it) is held at least 94 dB down, and the tone itself keeps its level.
+TEST(PolyphaseResampler, HoldsWhatFoldsBackIntoThePassBandDown) {
+    struct Case {
+        double inRate, outRate, tone, unwanted;
+    };
+    const Case cases[] = {
+        {44100, 48000, 1000, 48000 - (44100 - 1000)},    // the image, folded at 48000
+        {44100, 48000, 15940, 48000 - (44100 - 15940)},  // ... landing at the edge of the pass band
+        {44100, 96000, 1000, 44100 - 1000},              // the image, where it stays
+        {44100, 96000, 19000, 44100 - 19000},
+        {44100, 32000, 20000, 32000 - 20000},            // the alias of a tone above 16000
+        {44100, 22050, 15000, 22050 - 15000},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(std::to_string(c.inRate) + " -> " + std::to_string(c.outRate) + ", " + std::to_string(c.tone));
+        ASSERT_TRUE(PolyphaseResampler::serves(c.inRate, c.outRate));
+        Resampler r(c.inRate, c.outRate);
+        const std::vector<float> out = convert(r, sine(c.tone, c.inRate, static_cast<size_t>(c.inRate), 1.0));
+        const auto settled = static_cast<size_t>(0.05 * c.outRate);
+        EXPECT_LT(dB(levelAt(out, settled, c.unwanted, c.outRate)), -94.0);
+        const bool passes = c.tone < 0.45 * std::min(c.inRate, c.outRate);
+        if (passes) {
+            EXPECT_NEAR(dB(levelAt(out, settled, c.tone, c.outRate)), 0.0, 0.001);
+        }
+    }
+}
+
+TEST(PolyphaseResampler, GivesTheExactRatioOfFramesAndNeverDrifts) {
+    // 100 seconds in 441-frame pieces: not one frame more or less than the ratio.
+    Resampler r(44100, 48000);
+    std::vector<float> in(441, 0.25f), out(r.maxOutput(441));
+    size_t total = 0;
+    for (int i = 0; i < 10000; ++i) total += r.process(in.data(), in.size(), out.data(), out.size());
+    EXPECT_EQ(total, 4'800'000u);
+}
+
+TEST(PolyphaseResampler, PlainAndVectorUnitsGiveTheSameSamples) {
+    // Machines without AVX take the plain path; it must sound the same.
+    for (const auto& [in, out] : {std::pair{44100.0, 48000.0}, {44100.0, 96000.0}, {48000.0, 44100.0}}) {
+        PolyphaseResampler vector(in, out), plain(in, out, PolyphaseResampler::Units::Plain);
+        const std::vector<float> s = sine(3000, in, 4410);
+        std::vector<float> a(vector.maxOutput(s.size())), b(a.size());
+        size_t ta = 0, tb = 0;
+        const size_t na = vector.process(s.data(), s.size(), a.data(), a.size(), &ta);
+        const size_t nb = plain.process(s.data(), s.size(), b.data(), b.size(), &tb);
+        ASSERT_EQ(na, nb);
+        EXPECT_EQ(a, b) << in << " -> " << out;
+    }
 }
 
 }  // namespace
