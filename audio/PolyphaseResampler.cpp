@@ -100,11 +100,11 @@ void periods32Plain(const PolyphaseResampler::Block& b) { periodsKernel<1>(b); }
 void periods64Plain(const PolyphaseResampler::Block& b) { periodsKernel<2>(b); }
 
 #if defined(__x86_64__) || defined(__i386__)
-#define KORVANE_AVX_FN __attribute__((target("avx")))
+#define KORVANE_AVX_FN __attribute__((target("avx2,fma")))
 KORVANE_AVX_FN float dotAvx(const float* c, const float* x, uint32_t n) { return dotKernel(c, x, n); }
 KORVANE_AVX_FN void periods32Avx(const PolyphaseResampler::Block& b) { periodsKernel<1>(b); }
 KORVANE_AVX_FN void periods64Avx(const PolyphaseResampler::Block& b) { periodsKernel<2>(b); }
-bool haveAvx() { return __builtin_cpu_supports("avx"); }
+bool haveAvx() { return __builtin_cpu_supports("avx2") && __builtin_cpu_supports("fma"); }
 #else
 constexpr auto dotAvx = dotPlain;
 constexpr auto periods32Avx = periods32Plain;
@@ -207,16 +207,18 @@ size_t PolyphaseResampler::process(const float* in, size_t inFrames, float* out,
     while (produced < outCapacity) {
         if (newest_ >= length_) {
             if (taken == inFrames) break;
-            if (length_ == input_.size()) {
-                // Back to the start, keeping the history the next output reaches into.
+            // Only what the room left can use, so nearly nothing is held back for later.
+            const size_t usable = static_cast<size_t>((static_cast<uint64_t>(outCapacity - produced) * down_) / up_) + 1;
+            const size_t wanted = std::min(inFrames - taken, newest_ - length_ + usable);
+            if (length_ + wanted > input_.size()) {
+                // Back to the start, keeping the history the next output reaches into, so the
+                // piece comes in whole and its periods can be done together.
                 const size_t keep = newest_ - history;
                 std::memmove(input_.data(), input_.data() + keep, (length_ - keep) * sizeof(float));
                 length_ -= keep;
                 newest_ -= keep;
             }
-            // Only what the room left can use, so nearly nothing is held back for later.
-            const size_t usable = static_cast<size_t>((static_cast<uint64_t>(outCapacity - produced) * down_) / up_) + 1;
-            const size_t n = std::min({inFrames - taken, input_.size() - length_, newest_ - length_ + usable});
+            const size_t n = std::min(wanted, input_.size() - length_);
             std::memcpy(input_.data() + length_, in + taken, n * sizeof(float));
             length_ += n;
             taken += n;

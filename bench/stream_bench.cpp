@@ -29,6 +29,7 @@
 #include "audio/Resampler.h"
 #include "audio/WaveFileRecorder.h"
 #include "audio/WaveOut.h"
+#include "bench/HeavyPatch.h"
 
 namespace korvane {
 namespace {
@@ -58,12 +59,22 @@ void report(benchmark::State& state, int64_t serviceNs, int64_t deviceNs, double
     state.counters["ns_per_sample"] = static_cast<double>(serviceNs + deviceNs) / samples;
 }
 
-// Leaves the buffer as it was: the render loop's own cost is measured in korvane_bench.
+// The render callback. Without a voice it leaves the buffer as it was, so only the stream is
+// timed (the render loop's own cost is measured in korvane_bench); with one, the engine renders
+// into it and the time that takes is added up, so the stream can be set against the render loop
+// under the same conditions (the same thread, waking as often, its caches as warm).
 // It notes the service thread's CPU clock, which the benchmark reads from outside, so the
 // service thread pays nothing for being timed.
-class IdleRender final : public RenderCallback {
+class BenchRender final : public RenderCallback {
 public:
+    explicit BenchRender(PatchedVoice* voice = nullptr) : voice_(voice) {}
     void MMWaveOut1BufferLoad(WaveHdr& h, bool& more) override {
+        if (voice_ != nullptr) {
+            // Far shorter than a time slice: its wall time is its CPU time.
+            const int64_t t0 = wallNs();
+            voice_->engine->MMWaveOut1BufferLoad(h, more);
+            renderNs.fetch_add(wallNs() - t0, std::memory_order_relaxed);
+        }
         h.dwBytesRecorded = h.dwBufferLength;
         more = true;
         if (calls.load(std::memory_order_relaxed) == 0) pthread_getcpuclockid(pthread_self(), &serviceClock);
@@ -77,6 +88,10 @@ public:
     }
     clockid_t serviceClock{};
     std::atomic<uint64_t> calls{0};
+    std::atomic<int64_t> renderNs{0};
+
+private:
+    PatchedVoice* voice_;
 };
 
 // What reading the clock twice costs, taken off the device callback's time.
@@ -112,11 +127,14 @@ private:
     std::vector<float> floats_ = std::vector<float>(4096);
 };
 
-void BM_StreamOverhead(benchmark::State& state) {
-    const double rate = static_cast<double>(state.range(0));
-    const auto ring = static_cast<uint64_t>(state.range(1));
+struct StreamTimes {
+    int64_t serviceNs = 0, deviceNs = 0, renderNs = 0;
+    double samples = 0;
+};
+
+// Plays the stream through the bench device, one period per iteration, with the real recorder.
+StreamTimes playStream(benchmark::State& state, double rate, uint64_t ring, BenchRender& render) {
     const size_t period = rate == kEngineRate ? 441 : 480;
-    IdleRender render;
     const std::string file = "/tmp/korvane_stream_bench_" + std::to_string(getpid()) + ".wav";
     WaveFileRecorder recorder;
     recorder.setFileName(file);
@@ -130,30 +148,52 @@ void BM_StreamOverhead(benchmark::State& state) {
     const uint64_t batch = stream.refillBatch();
 
     const int64_t overhead = timingOverheadNs();
-    int64_t deviceNs = 0, serviceNs = 0;
-    int64_t lastService = render.serviceCpuNs();
+    StreamTimes t;
+    const int64_t firstService = render.serviceCpuNs();
+    const int64_t firstRender = render.renderNs.load();
     for (auto _ : state) {
         const int64_t t0 = wallNs();
         device->callback(period);
-        deviceNs += wallNs() - t0 - overhead;
+        t.deviceNs += wallNs() - t0 - overhead;
         // The service thread is done once fewer than a batch of slots are free (at 48000 Hz one
         // callback may finish two buffers, so batches need not start at multiples of the batch).
         while (render.calls.load(std::memory_order_acquire) + batch <= ring + stream.buffersPlayed())
             std::this_thread::yield();
         letTheServiceThreadSleep();
-        const int64_t s = render.serviceCpuNs();
-        serviceNs += s - lastService;
-        lastService = s;
     }
-    const double samples = static_cast<double>(stream.buffersPlayed()) * 441;
+    t.serviceNs = render.serviceCpuNs() - firstService;
+    t.renderNs = render.renderNs.load() - firstRender;
+    t.samples = static_cast<double>(stream.buffersPlayed()) * 441;
     stream.Close();
     recorder.setFileName("");
     std::remove(file.c_str());
-    report(state, serviceNs, deviceNs, samples);
+    return t;
+}
+
+void BM_StreamOverhead(benchmark::State& state) {
+    BenchRender render;
+    const StreamTimes t = playStream(state, static_cast<double>(state.range(0)), static_cast<uint64_t>(state.range(1)), render);
+    report(state, t.serviceNs, t.deviceNs, t.samples);
 }
 // At 44100 and 48000 Hz, with the default ring of 60 buffers, a ring of 8 and the smallest, 2.
 BENCHMARK(BM_StreamOverhead)
     ->ArgsProduct({{44100, 48000}, {60, 8, 2}})
+    ->Iterations(6000)
+    ->Unit(benchmark::kMicrosecond);
+
+// The stream with the engine rendering the start-up patch (0) or the heavy sequenced one (1),
+// on the default ring: the stream's cost beyond the render loop (service_ns + device_ns, the
+// render loop taken off), the render loop's own (render_ns) and the one as a share of the other.
+void BM_StreamBesideTheRenderLoop(benchmark::State& state) {
+    PatchedVoice voice(state.range(1) == 0 ? BenchPatch::kStartup : BenchPatch::kHeavySequenced);
+    BenchRender render(&voice);
+    const StreamTimes t = playStream(state, static_cast<double>(state.range(0)), 60, render);
+    report(state, t.serviceNs - t.renderNs, t.deviceNs, t.samples);
+    state.counters["render_ns"] = static_cast<double>(t.renderNs) / t.samples;
+    state.counters["share"] = static_cast<double>(t.serviceNs - t.renderNs + t.deviceNs) / static_cast<double>(t.renderNs);
+}
+BENCHMARK(BM_StreamBesideTheRenderLoop)
+    ->ArgsProduct({{44100, 48000}, {0, 1}})
     ->Iterations(6000)
     ->Unit(benchmark::kMicrosecond);
 

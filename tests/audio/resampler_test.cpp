@@ -163,9 +163,11 @@ TEST(PolyphaseResampler, GivesTheExactRatioOfFramesAndNeverDrifts) {
     EXPECT_EQ(total, 4'800'000u);
 }
 
-TEST(PolyphaseResampler, PlainAndVectorUnitsGiveTheSameSamples) {
-    // Machines without AVX take the plain path; it must sound the same.
+TEST(PolyphaseResampler, PlainAndVectorUnitsAgree) {
+    // Machines without AVX2 take the plain path; it must sound the same, up to the rounding
+    // of a multiply-add done in one step or two.
     for (const auto& [in, out] : {std::pair{44100.0, 48000.0}, {44100.0, 96000.0}, {48000.0, 44100.0}}) {
+        SCOPED_TRACE(std::to_string(in) + " -> " + std::to_string(out));
         PolyphaseResampler vector(in, out), plain(in, out, PolyphaseResampler::Units::Plain);
         const std::vector<float> s = sine(3000, in, 4410);
         std::vector<float> a(vector.maxOutput(s.size())), b(a.size());
@@ -173,7 +175,8 @@ TEST(PolyphaseResampler, PlainAndVectorUnitsGiveTheSameSamples) {
         const size_t na = vector.process(s.data(), s.size(), a.data(), a.size(), &ta);
         const size_t nb = plain.process(s.data(), s.size(), b.data(), b.size(), &tb);
         ASSERT_EQ(na, nb);
-        EXPECT_EQ(a, b) << in << " -> " << out;
+        ASSERT_GT(na, 4000u);
+        for (size_t k = 0; k < na; ++k) ASSERT_NEAR(a[k], b[k], 1e-6) << k;
     }
 }
 
