@@ -6,7 +6,6 @@
 #include <numeric>
 #include <stdexcept>
 
-
 namespace korvane {
 
 namespace {
@@ -16,7 +15,7 @@ constexpr double kPi = 3.14159265358979323846;
 // rate the pass band reaches.
 constexpr double kStopDb = 94.0;
 constexpr double kPassShare = 0.45;
-// Input frames taken in at a time: the history moves back to the start once per this many.
+// Room for input beyond the history: it moves back to the start when a piece no longer fits.
 constexpr size_t kBlock = 2048;
 
 // The zeroth modified Bessel function of the first kind, for the Kaiser window.
@@ -37,7 +36,8 @@ bool whole(double r) { return std::isfinite(r) && r >= 1 && r <= 1e7 && r == std
 #pragma GCC diagnostic ignored "-Wpsabi"
 
 // Eight floats at a time, in GCC's portable vectors: the same code compiles for plain x86-64
-// (two SSE registers each) and, in the functions marked for it, for AVX.
+// (two SSE registers each) and, in the functions marked for it, for AVX2 with fused
+// multiply-adds.
 using Vec8 = float __attribute__((vector_size(32)));
 using Vec4 = float __attribute__((vector_size(16)));
 
@@ -61,7 +61,9 @@ struct Quad {
     Vec8 a, b, c, d;
 };
 
-KORVANE_INLINE Quad loadQuad(const float* p) { return {load8(p), load8(p + 8), load8(p + 16), load8(p + 24)}; }
+KORVANE_INLINE Quad loadQuad(const float* p) {
+    return {load8(p), load8(p + 8), load8(p + 16), load8(p + 24)};
+}
 
 KORVANE_INLINE Vec8 mulQuad(const Quad& q, const float* x) {
     return (q.a * load8(x) + q.b * load8(x + 8)) + (q.c * load8(x + 16) + q.d * load8(x + 24));
@@ -77,7 +79,8 @@ KORVANE_INLINE float dotKernel(const float* c, const float* x, uint32_t n) {
 
 // Whole periods at once, phase by phase: each phase's row (Quads of 32 taps) is loaded into
 // registers once and used for that phase's output in every period, so the rows are read from
-// memory once a block instead of once an output (the table is larger than the first-level cache).
+// memory once a block instead of once an output (the table can be larger than the first-level
+// cache: 80 KB to 96000 Hz).
 template <int Quads>
 KORVANE_INLINE void periodsKernel(const PolyphaseResampler::Block& b) {
     static_assert(Quads == 1 || Quads == 2, "two quads fill the registers");
@@ -191,7 +194,8 @@ void PolyphaseResampler::design(double inRate, double outRate) {
             sum += row[taps_ - 1 - j];
         }
         // Each phase passes a constant at exactly its level.
-        for (uint32_t k = 0; k < taps_; ++k) coefficients_[size_t{p} * taps_ + k] = static_cast<float>(row[k] / sum);
+        for (uint32_t k = 0; k < taps_; ++k)
+            coefficients_[size_t{p} * taps_ + k] = static_cast<float>(row[k] / sum);
     }
 }
 
@@ -208,7 +212,8 @@ size_t PolyphaseResampler::process(const float* in, size_t inFrames, float* out,
         if (newest_ >= length_) {
             if (taken == inFrames) break;
             // Only what the room left can use, so nearly nothing is held back for later.
-            const size_t usable = static_cast<size_t>((static_cast<uint64_t>(outCapacity - produced) * down_) / up_) + 1;
+            const size_t usable =
+                static_cast<size_t>((static_cast<uint64_t>(outCapacity - produced) * down_) / up_) + 1;
             const size_t wanted = std::min(inFrames - taken, newest_ - length_ + usable);
             if (length_ + wanted > input_.size()) {
                 // Back to the start, keeping the history the next output reaches into, so the
@@ -225,15 +230,17 @@ size_t PolyphaseResampler::process(const float* in, size_t inFrames, float* out,
             continue;
         }
         const float* const taps = coefficients_.data();
-        const float* const start = input_.data() - history;
+        const float* const input = input_.data();  // newest_ is never less than the history
         const bool blocks = periods_ != nullptr;
         if (blocks && phase_ == 0) {
             // The last output of a period reaches furthest into the input.
             const size_t reach = newest_ + (uint64_t{up_ - 1} * down_) / up_;
             const size_t periods =
-                reach < length_ ? std::min((length_ - 1 - reach) / down_ + 1, (outCapacity - produced) / up_) : 0;
+                reach < length_ ? std::min((length_ - 1 - reach) / down_ + 1, (outCapacity - produced) / up_)
+                                : 0;
             if (periods > 0) {
-                periods_(Block{taps, start + newest_, order_.data(), offset_.data(), out + produced, up_, down_, periods});
+                periods_(Block{taps, input + (newest_ - history), order_.data(), offset_.data(),
+                               out + produced, up_, down_, periods});
                 newest_ += periods * down_;
                 produced += periods * up_;
                 continue;
@@ -246,7 +253,7 @@ size_t PolyphaseResampler::process(const float* in, size_t inFrames, float* out,
         uint32_t phase = phase_;
         size_t n = produced;
         do {
-            out[n++] = dot_(taps + size_t{phase} * taps_, start + newest, taps_);
+            out[n++] = dot_(taps + size_t{phase} * taps_, input + (newest - history), taps_);
             newest += advance_[phase];
             phase = nextPhase_[phase];
         } while (newest < last && n < outCapacity && !(blocks && phase == 0));

@@ -55,9 +55,9 @@ private:
 
     void design(double inRate, double outRate);
 
-    uint32_t up_ = 1;    // L
-    uint32_t down_ = 1;  // M
-    uint32_t taps_ = 0;  // per phase, a multiple of 16
+    uint32_t up_ = 1;                  // L
+    uint32_t down_ = 1;                // M
+    uint32_t taps_ = 0;                // per phase, a multiple of 16
     std::vector<float> coefficients_;  // up_ rows of taps_, each in the order of the input
     std::vector<uint32_t> nextPhase_;  // the phase after each, and how many input frames it moves on
     std::vector<uint32_t> advance_;
