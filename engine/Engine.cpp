@@ -430,7 +430,7 @@ inline int32_t pulse(uint32_t phase, int32_t pwSource, int32_t pwAmount, int32_t
 }  // namespace
 
 [[gnu::always_inline]] inline void Engine::renderVoice(const VoiceParams& prm, StepCounter& clock,
-                                                       VoiceOutput& out) {
+                                                       VoiceOutput& out, int64_t& cutoffUnits) {
     // Glide toward the targets; a frequency that reached its target stays there. Oscillator 2
     // sets the direction, so oscillator 1 may move the other way: its first step overshoots
     // onto the target, and without the equality test the next ones would carry it off.
@@ -489,9 +489,10 @@ inline int32_t pulse(uint32_t phase, int32_t pwSource, int32_t pwAmount, int32_t
     ModSource[kModLfo2] = lfo2;
     ModSource[kModLfo2Neg] = -lfo2;
 
-    // Filter cut-off and coefficients, ahead of the mixes they do not depend on.
-    filter.prepare(cutoffBase_, prm.cutoffKnob, prm.resonanceKnob, prm.envModKnob, prm.trackKnob,
-                   prm.cutoffAmount, ModSource[prm.cutoffSource], FiltEnvOut, Osc1Freq);
+    // Filter cut-off, ahead of the mixes it does not depend on; its coefficients come in a pass
+    // of their own.
+    cutoffUnits = filter.cutoffUnits(cutoffBase_, prm.cutoffKnob, prm.resonanceKnob, prm.envModKnob, prm.trackKnob,
+                                     prm.cutoffAmount, ModSource[prm.cutoffSource], FiltEnvOut, Osc1Freq, out.k);
 
     // Mixer (its amount kept while its source's value and the knobs stay), ring modulator,
     // noise level.
@@ -508,7 +509,6 @@ inline int32_t pulse(uint32_t phase, int32_t pwSource, int32_t pwAmount, int32_t
     v = mixSmall(v, noise, prm.noiseLevel);
 
     out.x = LowPassFilter::input(v);
-    out.k = {filter.FilterF, filter.FilterOneMinusF, filter.FilterFeedback};
 
     // Step clock.
     if (++clock.count >= clock.next) clock = stepEvent(clock);
@@ -581,13 +581,14 @@ Engine::StepCounter Engine::stepEvent(StepCounter c) {
 }
 
 void Engine::renderSamples(int16_t* out, int n) {
-    // Each chunk in three passes: the voice (everything up to the filter's input and
-    // coefficients, the step clock and the envelopes), the filter's stages, then the output
-    // stages. The last two touch nothing the voice or the step tick reads or writes, and
+    // Each chunk in four passes: the voice (everything up to the filter's input and cut-off,
+    // the step clock and the envelopes), the filter's coefficients, its stages, then the output
+    // stages. The last three touch nothing the voice or the step tick reads or writes, and
     // each pass keeps the samples' order, so the results are those of one sample after the
     // other; separated, each pass's chains of dependent operations overlap from sample to
     // sample in the processor.
     VoiceOutput voice[kBufferSamples];
+    int64_t cutoffUnits[kBufferSamples];
     VoiceParams prm;
     for (int done = 0; done < n;) {
         const int m = std::min(n - done, kBufferSamples);
@@ -595,9 +596,10 @@ void Engine::renderSamples(int16_t* out, int n) {
         StepCounter clock;
         clock.count = StepSampleCount;
         readStepLengths(clock);
-        for (int i = 0; i < m; ++i) renderVoice(prm, clock, voice[i]);
+        for (int i = 0; i < m; ++i) renderVoice(prm, clock, voice[i], cutoffUnits[i]);
         StepSampleCount = clock.count;
         filter.settleEnvMod();
+        filter.runCoefficients(cutoffUnits, voice, m, prm.resonanceKnob);
         filter.runStages(voice, m, prm.filterType);
         if (isInnerCrossfade(prm.delayDepth) && isInnerCrossfade(prm.delayDamping.c))
             renderOutputs<true>(prm, voice, out + done, m);

@@ -227,16 +227,17 @@ private:
     static EnvelopeRates envelopeRates(const Relaxed<float32>& attack, const Relaxed<float32>& decay,
                                        const Relaxed<float32>& release, const Relaxed<int32_t>& sustain);
 
-    // One sample in parts: the voice up to the filter's input and coefficients, the step
-    // clock and the envelopes (giving the stages' input and the volume envelope's output),
-    // then the filter's stages, then the output stages.
+    // One sample in parts: the voice up to the filter's input and cut-off (in the units
+    // LowPassFilter::cutoffUnits gives), the step clock and the envelopes (giving the stages'
+    // input and the volume envelope's output), then the filter's coefficients, its stages,
+    // then the output stages.
     struct VoiceOutput {
         float32 x;       // the stages' input
         int32_t envOut;  // the volume envelope, for the amplifier
-        FilterCoefficients k;
-        int32_t v;  // the stages' output
+        FilterCoefficients k;  // from the cut-off, in their own pass
+        int32_t v;             // the stages' output
     };
-    void renderVoice(const VoiceParams& prm, StepCounter& clock, VoiceOutput& out);
+    void renderVoice(const VoiceParams& prm, StepCounter& clock, VoiceOutput& out, int64_t& cutoffUnits);
     template <bool kInnerCrossfades>
     void renderOutputs(const VoiceParams& prm, const VoiceOutput* voice, int16_t* out, int n);
     void renderSamples(int16_t* out, int n);

@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <bit>
 #include <cmath>
 #include <cstring>
 #include <limits>
@@ -228,6 +229,128 @@ TEST(FilterCoefficients, MidpointTestFindsTheNeighbourhoodOfEveryMidpoint) {
         EXPECT_FALSE(nearFloatMidpoint(r, 8)) << r;
     for (const double r : {0.0, -0.0, std::ldexp(1.0, -127), std::ldexp(3.0, -140)})
         EXPECT_TRUE(nearFloatMidpointOrTiny(r, 0)) << r;
+}
+
+#if defined(__SSE2__)
+TEST(FilterCoefficients, PairedMidpointTestAnswersAsTheSingleOne) {
+    // Every double up to 40 units either side of midpoints (so past both edges of the answer
+    // yes), and random ones, in either lane.
+    std::mt19937_64 rng(29);
+    std::vector<double> values;
+    for (const double midpoint : {std::ldexp((1 << 23) + 0.5, -24), std::ldexp(12345678.5, -30),
+                                  std::ldexp(9999999.5, 10), -std::ldexp(8765432.5, 3)}) {
+        double below = midpoint, above = midpoint;
+        for (int i = 0; i <= 40; ++i) {
+            values.push_back(below);
+            values.push_back(above);
+            below = std::nextafter(below, 0.0);
+            above = std::nextafter(above, midpoint * 2);
+        }
+    }
+    for (int i = 0; i < 1000; ++i) values.push_back(std::bit_cast<double>(rng()));
+    for (const double r : {0.0, 1.0, HUGE_VAL, 3.0e38}) values.push_back(r);
+    for (size_t i = 0; i < values.size(); ++i) {
+        const double a = values[i], b = values[(i * 7 + 3) % values.size()];
+        const int lanes = _mm_movemask_ps(_mm_castsi128_ps(nearFloatMidpoints(_mm_set_pd(b, a)))) & 0b0101;
+        EXPECT_EQ(lanes, (nearFloatMidpoint(a, 8) ? 1 : 0) | (nearFloatMidpoint(b, 8) ? 4 : 0)) << a << " " << b;
+    }
+}
+#endif
+
+namespace {
+
+struct CoefficientSample {
+    FilterCoefficients k;
+};
+
+void expectSameCoefficients(const FilterCoefficients& a, const FilterCoefficients& b, const std::string& what) {
+    EXPECT_TRUE(sameFloat(a.f, b.f) && sameFloat(a.g, b.g) && sameFloat(a.q, b.q)) << what;
+}
+
+}  // namespace
+
+TEST(FilterCoefficients, ChunkPassEqualsEachSampleAlone) {
+    // Cut-offs at and around the limits (below 50 Hz, negative, 10000 and 20000 Hz), random
+    // ones, runs of one value (the pairs taken from the pair before), pairs that repeat only
+    // in one lane, odd lengths, and cut-offs whose q lies near a float midpoint (found by
+    // search; the pass then runs again sample by sample).
+    constexpr int64_t kHz = int64_t{1} << 20;
+    std::vector<int64_t> edges;
+    for (const int64_t hz : {0, 50, 10000, 20000})
+        for (int64_t d = -3; d <= 3; ++d) edges.push_back(hz * kHz + d);
+    edges.push_back(-(int64_t{1} << 45));
+    edges.push_back((int64_t{1} << 46) - 1);
+    const std::vector<std::pair<int64_t, int32_t>> nearMidpoints = {
+        {10485757478, 575}, {4985388646, 573}, {1982378789, 663}, {7442480412, 530}, {3046631405, 26}};
+    for (const auto& [units, r] : nearMidpoints) {
+        const double c = static_cast<double>(units) * 0x1p-20;
+        const float32 g = 1.0f - static_cast<float32>(c * 0.0001);
+        ASSERT_TRUE(nearFloatMidpoint((1.0 / g + 1.0) * (r * 0.001), 8)) << units;
+#if defined(__SSE2__)
+        FilterCoefficients a, b;  // flagged in the lane it is in
+        const __m128i flags = coefficientPair(_mm_set_epi64x(50 * kHz, units), _mm_set1_pd(r * 0.001), a, b);
+        EXPECT_EQ(_mm_movemask_ps(_mm_castsi128_ps(flags)) & 0b0101, 1) << units;
+#endif
+    }
+    std::mt19937_64 rng(31);
+    auto randomUnits = [&] { return (50 * kHz) + static_cast<int64_t>(rng() % (9950 * kHz)); };
+    for (int round = 0; round < 400; ++round) {
+        const int n = 1 + static_cast<int>(rng() % 60);
+        int32_t resonance = 1 + static_cast<int32_t>(rng() % 950);
+        std::vector<int64_t> units(n);
+        for (int i = 0; i < n; ++i) {
+            switch (rng() % 6) {
+                case 0:
+                    units[i] = edges[rng() % edges.size()];
+                    break;
+                case 1:
+                    units[i] = i > 0 ? units[i - 1] : randomUnits();
+                    break;
+                case 2:
+                    units[i] = i > 1 ? units[i - 2] : randomUnits();
+                    break;
+                default:
+                    units[i] = randomUnits();
+            }
+        }
+        if (round % 10 == 0) {
+            const auto& [u, r] = nearMidpoints[(round / 10) % nearMidpoints.size()];
+            units[rng() % n] = u;
+            resonance = r;
+        }
+        if (round % 2 == 0) std::fill(units.begin(), units.end(), units[0]);  // a resting cut-off
+        std::vector<CoefficientSample> samples(n);
+        LowPassFilter filter;
+        filter.runCoefficients(units.data(), samples.data(), n, resonance);
+        for (int i = 0; i < n; ++i)
+            expectSameCoefficients(samples[i].k, coefficientsFromUnits(units[i], resonance),
+                                   "round " + std::to_string(round) + " sample " + std::to_string(i));
+        expectSameCoefficients({filter.FilterF, filter.FilterOneMinusF, filter.FilterFeedback}, samples[n - 1].k,
+                               "stored, round " + std::to_string(round));
+    }
+}
+
+TEST(FilterCoefficients, ChunkPassKeepsTheExtendedCutoffs) {
+    // A cut-off beyond the exact range (a matrix source far outside its values) takes the
+    // extended definition in cutoffUnits; the pass leaves those samples' coefficients and
+    // computes the others'.
+    LowPassFilter filter;
+    const extended freq = 220.0L;
+    const int64_t base = filter.cutoffBase(100, 64, freq);
+    std::vector<int64_t> units;
+    std::vector<CoefficientSample> samples(5);
+    for (int i = 0; i < 5; ++i) {
+        const int32_t source = i % 2 == 0 ? 1000 * i : INT32_MAX / 2;
+        units.push_back(filter.cutoffUnits(base, 100, 900, 48, 64, 127, source, 20000, freq, samples[i].k));
+        EXPECT_EQ(units.back() == kGivenCoefficients, i % 2 == 1) << i;
+    }
+    filter.runCoefficients(units.data(), samples.data(), 5, 900);
+    for (int i = 0; i < 5; ++i) {
+        LowPassFilter alone;
+        alone.prepare(100, 900, 48, 64, 127, i % 2 == 0 ? 1000 * i : INT32_MAX / 2, 20000, freq);
+        expectSameCoefficients(samples[i].k, {alone.FilterF, alone.FilterOneMinusF, alone.FilterFeedback},
+                               "sample " + std::to_string(i));
+    }
 }
 
 namespace {
