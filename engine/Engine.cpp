@@ -384,13 +384,13 @@ void Engine::loadParams(VoiceParams& prm) {
     prm.pw2Amount = knob(38);
     prm.pw2Source = source(prm.pw2Amount, ModSelOsc2PWM);
     prm.pw2Knob = knob(8);
-    prm.mixerAmount = knob(39);
-    prm.mixerSource = source(prm.mixerAmount, ModSelMixer);
-    prm.mixKnob = knob(9);
+    prm.mix.mixerAmount = knob(39);
+    prm.mixerSource = source(prm.mix.mixerAmount, ModSelMixer);
+    prm.mix.mixKnob = knob(9);
     prm.ringAmount = knob(10);
     prm.ringSource = source(prm.ringAmount, RingModSource);
-    prm.ringFade = crossfade(prm.ringAmount);
-    prm.noiseLevel = crossfade(knob(31));
+    prm.mix.ring = crossfade(prm.ringAmount);
+    prm.mix.noise = crossfade(knob(31));
     prm.lfo1Inc = lfoIncrement(LFO1Rate);
     prm.lfo2Inc = lfoIncrement(LFO2Rate);
     prm.cutoffKnob = knob(19);
@@ -409,7 +409,6 @@ void Engine::loadParams(VoiceParams& prm) {
     prm.delayDamping = crossfade(knob(28));
     prm.volume = knob(25);
     derivedStale_ = true;  // octave, semitone and FM amounts may have moved
-    mix_.source = INT32_MIN;  // and the mixer's knobs: a note or a glide step leaves its amount
 }
 
 namespace {
@@ -430,7 +429,8 @@ inline int32_t pulse(uint32_t phase, int32_t pwSource, int32_t pwAmount, int32_t
 }  // namespace
 
 [[gnu::always_inline]] inline void Engine::renderVoice(const VoiceParams& prm, StepCounter& clock,
-                                                       VoiceOutput& out, int64_t& cutoffUnits) {
+                                                       VoiceChunk& chunk, int i) {
+    VoiceOutput& out = chunk.voice[i];
     // Glide toward the targets; a frequency that reached its target stays there. Oscillator 2
     // sets the direction, so oscillator 1 may move the other way: its first step overshoots
     // onto the target, and without the equality test the next ones would carry it off.
@@ -491,24 +491,16 @@ inline int32_t pulse(uint32_t phase, int32_t pwSource, int32_t pwAmount, int32_t
 
     // Filter cut-off, ahead of the mixes it does not depend on; its coefficients come in a pass
     // of their own.
-    cutoffUnits = filter.cutoffUnits(cutoffBase_, prm.cutoffKnob, prm.resonanceKnob, prm.envModKnob, prm.trackKnob,
-                                     prm.cutoffAmount, ModSource[prm.cutoffSource], FiltEnvOut, Osc1Freq, out.k);
+    chunk.cutoffUnits[i] = filter.cutoffUnits(cutoffBase_, prm.cutoffKnob, prm.resonanceKnob, prm.envModKnob, prm.trackKnob,
+                                               prm.cutoffAmount, ModSource[prm.cutoffSource], FiltEnvOut, Osc1Freq,
+                                               out.k);
 
-    // Mixer (its amount kept while its source's value and the knobs stay), ring modulator,
-    // noise level.
-    if (mixerSource != mix_.source) {
-        int64_t amount = roundShift<7>(static_cast<int64_t>(mixerSource) * prm.mixerAmount) + prm.mixKnob;
-        if (amount < 0) amount = 0;
-        if (amount > 32767) amount = 32767;
-        mix_ = {mixerSource, crossfade(static_cast<int32_t>(amount))};
-    }
-    // Oscillators, carriers and noise are within +-32768; the mix amount is held to 32767 and
-    // the ring and noise crossfades (knobs up to 32768) add at most one each: within +-32770.
-    int32_t v = mixSmall(s1, s2, mix_.amount);
-    v = RingmodSmall(v, ringSource, prm.ringFade);
-    v = mixSmall(v, noise, prm.noiseLevel);
-
-    out.x = LowPassFilter::input(v);
+    // The mixes' inputs, for their pass.
+    chunk.s1[i] = s1;
+    chunk.s2[i] = s2;
+    chunk.noise[i] = noise;
+    chunk.mixerSource[i] = mixerSource;
+    chunk.ringSource[i] = ringSource;
 
     // Step clock.
     if (++clock.count >= clock.next) clock = stepEvent(clock);
@@ -565,6 +557,25 @@ template <bool kInnerCrossfades>
     }
 }
 
+void Engine::renderMixes(const VoiceParams& prm, VoiceChunk& chunk, int n) {
+    int i = 0;
+#if defined(__SSE2__)
+    const VoiceMixPair mix = voiceMixPair(prm.mix);
+    auto pair = [](const int32_t* p) { return _mm_cvtepi32_pd(_mm_loadl_epi64(reinterpret_cast<const __m128i*>(p))); };
+    for (; i + 1 < n; i += 2) {
+        const __m128d v = voiceMixPair(mix, pair(chunk.s1 + i), pair(chunk.s2 + i), pair(chunk.noise + i),
+                                       pair(chunk.mixerSource + i), pair(chunk.ringSource + i));
+        // LowPassFilter::input for both: v is a float exactly, and the scaling by 2^-16 exact.
+        const __m128 x = _mm_mul_ps(_mm_cvtpd_ps(v), _mm_set1_ps(0x1p-16f));
+        _mm_store_ss(&chunk.voice[i].x, x);
+        _mm_store_ss(&chunk.voice[i + 1].x, _mm_shuffle_ps(x, x, _MM_SHUFFLE(1, 1, 1, 1)));
+    }
+#endif
+    for (; i < n; ++i)
+        chunk.voice[i].x = LowPassFilter::input(
+            voiceMix(prm.mix, chunk.s1[i], chunk.s2[i], chunk.noise[i], chunk.mixerSource[i], chunk.ringSource[i]));
+}
+
 Engine::StepCounter Engine::stepEvent(StepCounter c) {
     // The gate is tested before the tick.
     const bool released = c.count >= c.gate;
@@ -581,14 +592,15 @@ Engine::StepCounter Engine::stepEvent(StepCounter c) {
 }
 
 void Engine::renderSamples(int16_t* out, int n) {
-    // Each chunk in four passes: the voice (everything up to the filter's input and cut-off,
-    // the step clock and the envelopes), the filter's coefficients, its stages, then the output
-    // stages. The last three touch nothing the voice or the step tick reads or writes, and
-    // each pass keeps the samples' order, so the results are those of one sample after the
-    // other; separated, each pass's chains of dependent operations overlap from sample to
-    // sample in the processor.
-    VoiceOutput voice[kBufferSamples];
-    int64_t cutoffUnits[kBufferSamples];
+    // Each chunk in five passes: the voice (everything up to the mixes' inputs and the filter's
+    // cut-off, the step clock and the envelopes), the mixes, the filter's coefficients, its
+    // stages, then the output stages. The last four touch nothing the voice or the step tick
+    // reads or writes, and each pass keeps the samples' order, so the results are those of one
+    // sample after the other; separated, each pass's chains of dependent operations overlap
+    // from sample to sample in the processor (and the mixes and coefficients run two samples
+    // at a time).
+    VoiceChunk chunk;
+    VoiceOutput* voice = chunk.voice;
     VoiceParams prm;
     for (int done = 0; done < n;) {
         const int m = std::min(n - done, kBufferSamples);
@@ -596,10 +608,11 @@ void Engine::renderSamples(int16_t* out, int n) {
         StepCounter clock;
         clock.count = StepSampleCount;
         readStepLengths(clock);
-        for (int i = 0; i < m; ++i) renderVoice(prm, clock, voice[i], cutoffUnits[i]);
+        for (int i = 0; i < m; ++i) renderVoice(prm, clock, chunk, i);
         StepSampleCount = clock.count;
+        renderMixes(prm, chunk, m);
         filter.settleEnvMod();
-        filter.runCoefficients(cutoffUnits, voice, m, prm.resonanceKnob);
+        filter.runCoefficients(chunk.cutoffUnits, voice, m, prm.resonanceKnob);
         filter.runStages(voice, m, prm.filterType);
         if (isInnerCrossfade(prm.delayDepth) && isInnerCrossfade(prm.delayDamping.c))
             renderOutputs<true>(prm, voice, out + done, m);

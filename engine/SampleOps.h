@@ -112,6 +112,57 @@ inline int32_t RingmodSmall(int32_t a, int32_t b, Crossfade x) {
 }
 inline int32_t RingmodSmall(int32_t a, int32_t b, int32_t c) { return RingmodSmall(a, b, crossfade(c)); }
 
+// The voice's mixes for one sample: the two oscillators at the mixer's amount (its knob plus
+// Round(source x amount / 128), held to 0..32767), the ring modulator (signal and carrier) and
+// the noise level. Oscillators, carriers, noise and the mixer's source are within +-32768: the
+// mix amount is held to 32767 and the ring and noise crossfades (knobs up to 32768) add at most
+// one each, so everything stays within +-32770.
+struct VoiceMix {
+    int32_t mixerAmount, mixKnob;
+    Crossfade ring, noise;
+};
+inline int32_t voiceMix(const VoiceMix& m, int32_t s1, int32_t s2, int32_t noise, int32_t mixerSource,
+                        int32_t ringSource) {
+    int64_t amount = roundShift<7>(static_cast<int64_t>(mixerSource) * m.mixerAmount) + m.mixKnob;
+    if (amount < 0) amount = 0;
+    if (amount > 32767) amount = 32767;
+    int32_t v = mixSmall(s1, s2, crossfade(static_cast<int32_t>(amount)));
+    v = RingmodSmall(v, ringSource, m.ring);
+    return mixSmall(v, noise, m.noise);
+}
+
+#if defined(__SSE2__)
+// voiceMix for two samples at once, in double: every operand is a whole number, and every
+// product and sum stays below 2^31 in magnitude (see voiceMix), so all are exact. The mixer's
+// Round(n / 128) and the ring's Round(a b / 2^15) are the exact quotients rounded half to even
+// by the conversion (the default rounding mode); a crossfade's quotient, truncated, is
+// truncDiv32767Double's, which equals truncDiv32767Small's below 2^31. A crossfade at 0 gives
+// 32767 a / 32767 = a, as mixSmall's shortcut does. The result: the two samples' values, as
+// doubles.
+struct VoiceMixPair {
+    __m128d mixerAmount, mixKnob, ringC, ringRest, noiseC, noiseRest;
+};
+inline VoiceMixPair voiceMixPair(const VoiceMix& m) {
+    auto both = [](int32_t v) { return _mm_set1_pd(v); };
+    return {both(m.mixerAmount), both(m.mixKnob), both(m.ring.c), both(m.ring.rest), both(m.noise.c),
+            both(m.noise.rest)};
+}
+inline __m128d voiceMixPair(const VoiceMixPair& m, __m128d s1, __m128d s2, __m128d noise, __m128d mixerSource,
+                            __m128d ringSource) {
+    const __m128d full = _mm_set1_pd(32767.0), toQuotient = _mm_set1_pd(1.0 / 32767.0);
+    auto whole = [](__m128d x) { return _mm_cvtepi32_pd(_mm_cvtpd_epi32(x)); };  // rounded half to even
+    auto mixed = [&](__m128d a, __m128d b, __m128d c, __m128d rest) {
+        const __m128d sum = _mm_add_pd(_mm_mul_pd(a, rest), _mm_mul_pd(b, c));
+        return _mm_cvtepi32_pd(_mm_cvttpd_epi32(_mm_mul_pd(sum, toQuotient)));
+    };
+    __m128d amount = whole(_mm_mul_pd(_mm_mul_pd(mixerSource, m.mixerAmount), _mm_set1_pd(0x1p-7)));
+    amount = _mm_min_pd(_mm_max_pd(_mm_add_pd(amount, m.mixKnob), _mm_setzero_pd()), full);
+    __m128d v = mixed(s1, s2, amount, _mm_sub_pd(full, amount));
+    v = mixed(v, whole(_mm_mul_pd(_mm_mul_pd(v, ringSource), _mm_set1_pd(0x1p-15))), m.ringC, m.ringRest);
+    return mixed(v, noise, m.noiseC, m.noiseRest);
+}
+#endif
+
 // The crossfade of mix, rounded instead of truncated. The quotient is never a half, so
 // Round(a + c (b - a) / 32767) is a + Round(c (b - a) / 32767): summed in 64 bits, as the
 // share alone can lie beyond 32 bits while the sum, between a and b, cannot.

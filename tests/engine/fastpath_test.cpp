@@ -693,6 +693,44 @@ TEST(SampleOps, FastCrossfadesEqualTheirDefinitions) {
     EXPECT_EQ(mismatches, 0);
 }
 
+#if defined(__SSE2__)
+TEST(SampleOps, PairedVoiceMixEqualsEachSampleAlone) {
+    // The inputs at and next to +-32768 and 0, and random ones, with the mixer's amount and knob
+    // at their ends (the amount held at 0 and at 32767) and the ring and noise crossfades at 0,
+    // 1, the middle, 32767 and 32768; in either lane, beside another sample.
+    std::vector<int32_t> values = {-32768, -32767, -32766, -16385, -16384, -1, 0, 1, 64, 16384, 32766, 32767, 32768};
+    std::mt19937_64 rng(37);
+    for (int i = 0; i < 12; ++i) values.push_back(static_cast<int32_t>(rng() % 65537) - 32768);
+    const int32_t amounts[] = {0, 1, 63, 64, 127};
+    const int32_t knobs[] = {0, 1, 127, 16384, 32640, 32767, 32768};
+    const int32_t fades[] = {0, 1, 16384, 32767, 32768};
+    auto pick = [&] { return values[rng() % values.size()]; };
+    int64_t mismatches = 0;
+    for (int32_t amount : amounts)
+        for (int32_t knob : knobs)
+            for (int32_t ring : fades)
+                for (int32_t noise : fades) {
+                    const VoiceMix m{amount, knob, crossfade(ring), crossfade(noise)};
+                    const VoiceMixPair pair = voiceMixPair(m);
+                    for (int t = 0; t < 400; ++t) {
+                        int32_t in[5][2];
+                        for (auto& lanes : in) lanes[0] = pick(), lanes[1] = pick();
+                        auto lane = [&](int k) { return _mm_set_pd(in[k][1], in[k][0]); };
+                        alignas(16) double out[2];
+                        _mm_store_pd(out, voiceMixPair(pair, lane(0), lane(1), lane(2), lane(3), lane(4)));
+                        for (int l = 0; l < 2; ++l) {
+                            const int32_t alone = voiceMix(m, in[0][l], in[1][l], in[2][l], in[3][l], in[4][l]);
+                            if (out[l] != alone && ++mismatches <= 5)
+                                ADD_FAILURE() << amount << " " << knob << " " << ring << " " << noise << ": "
+                                              << in[0][l] << " " << in[1][l] << " " << in[2][l] << " " << in[3][l]
+                                              << " " << in[4][l];
+                        }
+                    }
+                }
+    EXPECT_EQ(mismatches, 0);
+}
+#endif
+
 TEST(Envelope, FloatStepsEqualExtendedSteps) {
     // One float addition or subtraction, rounded once, is what the extended sum gives once
     // stored (64 >= 2 x 24 + 2); checked here on levels and rates of every magnitude.
