@@ -403,11 +403,7 @@ void Engine::loadParams(VoiceParams& prm) {
     prm.vol = envelopeRates(VolAttackRate, VolDecayRate, VolReleaseRate, VolSustain);
     prm.filt = envelopeRates(FiltAttackRate, FiltDecayRate, FiltReleaseRate, FiltSustain);
     prm.sync = p.LEDButton2;
-    prm.distortion = knob(42);
-    prm.delayTime = knob(26);
-    prm.delayDepth = knob(27);
-    prm.delayDamping = crossfade(knob(28));
-    prm.volume = knob(25);
+    prm.output = {knob(42), knob(26), knob(27), crossfade(knob(28)), knob(25)};
     derivedStale_ = true;  // octave, semitone and FM amounts may have moved
 }
 
@@ -527,36 +523,6 @@ inline int32_t pulse(uint32_t phase, int32_t pwSource, int32_t pwAmount, int32_t
     LFO2Phase &= static_cast<int32_t>(kPhaseMask);
 }
 
-// Steps 16 to 20, amplifier, distortion, delay, volume and limit, for a chunk's filtered
-// samples. Delay depth and damping inside their crossfades' common range (the knobs' 1..32767)
-// take the forms without the tests for the ends, decided once for the chunk.
-template <bool kInnerCrossfades>
-[[gnu::always_inline]] inline void Engine::renderOutputs(const VoiceParams& prm, const VoiceOutput* voice,
-                                                          int16_t* out, int n) {
-    const uint32_t time = DelayLine::heldTime(prm.delayTime);
-    // In runs over which the delay's positions do not wrap: plain pointers, no tests.
-    for (int i = 0; i < n;) {
-        const int count = static_cast<int>(std::min<uint32_t>(n - i, delay.unwrapped(time)));
-        const int32_t* from = delay.from(time);
-        int32_t* to = delay.to();
-        for (int k = 0; k < count; ++k, ++i) {
-            int32_t v = amplify(voice[i].v, voice[i].envOut);
-            v = distortionGains_.distort(v, prm.distortion);
-            const int32_t delayed = from[k];  // read before to[k] is written (the same slot at time 0)
-            const int32_t dry = v;
-            if constexpr (kInnerCrossfades) {
-                v = ReverbInner(v, delayed, prm.delayDepth);
-                to[k] = mixInner(v, dry, prm.delayDamping);
-            } else {
-                v = Reverb(v, delayed, prm.delayDepth);
-                to[k] = mix(v, dry, prm.delayDamping);
-            }
-            out[i] = static_cast<int16_t>(outputLevel(v, prm.volume));
-        }
-        delay.advance(static_cast<uint32_t>(count));
-    }
-}
-
 void Engine::renderMixes(const VoiceParams& prm, VoiceChunk& chunk, int n) {
     int i = 0;
 #if defined(__SSE2__)
@@ -614,10 +580,7 @@ void Engine::renderSamples(int16_t* out, int n) {
         filter.settleEnvMod();
         filter.runCoefficients(chunk.cutoffUnits, voice, m, prm.resonanceKnob);
         filter.runStages(voice, m, prm.filterType);
-        if (isInnerCrossfade(prm.delayDepth) && isInnerCrossfade(prm.delayDamping.c))
-            renderOutputs<true>(prm, voice, out + done, m);
-        else
-            renderOutputs<false>(prm, voice, out + done, m);
+        renderOutputStages(prm.output, voice, out + done, m, delay, distortionGains_);
         done += m;
     }
 }

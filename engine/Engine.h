@@ -10,6 +10,7 @@
 #include "engine/FastMath.h"
 #include "engine/Filter.h"
 #include "engine/Numeric.h"
+#include "engine/OutputStages.h"
 #include "engine/PanelPositions.h"
 #include "engine/SampleOps.h"
 #include "engine/SpscQueue.h"
@@ -197,9 +198,7 @@ private:
         int32_t cutoffKnob, resonanceKnob, envModKnob, trackKnob, cutoffAmount, cutoffSource, filterType;
         EnvelopeRates vol, filt;
         bool sync;
-        int32_t distortion, delayTime, delayDepth;
-        Crossfade delayDamping;
-        int32_t volume;
+        OutputKnobs output;
     };
     void loadParams(VoiceParams& prm);
     // The step clock as one chunk runs it: the count (kept here and stored back before a tick
@@ -248,8 +247,6 @@ private:
     };
     void renderVoice(const VoiceParams& prm, StepCounter& clock, VoiceChunk& chunk, int i);
     void renderMixes(const VoiceParams& prm, VoiceChunk& chunk, int n);
-    template <bool kInnerCrossfades>
-    void renderOutputs(const VoiceParams& prm, const VoiceOutput* voice, int16_t* out, int n);
     void renderSamples(int16_t* out, int n);
     void newEnvelope(const EnvelopeRates& vol, const EnvelopeRates& filt);
     void drainCommands();

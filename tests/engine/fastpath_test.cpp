@@ -8,6 +8,7 @@
 #include <cmath>
 #include <cstring>
 #include <limits>
+#include <memory>
 #include <random>
 #include <string>
 #include <vector>
@@ -15,6 +16,7 @@
 #include "engine/Envelope.h"
 #include "engine/FastMath.h"
 #include "engine/Filter.h"
+#include "engine/OutputStages.h"
 #include "engine/SampleOps.h"
 #include "midi/NoteTable.h"
 
@@ -730,6 +732,71 @@ TEST(SampleOps, PairedVoiceMixEqualsEachSampleAlone) {
     EXPECT_EQ(mismatches, 0);
 }
 #endif
+
+TEST(OutputStages, PairsEqualOneAtATime) {
+    // Runs of filtered samples (full scale and beyond, up to the 32-bit ends, with the envelope
+    // at 0, 1, its top and beyond it) through two delay lines primed alike, two samples at a time
+    // and one at a time, across the lines' wrap, for delay times 0, 1 (never paired), 2, odd and
+    // long, depth and damping at 0, 1, inside, 32767 and 32768 (never paired), the volume at its
+    // ends and the distortion off and on: the same outputs, and the same lines after.
+    struct Sample {
+        int32_t v, envOut;
+    };
+    std::mt19937_64 rng(41);
+    const int32_t extremes[] = {INT32_MIN, INT32_MIN + 1, -(1 << 30), -32769, -32768, -1, 0, 1, 32767, 32768,
+                                1 << 30, INT32_MAX - 1, INT32_MAX};
+    auto value = [&]() -> int32_t {
+        switch (rng() % 4) {
+            case 0:
+                return extremes[rng() % std::size(extremes)];
+            case 1:
+                return static_cast<int32_t>(rng());
+            default:
+                return static_cast<int32_t>(rng() % 131073) - 65536;
+        }
+    };
+    auto envelope = [&]() -> int32_t {
+        const int32_t ends[] = {0, 1, 32767, 32768};
+        return rng() % 3 == 0 ? ends[rng() % 4] : static_cast<int32_t>(rng() % 32769);
+    };
+    auto paired = std::make_unique<DelayLine>(), single = std::make_unique<DelayLine>();
+    auto pairedGains = std::make_unique<DistortionGains>(), singleGains = std::make_unique<DistortionGains>();
+    for (int32_t n = 0; n < DelayLine::kLength; ++n) {
+        const int32_t x = value();
+        paired->AddToReverb(x);
+        single->AddToReverb(x);
+    }
+    int64_t mismatches = 0;
+    for (const int32_t time : {0, 1, 2, 3, 7, 441, 22000})
+        for (const int32_t depth : {0, 1, 16000, 32767, 32768})
+            for (const int32_t damping : {0, 1, 6000, 32767, 32768})
+                for (const int32_t volume : {0, 1, 26000, 32768})
+                    for (const int32_t distortion : {0, 500}) {
+                        const OutputKnobs knobs{distortion, time, depth, crossfade(damping), volume};
+                        // Near the wrap now and then, so that runs end at it.
+                        if (rng() % 4 == 0) {
+                            const uint32_t skip = paired->unwrapped(0) > 9 ? paired->unwrapped(0) - 9 : 0;
+                            paired->advance(skip);
+                            single->advance(skip);
+                        }
+                        for (int chunk = 0; chunk < 3; ++chunk) {
+                            const int n = 1 + static_cast<int>(rng() % 60);
+                            std::vector<Sample> voice(n);
+                            for (Sample& s : voice) s = {value(), envelope()};
+                            std::vector<int16_t> a(n), b(n);
+                            renderOutputStages(knobs, voice.data(), a.data(), n, *paired, *pairedGains, true);
+                            renderOutputStages(knobs, voice.data(), b.data(), n, *single, *singleGains, false);
+                            if (a != b && ++mismatches <= 5)
+                                ADD_FAILURE() << "time " << time << " depth " << depth << " damping " << damping
+                                              << " volume " << volume << " distortion " << distortion;
+                        }
+                    }
+    EXPECT_EQ(mismatches, 0);
+    EXPECT_EQ(paired->DelayWritePos(), single->DelayWritePos());
+    for (int32_t i = 0; i < DelayLine::kLength; ++i)
+        if (paired->at(i) != single->at(i) && ++mismatches <= 5) ADD_FAILURE() << "delay slot " << i;
+    EXPECT_EQ(mismatches, 0);
+}
 
 TEST(Envelope, FloatStepsEqualExtendedSteps) {
     // One float addition or subtraction, rounded once, is what the extended sum gives once
