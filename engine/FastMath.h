@@ -229,9 +229,11 @@ inline int32_t phaseIncrement(extended freq, float32 octave, float32 semitone, f
 // Round(freq x 2 x knob x pi / 128): the filter's key tracking in Hz.
 int64_t keyTrackingHzExtended(extended freq, int32_t knob);
 inline int64_t keyTrackingHz(extended freq, int32_t knob) {
-    // Within 5e-16 (relative) of the extended product; below 2^24 Hz that is under 1e-8.
-    const double k =
-        static_cast<double>(freq) * 2.0 * static_cast<double>(knob) * 3.14159265358979323846 / 128.0;
+    // Within 5e-16 (relative) of the extended product; below 2^24 Hz that is under 1e-8. The
+    // factor 2 / 128 = 1/64 is taken last: scaling by a power of two is exact and commutes with
+    // each rounding (far from the double's limits), so this is the product in the defined
+    // order, ((freq x 2) x knob) x pi / 128, to the bit.
+    const double k = static_cast<double>(freq) * static_cast<double>(knob) * 3.14159265358979323846 * 0.015625;
     int64_t hz;
     if (std::fabs(k) < 16777216.0 && safeToRound(k, 1e-6, hz)) return hz;
     return keyTrackingHzExtended(freq, knob);

@@ -138,6 +138,12 @@ TEST(KeyTracking, EqualsExtendedForEveryNoteAndKnob) {
         }
         if (keyTrackingHz(f, knob) != keyTrackingHzExtended(f, knob) && ++mismatches <= 5)
             ADD_FAILURE() << static_cast<double>(f) << " knob " << knob;
+        // The product with 2 / 128 taken last is the one in the defined order, to the bit.
+        const double d = static_cast<double>(f), inOrder = d * 2.0 * knob * 3.14159265358979323846 / 128.0;
+        if (std::bit_cast<uint64_t>(d * knob * 3.14159265358979323846 * 0.015625) !=
+                std::bit_cast<uint64_t>(inOrder) &&
+            ++mismatches <= 5)
+            ADD_FAILURE() << "order " << d << " knob " << knob;
     }
     EXPECT_EQ(mismatches, 0);
 }
