@@ -523,14 +523,15 @@ inline int32_t pulse(uint32_t phase, int32_t pwSource, int32_t pwAmount, int32_t
     LFO2Phase &= static_cast<int32_t>(kPhaseMask);
 }
 
+template <bool kRing, bool kNoise>
 void Engine::renderMixes(const VoiceParams& prm, VoiceChunk& chunk, int n) {
     int i = 0;
 #if defined(__SSE2__)
     const VoiceMixPair mix = voiceMixPair(prm.mix);
     auto pair = [](const int32_t* p) { return _mm_cvtepi32_pd(_mm_loadl_epi64(reinterpret_cast<const __m128i*>(p))); };
     for (; i + 1 < n; i += 2) {
-        const __m128d v = voiceMixPair(mix, pair(chunk.s1 + i), pair(chunk.s2 + i), pair(chunk.noise + i),
-                                       pair(chunk.mixerSource + i), pair(chunk.ringSource + i));
+        const __m128d v = voiceMixPair<kRing, kNoise>(mix, pair(chunk.s1 + i), pair(chunk.s2 + i), pair(chunk.noise + i),
+                                                      pair(chunk.mixerSource + i), pair(chunk.ringSource + i));
         // LowPassFilter::input for both: v is a float exactly, and the scaling by 2^-16 exact.
         const __m128 x = _mm_mul_ps(_mm_cvtpd_ps(v), _mm_set1_ps(0x1p-16f));
         _mm_store_ss(&chunk.voice[i].x, x);
@@ -540,6 +541,19 @@ void Engine::renderMixes(const VoiceParams& prm, VoiceChunk& chunk, int n) {
     for (; i < n; ++i)
         chunk.voice[i].x = LowPassFilter::input(
             voiceMix(prm.mix, chunk.s1[i], chunk.s2[i], chunk.noise[i], chunk.mixerSource[i], chunk.ringSource[i]));
+}
+
+void Engine::renderMixes(const VoiceParams& prm, VoiceChunk& chunk, int n) {
+    // The ring modulator and the noise level at 0 give their signal: left out.
+    const bool ring = prm.mix.ring.c != 0, noise = prm.mix.noise.c != 0;
+    if (ring && noise)
+        renderMixes<true, true>(prm, chunk, n);
+    else if (ring)
+        renderMixes<true, false>(prm, chunk, n);
+    else if (noise)
+        renderMixes<false, true>(prm, chunk, n);
+    else
+        renderMixes<false, false>(prm, chunk, n);
 }
 
 Engine::StepCounter Engine::stepEvent(StepCounter c) {

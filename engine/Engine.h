@@ -247,6 +247,8 @@ private:
     };
     void renderVoice(const VoiceParams& prm, StepCounter& clock, VoiceChunk& chunk, int i);
     void renderMixes(const VoiceParams& prm, VoiceChunk& chunk, int n);
+    template <bool kRing, bool kNoise>
+    void renderMixes(const VoiceParams& prm, VoiceChunk& chunk, int n);
     void renderSamples(int16_t* out, int n);
     void newEnvelope(const EnvelopeRates& vol, const EnvelopeRates& filt);
     void drainCommands();

@@ -147,6 +147,8 @@ inline VoiceMixPair voiceMixPair(const VoiceMix& m) {
     return {both(m.mixerAmount), both(m.mixKnob), both(m.ring.c), both(m.ring.rest), both(m.noise.c),
             both(m.noise.rest)};
 }
+// kRing, kNoise: false where that crossfade is at 0 (then it gives its signal, and is left out).
+template <bool kRing = true, bool kNoise = true>
 inline __m128d voiceMixPair(const VoiceMixPair& m, __m128d s1, __m128d s2, __m128d noise, __m128d mixerSource,
                             __m128d ringSource) {
     const __m128d full = _mm_set1_pd(32767.0), toQuotient = _mm_set1_pd(1.0 / 32767.0);
@@ -158,8 +160,10 @@ inline __m128d voiceMixPair(const VoiceMixPair& m, __m128d s1, __m128d s2, __m12
     __m128d amount = whole(_mm_mul_pd(_mm_mul_pd(mixerSource, m.mixerAmount), _mm_set1_pd(0x1p-7)));
     amount = _mm_min_pd(_mm_max_pd(_mm_add_pd(amount, m.mixKnob), _mm_setzero_pd()), full);
     __m128d v = mixed(s1, s2, amount, _mm_sub_pd(full, amount));
-    v = mixed(v, whole(_mm_mul_pd(_mm_mul_pd(v, ringSource), _mm_set1_pd(0x1p-15))), m.ringC, m.ringRest);
-    return mixed(v, noise, m.noiseC, m.noiseRest);
+    if constexpr (kRing)
+        v = mixed(v, whole(_mm_mul_pd(_mm_mul_pd(v, ringSource), _mm_set1_pd(0x1p-15))), m.ringC, m.ringRest);
+    if constexpr (kNoise) v = mixed(v, noise, m.noiseC, m.noiseRest);
+    return v;
 }
 #endif
 

@@ -724,8 +724,16 @@ TEST(SampleOps, PairedVoiceMixEqualsEachSampleAlone) {
                         int32_t in[5][2];
                         for (auto& lanes : in) lanes[0] = pick(), lanes[1] = pick();
                         auto lane = [&](int k) { return _mm_set_pd(in[k][1], in[k][0]); };
+                        // The forms without the ring modulator or the noise where those are at 0.
                         alignas(16) double out[2];
-                        _mm_store_pd(out, voiceMixPair(pair, lane(0), lane(1), lane(2), lane(3), lane(4)));
+                        __m128d v = voiceMixPair(pair, lane(0), lane(1), lane(2), lane(3), lane(4));
+                        if (ring == 0 && noise == 0)
+                            v = voiceMixPair<false, false>(pair, lane(0), lane(1), lane(2), lane(3), lane(4));
+                        else if (ring == 0)
+                            v = voiceMixPair<false, true>(pair, lane(0), lane(1), lane(2), lane(3), lane(4));
+                        else if (noise == 0)
+                            v = voiceMixPair<true, false>(pair, lane(0), lane(1), lane(2), lane(3), lane(4));
+                        _mm_store_pd(out, v);
                         for (int l = 0; l < 2; ++l) {
                             const int32_t alone = voiceMix(m, in[0][l], in[1][l], in[2][l], in[3][l], in[4][l]);
                             if (out[l] != alone && ++mismatches <= 5)
