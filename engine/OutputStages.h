@@ -25,7 +25,7 @@ struct OutputKnobs {
 template <bool kInnerCrossfades, class Sample>
 [[gnu::always_inline]] inline void renderOutputStages(const OutputKnobs& knobs, const Sample* voice, int16_t* out,
                                                       int n, DelayLine& delay, DistortionGains& gains,
-                                                      bool pairs) {
+                                                      [[maybe_unused]] bool pairs) {
     const uint32_t time = DelayLine::heldTime(knobs.delayTime);
 #if defined(__SSE2__)
     pairs = pairs && time != 1 && isPairCrossfade(knobs.delayDepth) && isPairCrossfade(knobs.delayDamping.c);
