@@ -337,8 +337,8 @@ void Engine::NewEnvelope() {
         c.fm2 = fmTable2_.factor(source2, prm.fm2Amount);
     }
     const float32 fm1 = c.fm1, fm2 = c.fm2;
-    const int undecided =
-        phaseIncrementsFromProducts(phaseProduct(osc1Base_, fm1), phaseProduct(osc2Base_, fm2), c.inc1, c.inc2);
+    const int undecided = phaseIncrementsFromProducts(phaseProduct(osc1Base_, fm1),
+                                                      phaseProduct(osc2Base_, fm2), c.inc1, c.inc2);
     // Undecided: the extended computation, which depends on more than the product.
     if (undecided != 0) [[unlikely]] {
         if (undecided & 1)
@@ -487,9 +487,9 @@ inline int32_t pulse(uint32_t phase, int32_t pwSource, int32_t pwAmount, int32_t
 
     // Filter cut-off, ahead of the mixes it does not depend on; its coefficients come in a pass
     // of their own.
-    chunk.cutoffUnits[i] = filter.cutoffUnits(cutoffBase_, prm.cutoffKnob, prm.resonanceKnob, prm.envModKnob, prm.trackKnob,
-                                               prm.cutoffAmount, ModSource[prm.cutoffSource], FiltEnvOut, Osc1Freq,
-                                               out.k);
+    chunk.cutoffUnits[i] =
+        filter.cutoffUnits(cutoffBase_, prm.cutoffKnob, prm.resonanceKnob, prm.envModKnob, prm.trackKnob,
+                           prm.cutoffAmount, ModSource[prm.cutoffSource], FiltEnvOut, Osc1Freq, out.k);
 
     // The mixes' inputs, for their pass.
     chunk.s1[i] = s1;
@@ -528,10 +528,13 @@ void Engine::renderMixes(const VoiceParams& prm, VoiceChunk& chunk, int n) {
     int i = 0;
 #if defined(__SSE2__)
     const VoiceMixPair mix = voiceMixPair(prm.mix);
-    auto pair = [](const int32_t* p) { return _mm_cvtepi32_pd(_mm_loadl_epi64(reinterpret_cast<const __m128i*>(p))); };
+    auto pair = [](const int32_t* p) {
+        return _mm_cvtepi32_pd(_mm_loadl_epi64(reinterpret_cast<const __m128i*>(p)));
+    };
     for (; i + 1 < n; i += 2) {
-        const __m128d v = voiceMixPair<kRing, kNoise>(mix, pair(chunk.s1 + i), pair(chunk.s2 + i), pair(chunk.noise + i),
-                                                      pair(chunk.mixerSource + i), pair(chunk.ringSource + i));
+        const __m128d v =
+            voiceMixPair<kRing, kNoise>(mix, pair(chunk.s1 + i), pair(chunk.s2 + i), pair(chunk.noise + i),
+                                        pair(chunk.mixerSource + i), pair(chunk.ringSource + i));
         // LowPassFilter::input for both: v is a float exactly, and the scaling by 2^-16 exact.
         const __m128 x = _mm_mul_ps(_mm_cvtpd_ps(v), _mm_set1_ps(0x1p-16f));
         _mm_store_ss(&chunk.voice[i].x, x);
@@ -539,8 +542,8 @@ void Engine::renderMixes(const VoiceParams& prm, VoiceChunk& chunk, int n) {
     }
 #endif
     for (; i < n; ++i)
-        chunk.voice[i].x = LowPassFilter::input(
-            voiceMix(prm.mix, chunk.s1[i], chunk.s2[i], chunk.noise[i], chunk.mixerSource[i], chunk.ringSource[i]));
+        chunk.voice[i].x = LowPassFilter::input(voiceMix(prm.mix, chunk.s1[i], chunk.s2[i], chunk.noise[i],
+                                                         chunk.mixerSource[i], chunk.ringSource[i]));
 }
 
 void Engine::renderMixes(const VoiceParams& prm, VoiceChunk& chunk, int n) {

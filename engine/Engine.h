@@ -231,8 +231,8 @@ private:
     // volume envelope's output), then the mixes (the stages' input), the filter's coefficients,
     // its stages, then the output stages.
     struct VoiceOutput {
-        float32 x;       // the stages' input, from the mixes
-        int32_t envOut;  // the volume envelope, for the amplifier
+        float32 x;             // the stages' input, from the mixes
+        int32_t envOut;        // the volume envelope, for the amplifier
         FilterCoefficients k;  // from the cut-off, in their own pass
         int32_t v;             // the stages' output
     };
@@ -270,8 +270,7 @@ private:
     // Values the render loop derives from the note and the knobs and keeps between them:
     // phaseBase of each oscillator and the filter's cutoffBase, recomputed when stale; the
     // increments, also kept by their sources' values. Stale after a note, a glide step or a
-    // new chunk's knob values. (The mixer amount, kept by its source's value too, depends on
-    // the knobs alone: only a new chunk makes it stale.)
+    // new chunk's knob values.
     double osc1Base_ = 0, osc2Base_ = 0;
     int64_t cutoffBase_ = 0;
     bool derivedStale_ = true;

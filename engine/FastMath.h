@@ -233,7 +233,8 @@ inline int64_t keyTrackingHz(extended freq, int32_t knob) {
     // factor 2 / 128 = 1/64 is taken last: scaling by a power of two is exact and commutes with
     // each rounding (far from the double's limits), so this is the product in the defined
     // order, ((freq x 2) x knob) x pi / 128, to the bit.
-    const double k = static_cast<double>(freq) * static_cast<double>(knob) * 3.14159265358979323846 * 0.015625;
+    const double k =
+        static_cast<double>(freq) * static_cast<double>(knob) * 3.14159265358979323846 * 0.015625;
     int64_t hz;
     if (std::fabs(k) < 16777216.0 && safeToRound(k, 1e-6, hz)) return hz;
     return keyTrackingHzExtended(freq, knob);

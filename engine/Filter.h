@@ -101,7 +101,8 @@ inline __m128i nearFloatMidpoints(__m128d r) {
 // coefficientsFromUnits. Lane by lane, the same operations in the same order: the integer plus
 // 2^52 + 2^51 (in the bits) is that double exactly, and so is its difference from 2^52 + 2^51;
 // the limits as max and a select; f, g = 1 - f in float, q from g in double.
-inline __m128i coefficientPair(__m128i units, __m128d resonance, FilterCoefficients& a, FilterCoefficients& b) {
+inline __m128i coefficientPair(__m128i units, __m128d resonance, FilterCoefficients& a,
+                               FilterCoefficients& b) {
     const CoefficientPairConstants& k = kCoefficientPairConstants;
     __m128d c = _mm_sub_pd(_mm_castsi128_pd(_mm_add_epi64(units, k.unitsBias)), k.unitsOffset);
     c = _mm_max_pd(_mm_mul_pd(c, k.unitScale), k.low);
@@ -310,8 +311,8 @@ public:
     // ranges), kGivenCoefficients with the coefficients from the extended definition in k.
     [[gnu::always_inline]] int64_t cutoffUnits(int64_t base, int32_t cutoffKnob, int32_t resonanceKnob,
                                                int32_t envModKnob, int32_t trackKnob, int32_t matrixAmount,
-                                               int32_t matrixSource, int32_t filtEnvOut, const extended& osc1Freq,
-                                               FilterCoefficients& k);
+                                               int32_t matrixSource, int32_t filtEnvOut,
+                                               const extended& osc1Freq, FilterCoefficients& k);
     // runCoefficients: samples[i].k from units[i] as cutoffUnits gave them (left as they are for
     // kGivenCoefficients), as prepare would store them; the last sample's are stored.
     template <class Sample>
@@ -419,7 +420,8 @@ inline void LowPassFilter::prepare(int64_t base, int32_t cutoffKnob, int32_t res
 }
 
 template <class Sample>
-inline void LowPassFilter::runCoefficients(const int64_t* units, Sample* samples, int n, int32_t resonanceKnob) {
+inline void LowPassFilter::runCoefficients(const int64_t* units, Sample* samples, int n,
+                                           int32_t resonanceKnob) {
     if (n == 0) return;
     auto one = [&](int i) {
         if (units[i] != kGivenCoefficients) samples[i].k = coefficientsFromUnits(units[i], resonanceKnob);
@@ -528,7 +530,8 @@ inline int32_t LowPassFilter::runStages(float32 x, int32_t filterType, const Fil
 #if defined(__SSE2__)
     StageRegisters st = stageRegisters();
     int32_t out;
-    const __m128i undecided = filterType == 1 ? quickStages<true>(x, k, st, out) : quickStages<false>(x, k, st, out);
+    const __m128i undecided =
+        filterType == 1 ? quickStages<true>(x, k, st, out) : quickStages<false>(x, k, st, out);
     if (!quickStagesDecided(undecided) || out == INT32_MIN) return runStagesCarefully(x, filterType, k);
     storeStages(st);
     return out;

@@ -23,9 +23,9 @@ struct OutputKnobs {
 // the delay time is 1 (the second sample would read what the first writes); without, one at a
 // time (what the pairs are proven against).
 template <bool kInnerCrossfades, class Sample>
-[[gnu::always_inline]] inline void renderOutputStages(const OutputKnobs& knobs, const Sample* voice, int16_t* out,
-                                                      int n, DelayLine& delay, DistortionGains& gains,
-                                                      [[maybe_unused]] bool pairs) {
+[[gnu::always_inline]] inline void renderOutputStages(const OutputKnobs& knobs, const Sample* voice,
+                                                      int16_t* out, int n, DelayLine& delay,
+                                                      DistortionGains& gains, [[maybe_unused]] bool pairs) {
     const uint32_t time = DelayLine::heldTime(knobs.delayTime);
 #if defined(__SSE2__)
     pairs = pairs && time != 1 && isPairCrossfade(knobs.delayDepth) && isPairCrossfade(knobs.delayDamping.c);
@@ -73,9 +73,9 @@ template <bool kInnerCrossfades, class Sample>
 }
 
 template <class Sample>
-[[gnu::always_inline]] inline void renderOutputStages(const OutputKnobs& knobs, const Sample* voice, int16_t* out,
-                                                      int n, DelayLine& delay, DistortionGains& gains,
-                                                      bool pairs = true) {
+[[gnu::always_inline]] inline void renderOutputStages(const OutputKnobs& knobs, const Sample* voice,
+                                                      int16_t* out, int n, DelayLine& delay,
+                                                      DistortionGains& gains, bool pairs = true) {
     if (isInnerCrossfade(knobs.delayDepth) && isInnerCrossfade(knobs.delayDamping.c))
         renderOutputStages<true>(knobs, voice, out, n, delay, gains, pairs);
     else

@@ -93,7 +93,9 @@ inline int32_t mix(int32_t a, int32_t b, int32_t c) { return mix(a, b, crossfade
 // ring modulator and noise level make of them, all within +-32770) and c in 0..32768: the sum,
 // formed as (32767 - c) a + c b, stays within 32769 x 32770 < 2^31 in magnitude (operands up
 // to +-46000 would still), and so does the result.
-inline int64_t mixSmall64(int64_t a, int64_t b, Crossfade x) { return truncDiv32767Small(a * x.rest + b * x.c); }
+inline int64_t mixSmall64(int64_t a, int64_t b, Crossfade x) {
+    return truncDiv32767Small(a * x.rest + b * x.c);
+}
 inline int32_t mixSmall(int32_t a, int32_t b, Crossfade x) {
     if (x.c == 0) return a;
     return static_cast<int32_t>(mixSmall64(a, b, x));
@@ -144,8 +146,8 @@ struct VoiceMixPair {
 };
 inline VoiceMixPair voiceMixPair(const VoiceMix& m) {
     auto both = [](int32_t v) { return _mm_set1_pd(v); };
-    return {both(m.mixerAmount), both(m.mixKnob), both(m.ring.c), both(m.ring.rest), both(m.noise.c),
-            both(m.noise.rest)};
+    return {both(m.mixerAmount), both(m.mixKnob), both(m.ring.c),
+            both(m.ring.rest),   both(m.noise.c), both(m.noise.rest)};
 }
 // kRing, kNoise: false where that crossfade is at 0 (then it gives its signal, and is left out).
 template <bool kRing = true, bool kNoise = true>

@@ -95,8 +95,15 @@ TEST(PhaseIncrement, EqualsExtendedForGlidesFmAndNearHalves) {
 // product gives alone, whatever the other holds (decided or not, clamped or not).
 TEST(PhaseIncrement, PairedLanesEqualSingleProducts) {
     const double undecidedProduct = static_cast<double>(nearHalf(300000, 1e-9L));
-    const double products[] = {440.0, 4.0, 5.0, 20000.0, 25000.0, 0.0, undecidedProduct,
-                               std::numeric_limits<double>::quiet_NaN(), 12345.678901};
+    const double products[] = {440.0,
+                               4.0,
+                               5.0,
+                               20000.0,
+                               25000.0,
+                               0.0,
+                               undecidedProduct,
+                               std::numeric_limits<double>::quiet_NaN(),
+                               12345.678901};
     for (double a : products)
         for (double b : products) {
             int32_t pair0 = 0, pair1 = 0, single0 = 0, single1 = 0;
@@ -260,7 +267,8 @@ TEST(FilterCoefficients, PairedMidpointTestAnswersAsTheSingleOne) {
     for (size_t i = 0; i < values.size(); ++i) {
         const double a = values[i], b = values[(i * 7 + 3) % values.size()];
         const int lanes = _mm_movemask_ps(_mm_castsi128_ps(nearFloatMidpoints(_mm_set_pd(b, a)))) & 0b0101;
-        EXPECT_EQ(lanes, (nearFloatMidpoint(a, 8) ? 1 : 0) | (nearFloatMidpoint(b, 8) ? 4 : 0)) << a << " " << b;
+        EXPECT_EQ(lanes, (nearFloatMidpoint(a, 8) ? 1 : 0) | (nearFloatMidpoint(b, 8) ? 4 : 0))
+            << a << " " << b;
     }
 }
 #endif
@@ -271,7 +279,8 @@ struct CoefficientSample {
     FilterCoefficients k;
 };
 
-void expectSameCoefficients(const FilterCoefficients& a, const FilterCoefficients& b, const std::string& what) {
+void expectSameCoefficients(const FilterCoefficients& a, const FilterCoefficients& b,
+                            const std::string& what) {
     EXPECT_TRUE(sameFloat(a.f, b.f) && sameFloat(a.g, b.g) && sameFloat(a.q, b.q)) << what;
 }
 
@@ -333,8 +342,8 @@ TEST(FilterCoefficients, ChunkPassEqualsEachSampleAlone) {
         for (int i = 0; i < n; ++i)
             expectSameCoefficients(samples[i].k, coefficientsFromUnits(units[i], resonance),
                                    "round " + std::to_string(round) + " sample " + std::to_string(i));
-        expectSameCoefficients({filter.FilterF, filter.FilterOneMinusF, filter.FilterFeedback}, samples[n - 1].k,
-                               "stored, round " + std::to_string(round));
+        expectSameCoefficients({filter.FilterF, filter.FilterOneMinusF, filter.FilterFeedback},
+                               samples[n - 1].k, "stored, round " + std::to_string(round));
     }
 }
 
@@ -706,7 +715,8 @@ TEST(SampleOps, PairedVoiceMixEqualsEachSampleAlone) {
     // The inputs at and next to +-32768 and 0, and random ones, with the mixer's amount and knob
     // at their ends (the amount held at 0 and at 32767) and the ring and noise crossfades at 0,
     // 1, the middle, 32767 and 32768; in either lane, beside another sample.
-    std::vector<int32_t> values = {-32768, -32767, -32766, -16385, -16384, -1, 0, 1, 64, 16384, 32766, 32767, 32768};
+    std::vector<int32_t> values = {-32768, -32767, -32766, -16385, -16384, -1,   0,
+                                   1,      64,     16384,  32766,  32767,  32768};
     std::mt19937_64 rng(37);
     for (int i = 0; i < 12; ++i) values.push_back(static_cast<int32_t>(rng() % 65537) - 32768);
     const int32_t amounts[] = {0, 1, 63, 64, 127};
@@ -735,11 +745,12 @@ TEST(SampleOps, PairedVoiceMixEqualsEachSampleAlone) {
                             v = voiceMixPair<true, false>(pair, lane(0), lane(1), lane(2), lane(3), lane(4));
                         _mm_store_pd(out, v);
                         for (int l = 0; l < 2; ++l) {
-                            const int32_t alone = voiceMix(m, in[0][l], in[1][l], in[2][l], in[3][l], in[4][l]);
+                            const int32_t alone =
+                                voiceMix(m, in[0][l], in[1][l], in[2][l], in[3][l], in[4][l]);
                             if (out[l] != alone && ++mismatches <= 5)
                                 ADD_FAILURE() << amount << " " << knob << " " << ring << " " << noise << ": "
-                                              << in[0][l] << " " << in[1][l] << " " << in[2][l] << " " << in[3][l]
-                                              << " " << in[4][l];
+                                              << in[0][l] << " " << in[1][l] << " " << in[2][l] << " "
+                                              << in[3][l] << " " << in[4][l];
                         }
                     }
                 }
@@ -757,8 +768,8 @@ TEST(OutputStages, PairsEqualOneAtATime) {
         int32_t v, envOut;
     };
     std::mt19937_64 rng(41);
-    const int32_t extremes[] = {INT32_MIN, INT32_MIN + 1, -(1 << 30), -32769, -32768, -1, 0, 1, 32767, 32768,
-                                1 << 30, INT32_MAX - 1, INT32_MAX};
+    const int32_t extremes[] = {INT32_MIN, INT32_MIN + 1, -(1 << 30), -32769,  -32768,        -1,       0,
+                                1,         32767,         32768,      1 << 30, INT32_MAX - 1, INT32_MAX};
     auto value = [&]() -> int32_t {
         switch (rng() % 4) {
             case 0:
@@ -799,10 +810,12 @@ TEST(OutputStages, PairsEqualOneAtATime) {
                             for (Sample& s : voice) s = {value(), envelope()};
                             std::vector<int16_t> a(n), b(n);
                             renderOutputStages(knobs, voice.data(), a.data(), n, *paired, *pairedGains, true);
-                            renderOutputStages(knobs, voice.data(), b.data(), n, *single, *singleGains, false);
+                            renderOutputStages(knobs, voice.data(), b.data(), n, *single, *singleGains,
+                                               false);
                             if (a != b && ++mismatches <= 5)
-                                ADD_FAILURE() << "time " << time << " depth " << depth << " damping " << damping
-                                              << " volume " << volume << " distortion " << distortion;
+                                ADD_FAILURE()
+                                    << "time " << time << " depth " << depth << " damping " << damping
+                                    << " volume " << volume << " distortion " << distortion;
                         }
                     }
     EXPECT_EQ(mismatches, 0);
