@@ -337,8 +337,8 @@ void Engine::NewEnvelope() {
         c.fm2 = fmTable2_.factor(source2, prm.fm2Amount);
     }
     const float32 fm1 = c.fm1, fm2 = c.fm2;
-    const int undecided =
-        phaseIncrementsFromProducts(phaseProduct(osc1Base_, fm1), phaseProduct(osc2Base_, fm2), c.inc1, c.inc2);
+    const int undecided = phaseIncrementsFromProducts(phaseProduct(osc1Base_, fm1),
+                                                      phaseProduct(osc2Base_, fm2), c.inc1, c.inc2);
     // Undecided: the extended computation, which depends on more than the product.
     if (undecided != 0) [[unlikely]] {
         if (undecided & 1)
@@ -384,13 +384,13 @@ void Engine::loadParams(VoiceParams& prm) {
     prm.pw2Amount = knob(38);
     prm.pw2Source = source(prm.pw2Amount, ModSelOsc2PWM);
     prm.pw2Knob = knob(8);
-    prm.mixerAmount = knob(39);
-    prm.mixerSource = source(prm.mixerAmount, ModSelMixer);
-    prm.mixKnob = knob(9);
+    prm.mix.mixerAmount = knob(39);
+    prm.mixerSource = source(prm.mix.mixerAmount, ModSelMixer);
+    prm.mix.mixKnob = knob(9);
     prm.ringAmount = knob(10);
     prm.ringSource = source(prm.ringAmount, RingModSource);
-    prm.ringFade = crossfade(prm.ringAmount);
-    prm.noiseLevel = crossfade(knob(31));
+    prm.mix.ring = crossfade(prm.ringAmount);
+    prm.mix.noise = crossfade(knob(31));
     prm.lfo1Inc = lfoIncrement(LFO1Rate);
     prm.lfo2Inc = lfoIncrement(LFO2Rate);
     prm.cutoffKnob = knob(19);
@@ -403,13 +403,8 @@ void Engine::loadParams(VoiceParams& prm) {
     prm.vol = envelopeRates(VolAttackRate, VolDecayRate, VolReleaseRate, VolSustain);
     prm.filt = envelopeRates(FiltAttackRate, FiltDecayRate, FiltReleaseRate, FiltSustain);
     prm.sync = p.LEDButton2;
-    prm.distortion = knob(42);
-    prm.delayTime = knob(26);
-    prm.delayDepth = knob(27);
-    prm.delayDamping = crossfade(knob(28));
-    prm.volume = knob(25);
+    prm.output = {knob(42), knob(26), knob(27), crossfade(knob(28)), knob(25)};
     derivedStale_ = true;  // octave, semitone and FM amounts may have moved
-    mix_.source = INT32_MIN;  // and the mixer's knobs: a note or a glide step leaves its amount
 }
 
 namespace {
@@ -430,7 +425,8 @@ inline int32_t pulse(uint32_t phase, int32_t pwSource, int32_t pwAmount, int32_t
 }  // namespace
 
 [[gnu::always_inline]] inline void Engine::renderVoice(const VoiceParams& prm, StepCounter& clock,
-                                                       VoiceOutput& out) {
+                                                       VoiceChunk& chunk, int i) {
+    VoiceOutput& out = chunk.voice[i];
     // Glide toward the targets; a frequency that reached its target stays there. Oscillator 2
     // sets the direction, so oscillator 1 may move the other way: its first step overshoots
     // onto the target, and without the equality test the next ones would carry it off.
@@ -489,26 +485,18 @@ inline int32_t pulse(uint32_t phase, int32_t pwSource, int32_t pwAmount, int32_t
     ModSource[kModLfo2] = lfo2;
     ModSource[kModLfo2Neg] = -lfo2;
 
-    // Filter cut-off and coefficients, ahead of the mixes they do not depend on.
-    filter.prepare(cutoffBase_, prm.cutoffKnob, prm.resonanceKnob, prm.envModKnob, prm.trackKnob,
-                   prm.cutoffAmount, ModSource[prm.cutoffSource], FiltEnvOut, Osc1Freq);
+    // Filter cut-off, ahead of the mixes it does not depend on; its coefficients come in a pass
+    // of their own.
+    chunk.cutoffUnits[i] =
+        filter.cutoffUnits(cutoffBase_, prm.cutoffKnob, prm.resonanceKnob, prm.envModKnob, prm.trackKnob,
+                           prm.cutoffAmount, ModSource[prm.cutoffSource], FiltEnvOut, Osc1Freq, out.k);
 
-    // Mixer (its amount kept while its source's value and the knobs stay), ring modulator,
-    // noise level.
-    if (mixerSource != mix_.source) {
-        int64_t amount = roundShift<7>(static_cast<int64_t>(mixerSource) * prm.mixerAmount) + prm.mixKnob;
-        if (amount < 0) amount = 0;
-        if (amount > 32767) amount = 32767;
-        mix_ = {mixerSource, crossfade(static_cast<int32_t>(amount))};
-    }
-    // Oscillators, carriers and noise are within +-32768; the mix amount is held to 32767 and
-    // the ring and noise crossfades (knobs up to 32768) add at most one each: within +-32770.
-    int32_t v = mixSmall(s1, s2, mix_.amount);
-    v = RingmodSmall(v, ringSource, prm.ringFade);
-    v = mixSmall(v, noise, prm.noiseLevel);
-
-    out.x = LowPassFilter::input(v);
-    out.k = {filter.FilterF, filter.FilterOneMinusF, filter.FilterFeedback};
+    // The mixes' inputs, for their pass.
+    chunk.s1[i] = s1;
+    chunk.s2[i] = s2;
+    chunk.noise[i] = noise;
+    chunk.mixerSource[i] = mixerSource;
+    chunk.ringSource[i] = ringSource;
 
     // Step clock.
     if (++clock.count >= clock.next) clock = stepEvent(clock);
@@ -535,34 +523,40 @@ inline int32_t pulse(uint32_t phase, int32_t pwSource, int32_t pwAmount, int32_t
     LFO2Phase &= static_cast<int32_t>(kPhaseMask);
 }
 
-// Steps 16 to 20, amplifier, distortion, delay, volume and limit, for a chunk's filtered
-// samples. Delay depth and damping inside their crossfades' common range (the knobs' 1..32767)
-// take the forms without the tests for the ends, decided once for the chunk.
-template <bool kInnerCrossfades>
-[[gnu::always_inline]] inline void Engine::renderOutputs(const VoiceParams& prm, const VoiceOutput* voice,
-                                                          int16_t* out, int n) {
-    const uint32_t time = DelayLine::heldTime(prm.delayTime);
-    // In runs over which the delay's positions do not wrap: plain pointers, no tests.
-    for (int i = 0; i < n;) {
-        const int count = static_cast<int>(std::min<uint32_t>(n - i, delay.unwrapped(time)));
-        const int32_t* from = delay.from(time);
-        int32_t* to = delay.to();
-        for (int k = 0; k < count; ++k, ++i) {
-            int32_t v = amplify(voice[i].v, voice[i].envOut);
-            v = distortionGains_.distort(v, prm.distortion);
-            const int32_t delayed = from[k];  // read before to[k] is written (the same slot at time 0)
-            const int32_t dry = v;
-            if constexpr (kInnerCrossfades) {
-                v = ReverbInner(v, delayed, prm.delayDepth);
-                to[k] = mixInner(v, dry, prm.delayDamping);
-            } else {
-                v = Reverb(v, delayed, prm.delayDepth);
-                to[k] = mix(v, dry, prm.delayDamping);
-            }
-            out[i] = static_cast<int16_t>(outputLevel(v, prm.volume));
-        }
-        delay.advance(static_cast<uint32_t>(count));
+template <bool kRing, bool kNoise>
+void Engine::renderMixes(const VoiceParams& prm, VoiceChunk& chunk, int n) {
+    int i = 0;
+#if defined(__SSE2__)
+    const VoiceMixPair mix = voiceMixPair(prm.mix);
+    auto pair = [](const int32_t* p) {
+        return _mm_cvtepi32_pd(_mm_loadl_epi64(reinterpret_cast<const __m128i*>(p)));
+    };
+    for (; i + 1 < n; i += 2) {
+        const __m128d v =
+            voiceMixPair<kRing, kNoise>(mix, pair(chunk.s1 + i), pair(chunk.s2 + i), pair(chunk.noise + i),
+                                        pair(chunk.mixerSource + i), pair(chunk.ringSource + i));
+        // LowPassFilter::input for both: v is a float exactly, and the scaling by 2^-16 exact.
+        const __m128 x = _mm_mul_ps(_mm_cvtpd_ps(v), _mm_set1_ps(0x1p-16f));
+        _mm_store_ss(&chunk.voice[i].x, x);
+        _mm_store_ss(&chunk.voice[i + 1].x, _mm_shuffle_ps(x, x, _MM_SHUFFLE(1, 1, 1, 1)));
     }
+#endif
+    for (; i < n; ++i)
+        chunk.voice[i].x = LowPassFilter::input(voiceMix(prm.mix, chunk.s1[i], chunk.s2[i], chunk.noise[i],
+                                                         chunk.mixerSource[i], chunk.ringSource[i]));
+}
+
+void Engine::renderMixes(const VoiceParams& prm, VoiceChunk& chunk, int n) {
+    // The ring modulator and the noise level at 0 give their signal: left out.
+    const bool ring = prm.mix.ring.c != 0, noise = prm.mix.noise.c != 0;
+    if (ring && noise)
+        renderMixes<true, true>(prm, chunk, n);
+    else if (ring)
+        renderMixes<true, false>(prm, chunk, n);
+    else if (noise)
+        renderMixes<false, true>(prm, chunk, n);
+    else
+        renderMixes<false, false>(prm, chunk, n);
 }
 
 Engine::StepCounter Engine::stepEvent(StepCounter c) {
@@ -581,13 +575,15 @@ Engine::StepCounter Engine::stepEvent(StepCounter c) {
 }
 
 void Engine::renderSamples(int16_t* out, int n) {
-    // Each chunk in three passes: the voice (everything up to the filter's input and
-    // coefficients, the step clock and the envelopes), the filter's stages, then the output
-    // stages. The last two touch nothing the voice or the step tick reads or writes, and
-    // each pass keeps the samples' order, so the results are those of one sample after the
-    // other; separated, each pass's chains of dependent operations overlap from sample to
-    // sample in the processor.
-    VoiceOutput voice[kBufferSamples];
+    // Each chunk in five passes: the voice (everything up to the mixes' inputs and the filter's
+    // cut-off, the step clock and the envelopes), the mixes, the filter's coefficients, its
+    // stages, then the output stages. The last four touch nothing the voice or the step tick
+    // reads or writes, and each pass keeps the samples' order, so the results are those of one
+    // sample after the other; separated, each pass's chains of dependent operations overlap
+    // from sample to sample in the processor (and the mixes and coefficients run two samples
+    // at a time).
+    VoiceChunk chunk;
+    VoiceOutput* voice = chunk.voice;
     VoiceParams prm;
     for (int done = 0; done < n;) {
         const int m = std::min(n - done, kBufferSamples);
@@ -595,14 +591,13 @@ void Engine::renderSamples(int16_t* out, int n) {
         StepCounter clock;
         clock.count = StepSampleCount;
         readStepLengths(clock);
-        for (int i = 0; i < m; ++i) renderVoice(prm, clock, voice[i]);
+        for (int i = 0; i < m; ++i) renderVoice(prm, clock, chunk, i);
         StepSampleCount = clock.count;
+        renderMixes(prm, chunk, m);
         filter.settleEnvMod();
+        filter.runCoefficients(chunk.cutoffUnits, voice, m, prm.resonanceKnob);
         filter.runStages(voice, m, prm.filterType);
-        if (isInnerCrossfade(prm.delayDepth) && isInnerCrossfade(prm.delayDamping.c))
-            renderOutputs<true>(prm, voice, out + done, m);
-        else
-            renderOutputs<false>(prm, voice, out + done, m);
+        renderOutputStages(prm.output, voice, out + done, m, delay, distortionGains_);
         done += m;
     }
 }

@@ -10,6 +10,7 @@
 #include "engine/FastMath.h"
 #include "engine/Filter.h"
 #include "engine/Numeric.h"
+#include "engine/OutputStages.h"
 #include "engine/PanelPositions.h"
 #include "engine/SampleOps.h"
 #include "engine/SpscQueue.h"
@@ -191,15 +192,13 @@ private:
         // with the amount at 0 the source index is kModNone, whose value is always 0.
         int32_t fm1Amount, fm1Source, fm2Amount, fm2Source;
         int32_t pw1Amount, pw1Source, pw1Knob, pw2Amount, pw2Source, pw2Knob;
-        int32_t mixerAmount, mixerSource, mixKnob, ringAmount, ringSource;
-        Crossfade ringFade, noiseLevel;
+        int32_t mixerSource, ringAmount, ringSource;
+        VoiceMix mix;
         int32_t lfo1Inc, lfo2Inc;
         int32_t cutoffKnob, resonanceKnob, envModKnob, trackKnob, cutoffAmount, cutoffSource, filterType;
         EnvelopeRates vol, filt;
         bool sync;
-        int32_t distortion, delayTime, delayDepth;
-        Crossfade delayDamping;
-        int32_t volume;
+        OutputKnobs output;
     };
     void loadParams(VoiceParams& prm);
     // The step clock as one chunk runs it: the count (kept here and stored back before a tick
@@ -227,18 +226,29 @@ private:
     static EnvelopeRates envelopeRates(const Relaxed<float32>& attack, const Relaxed<float32>& decay,
                                        const Relaxed<float32>& release, const Relaxed<int32_t>& sustain);
 
-    // One sample in parts: the voice up to the filter's input and coefficients, the step
-    // clock and the envelopes (giving the stages' input and the volume envelope's output),
-    // then the filter's stages, then the output stages.
+    // One sample in parts: the voice up to the mixes' inputs and the filter's cut-off (in the
+    // units LowPassFilter::cutoffUnits gives), the step clock and the envelopes (giving the
+    // volume envelope's output), then the mixes (the stages' input), the filter's coefficients,
+    // its stages, then the output stages.
     struct VoiceOutput {
-        float32 x;       // the stages' input
-        int32_t envOut;  // the volume envelope, for the amplifier
-        FilterCoefficients k;
-        int32_t v;  // the stages' output
+        float32 x;             // the stages' input, from the mixes
+        int32_t envOut;        // the volume envelope, for the amplifier
+        FilterCoefficients k;  // from the cut-off, in their own pass
+        int32_t v;             // the stages' output
     };
-    void renderVoice(const VoiceParams& prm, StepCounter& clock, VoiceOutput& out);
-    template <bool kInnerCrossfades>
-    void renderOutputs(const VoiceParams& prm, const VoiceOutput* voice, int16_t* out, int n);
+    // A chunk's samples as the passes hand them on: the voice pass gives the mixes' inputs,
+    // the cut-off and VoiceOutput's envelope; the mixes give the stages' input, the coefficients
+    // pass their coefficients, the stages their output.
+    struct VoiceChunk {
+        VoiceOutput voice[kBufferSamples];
+        int64_t cutoffUnits[kBufferSamples];
+        int32_t s1[kBufferSamples], s2[kBufferSamples], noise[kBufferSamples];
+        int32_t mixerSource[kBufferSamples], ringSource[kBufferSamples];
+    };
+    void renderVoice(const VoiceParams& prm, StepCounter& clock, VoiceChunk& chunk, int i);
+    void renderMixes(const VoiceParams& prm, VoiceChunk& chunk, int n);
+    template <bool kRing, bool kNoise>
+    void renderMixes(const VoiceParams& prm, VoiceChunk& chunk, int n);
     void renderSamples(int16_t* out, int n);
     void newEnvelope(const EnvelopeRates& vol, const EnvelopeRates& filt);
     void drainCommands();
@@ -256,16 +266,11 @@ private:
     };
     void pitches(const VoiceParams& prm, int32_t source1, int32_t source2);
     PitchCache pitch_;
-    struct MixerAmount {
-        int32_t source;
-        Crossfade amount;
-    } mix_{0, crossfade(0)};
     FmFactorTable fmTable1_, fmTable2_;
     // Values the render loop derives from the note and the knobs and keeps between them:
     // phaseBase of each oscillator and the filter's cutoffBase, recomputed when stale; the
     // increments, also kept by their sources' values. Stale after a note, a glide step or a
-    // new chunk's knob values. (The mixer amount, kept by its source's value too, depends on
-    // the knobs alone: only a new chunk makes it stale.)
+    // new chunk's knob values.
     double osc1Base_ = 0, osc2Base_ = 0;
     int64_t cutoffBase_ = 0;
     bool derivedStale_ = true;

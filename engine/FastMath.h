@@ -175,6 +175,16 @@ inline double phaseBase(extended freq, double octave, double semitone) {
     return static_cast<double>(freq) * octave * semitone;
 }
 inline double phaseProduct(double base, float32 fm) { return base * fm; }
+#if defined(__SSE2__)
+// The pairs phaseIncrementsFromProducts computes with. Defined out of line, so that the
+// compiler takes each from memory as one operand: seen, it builds each pair from a double in
+// two instructions, every time.
+struct IncrementPairConstants {
+    __m128d low, high, scale, margin;
+    __m128i magnitude;  // every bit but the sign
+};
+extern const IncrementPairConstants kIncrementPairConstants;
+#endif
 // The increments from two such products at once (the two oscillators'), lane by lane. The
 // double product is within 7e-16 (relative) of the extended one, so the increment, below 2^29,
 // is within 4e-7 of it: a margin of 1e-5 decides every rounding that is not within that
@@ -183,22 +193,16 @@ inline double phaseProduct(double base, float32 fm) { return base * fm; }
 // decide the increment.
 inline int phaseIncrementsFromProducts(double f0, double f1, int32_t& inc0, int32_t& inc1) {
 #if defined(__SSE2__)
-    // Pairs in memory, so that each is one operand (built in registers they cost two
-    // instructions each).
-    alignas(16) static constexpr double kLow[2] = {5.0, 5.0}, kHigh[2] = {20000.0, 20000.0};
-    alignas(16) static constexpr double kScale[2] = {1073741824.0 / 44100.0, 1073741824.0 / 44100.0};
-    alignas(16) static constexpr double kMargin[2] = {0.5 - 1e-5, 0.5 - 1e-5};
-    alignas(16) static constexpr uint64_t kMagnitude[2] = {0x7FFFFFFFFFFFFFFF, 0x7FFFFFFFFFFFFFFF};
+    const IncrementPairConstants& k = kIncrementPairConstants;
     // Held to 5 .. 20000: max gives 5 for a NaN, as !(f >= 5) does.
-    const __m128d f = _mm_min_pd(_mm_max_pd(_mm_set_pd(f1, f0), _mm_load_pd(kLow)), _mm_load_pd(kHigh));
-    const __m128d r = _mm_mul_pd(f, _mm_load_pd(kScale));
+    const __m128d f = _mm_min_pd(_mm_max_pd(_mm_set_pd(f1, f0), k.low), k.high);
+    const __m128d r = _mm_mul_pd(f, k.scale);
     // Below 2^29: the 32-bit conversions are exact, and round half to even as roundEvenDouble.
     const __m128i rounded = _mm_cvtpd_epi32(r);
-    const __m128d off = _mm_and_pd(_mm_sub_pd(r, _mm_cvtepi32_pd(rounded)),
-                                   _mm_load_pd(reinterpret_cast<const double*>(kMagnitude)));
+    const __m128d off = _mm_and_pd(_mm_sub_pd(r, _mm_cvtepi32_pd(rounded)), _mm_castsi128_pd(k.magnitude));
     inc0 = _mm_cvtsi128_si32(rounded);
     inc1 = _mm_cvtsi128_si32(_mm_shuffle_epi32(rounded, 1));
-    return _mm_movemask_pd(_mm_cmpnlt_pd(off, _mm_load_pd(kMargin)));
+    return _mm_movemask_pd(_mm_cmpnlt_pd(off, k.margin));
 #else
     auto one = [](double f, int32_t& inc) {
         if (f > 20000.0) f = 20000.0;
@@ -225,9 +229,12 @@ inline int32_t phaseIncrement(extended freq, float32 octave, float32 semitone, f
 // Round(freq x 2 x knob x pi / 128): the filter's key tracking in Hz.
 int64_t keyTrackingHzExtended(extended freq, int32_t knob);
 inline int64_t keyTrackingHz(extended freq, int32_t knob) {
-    // Within 5e-16 (relative) of the extended product; below 2^24 Hz that is under 1e-8.
+    // Within 5e-16 (relative) of the extended product; below 2^24 Hz that is under 1e-8. The
+    // factor 2 / 128 = 1/64 is taken last: scaling by a power of two is exact and commutes with
+    // each rounding (far from the double's limits), so this is the product in the defined
+    // order, ((freq x 2) x knob) x pi / 128, to the bit.
     const double k =
-        static_cast<double>(freq) * 2.0 * static_cast<double>(knob) * 3.14159265358979323846 / 128.0;
+        static_cast<double>(freq) * static_cast<double>(knob) * 3.14159265358979323846 * 0.015625;
     int64_t hz;
     if (std::fabs(k) < 16777216.0 && safeToRound(k, 1e-6, hz)) return hz;
     return keyTrackingHzExtended(freq, knob);

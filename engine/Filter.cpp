@@ -28,6 +28,25 @@ float32 plainStageExtended(float32 g, float32 s, float32 f, float32 y) {
     return static_cast<float32>(static_cast<extended>(g) * s + static_cast<extended>(f) * y);
 }
 
+#if defined(__SSE2__)
+constinit const CoefficientPairConstants kCoefficientPairConstants = {
+    __m128i{0x4338000000000000, 0x4338000000000000},
+    __m128d{0x1.8p52, 0x1.8p52},
+    __m128d{0x1p-20, 0x1p-20},
+    __m128d{50.0, 50.0},
+    __m128d{10000.0, 10000.0},
+    __m128d{9990.0, 9990.0},
+    __m128d{0.0001, 0.0001},
+    __m128d{1.0, 1.0},
+    __m128{1.0f, 1.0f, 1.0f, 1.0f},
+    __m128i{0x1FFFFFFF1FFFFFFF, 0x1FFFFFFF1FFFFFFF},
+    __m128i{0x0FFFFFF80FFFFFF8, 0x0FFFFFF80FFFFFF8},
+    __m128i{static_cast<long long>(0x8000000080000000ull), static_cast<long long>(0x8000000080000000ull)},
+    // 16 with its sign flipped, plus one: "greater than" is then "at most 16".
+    __m128i{static_cast<long long>(0x8000001180000011ull), static_cast<long long>(0x8000001180000011ull)},
+};
+#endif
+
 // ---- the definition, in extended arithmetic ----
 
 extended LowPassFilter::cutoff(const FilterInputs& in) {

@@ -66,6 +66,64 @@ inline FilterCoefficients filterCoefficients(double c, int32_t resonanceKnob) {
     return k;
 }
 
+// The coefficients for a cut-off of units x 2^-20 Hz before its limits (prepare's fast path):
+// held to 20000, raised to 50, then 10000 and up (20000 too) become 9990. |units| < 2^53, so
+// the cut-off is exact in double.
+inline FilterCoefficients coefficientsFromUnits(int64_t units, int32_t resonanceKnob) {
+    double c = static_cast<double>(units) * 0x1p-20;
+    if (c < 50.0) c = 50.0;
+    if (c >= 10000.0) c = 9990.0;
+    return filterCoefficients(c, resonanceKnob);
+}
+
+#if defined(__SSE2__)
+// The values coefficientPair computes with, defined out of line so that each is one operand.
+struct CoefficientPairConstants {
+    __m128i unitsBias;  // 2^52 + 2^51 as a double's bits: added to an integer below 2^51
+    __m128d unitsOffset, unitScale, low, high, highValue, fScale, one;
+    __m128 oneFloat;
+    __m128i midpointMask, midpointOffset, sign, nearLimit;
+};
+extern const CoefficientPairConstants kCoefficientPairConstants;
+
+// nearFloatMidpoint(r, 8) for both lanes of r: all bits set in 32-bit lane 0 (r's lane 0) or
+// 2 (its lane 1) where it answers yes. (low & 0x1FFFFFFF) - (2^28 - 8) <= 16 unsigned, as a
+// signed compare with both sides' signs flipped.
+inline __m128i nearFloatMidpoints(__m128d r) {
+    const CoefficientPairConstants& k = kCoefficientPairConstants;
+    const __m128i low = _mm_sub_epi32(_mm_and_si128(_mm_castpd_si128(r), k.midpointMask), k.midpointOffset);
+    return _mm_cmpgt_epi32(k.nearLimit, _mm_xor_si128(low, k.sign));
+}
+// coefficientsFromUnits for the two 64-bit lanes of units (each below 2^51 in magnitude) into
+// a and b, with resonance the knob x 0.001 in both lanes. The guard is left to the caller: the
+// result has all bits set in its 32-bit lanes 0 (a) and 2 (b) where q lies near a float
+// midpoint (nearFloatMidpoint(q, 8)), and then that sample's coefficients are to be taken from
+// coefficientsFromUnits. Lane by lane, the same operations in the same order: the integer plus
+// 2^52 + 2^51 (in the bits) is that double exactly, and so is its difference from 2^52 + 2^51;
+// the limits as max and a select; f, g = 1 - f in float, q from g in double.
+inline __m128i coefficientPair(__m128i units, __m128d resonance, FilterCoefficients& a,
+                               FilterCoefficients& b) {
+    const CoefficientPairConstants& k = kCoefficientPairConstants;
+    __m128d c = _mm_sub_pd(_mm_castsi128_pd(_mm_add_epi64(units, k.unitsBias)), k.unitsOffset);
+    c = _mm_max_pd(_mm_mul_pd(c, k.unitScale), k.low);
+    const __m128d high = _mm_cmpge_pd(c, k.high);
+    c = _mm_or_pd(_mm_and_pd(high, k.highValue), _mm_andnot_pd(high, c));
+    const __m128 f = _mm_cvtpd_ps(_mm_mul_pd(c, k.fScale));
+    const __m128 g = _mm_sub_ps(k.oneFloat, f);
+    const __m128d q = _mm_mul_pd(_mm_add_pd(_mm_div_pd(k.one, _mm_cvtps_pd(g)), k.one), resonance);
+    const __m128 qf = _mm_cvtpd_ps(q);
+    const __m128 fg = _mm_unpacklo_ps(f, g);
+    _mm_storel_pi(reinterpret_cast<__m64*>(&a.f), fg);
+    _mm_storeh_pi(reinterpret_cast<__m64*>(&b.f), fg);
+    _mm_store_ss(&a.q, qf);
+    _mm_store_ss(&b.q, _mm_shuffle_ps(qf, qf, _MM_SHUFFLE(1, 1, 1, 1)));
+    return nearFloatMidpoints(q);
+}
+#endif
+
+// prepare's mark for a sample whose cut-off took the extended path (cutoffUnits).
+inline constexpr int64_t kGivenCoefficients = INT64_MIN;
+
 // The sample of a failed filter block: full scale with the sign of the last value produced.
 inline int32_t filterFullScale(double last) { return last >= 0 ? 32768 : -32768; }
 
@@ -247,6 +305,18 @@ public:
     [[gnu::always_inline]] void prepare(int64_t base, int32_t cutoffKnob, int32_t resonanceKnob,
                                         int32_t envModKnob, int32_t trackKnob, int32_t matrixAmount,
                                         int32_t matrixSource, int32_t filtEnvOut, const extended& osc1Freq);
+    // prepare in two halves, for the render loop to run the second over a chunk at once.
+    // cutoffUnits: the cut-off in units of 2^-20 Hz before its limits (and the env-mod product
+    // for settleEnvMod), or, where that cannot be formed exactly (never inside the knobs'
+    // ranges), kGivenCoefficients with the coefficients from the extended definition in k.
+    [[gnu::always_inline]] int64_t cutoffUnits(int64_t base, int32_t cutoffKnob, int32_t resonanceKnob,
+                                               int32_t envModKnob, int32_t trackKnob, int32_t matrixAmount,
+                                               int32_t matrixSource, int32_t filtEnvOut,
+                                               const extended& osc1Freq, FilterCoefficients& k);
+    // runCoefficients: samples[i].k from units[i] as cutoffUnits gave them (left as they are for
+    // kGivenCoefficients), as prepare would store them; the last sample's are stored.
+    template <class Sample>
+    void runCoefficients(const int64_t* units, Sample* samples, int n, int32_t resonanceKnob);
     // runStages: the stages on one input (input(v)) with the coefficients prepared for its
     // sample (the render loop runs them a chunk later, in a pass of their own). k as prepare
     // gives it: 0 < f <= 1.
@@ -314,17 +384,31 @@ private:
     // resonance knob alone: kept while those stay. coeffResonance_ at -1: none kept.
     int64_t coeffUnits_ = 0;
     int32_t coeffResonance_ = -1;
+    bool givenCoefficients_ = false;  // cutoffUnits gave kGivenCoefficients since runCoefficients
 };
+
+inline int64_t LowPassFilter::cutoffUnits(int64_t base, int32_t cutoffKnob, int32_t resonanceKnob,
+                                          int32_t envModKnob, int32_t trackKnob, int32_t matrixAmount,
+                                          int32_t matrixSource, int32_t filtEnvOut, const extended& osc1Freq,
+                                          FilterCoefficients& k) {
+    int64_t units;
+    if (cutoffExact(base, envModKnob, matrixAmount, matrixSource, filtEnvOut, units)) [[likely]]
+        return units;
+    k = filterCoefficientsExtended(cutoff({cutoffKnob, resonanceKnob, envModKnob, trackKnob, matrixAmount,
+                                           matrixSource, filtEnvOut, osc1Freq, 0}),
+                                   resonanceKnob);
+    givenCoefficients_ = true;
+    return kGivenCoefficients;
+}
 
 inline void LowPassFilter::prepare(int64_t base, int32_t cutoffKnob, int32_t resonanceKnob,
                                    int32_t envModKnob, int32_t trackKnob, int32_t matrixAmount,
                                    int32_t matrixSource, int32_t filtEnvOut, const extended& osc1Freq) {
-    int64_t units;
-    if (!cutoffExact(base, envModKnob, matrixAmount, matrixSource, filtEnvOut, units)) {
-        setCoefficients(
-            filterCoefficientsExtended(cutoff({cutoffKnob, resonanceKnob, envModKnob, trackKnob, matrixAmount,
-                                               matrixSource, filtEnvOut, osc1Freq, 0}),
-                                       resonanceKnob));
+    FilterCoefficients k;
+    const int64_t units = cutoffUnits(base, cutoffKnob, resonanceKnob, envModKnob, trackKnob, matrixAmount,
+                                      matrixSource, filtEnvOut, osc1Freq, k);
+    if (units == kGivenCoefficients) {
+        setCoefficients(k);
         coeffResonance_ = -1;
         return;
     }
@@ -332,11 +416,45 @@ inline void LowPassFilter::prepare(int64_t base, int32_t cutoffKnob, int32_t res
     if (units == coeffUnits_ && resonanceKnob == coeffResonance_) return;
     coeffUnits_ = units;
     coeffResonance_ = resonanceKnob;
-    double c = static_cast<double>(units) * 0x1p-20;
-    // Held to 20000, raised to 50, then 10000 and up (20000 too) become 9990.
-    if (c < 50.0) c = 50.0;
-    if (c >= 10000.0) c = 9990.0;
-    setCoefficients(filterCoefficients(c, resonanceKnob));
+    setCoefficients(coefficientsFromUnits(units, resonanceKnob));
+}
+
+template <class Sample>
+inline void LowPassFilter::runCoefficients(const int64_t* units, Sample* samples, int n,
+                                           int32_t resonanceKnob) {
+    if (n == 0) return;
+    auto one = [&](int i) {
+        if (units[i] != kGivenCoefficients) samples[i].k = coefficientsFromUnits(units[i], resonanceKnob);
+    };
+#if defined(__SSE2__)
+    if (!givenCoefficients_) [[likely]] {
+        // In pairs; a pair of cut-offs the same as the last pair computed (a resting envelope,
+        // no modulation) takes its coefficients. Should any q lie near a float midpoint (rare),
+        // the run again, each sample with its guard.
+        const __m128d resonance = _mm_set1_pd(resonanceKnob * 0.001);
+        __m128i last = _mm_set1_epi64x(kGivenCoefficients), near = _mm_setzero_si128();
+        int i = 0;
+        for (; i + 1 < n; i += 2) {
+            const __m128i u = _mm_loadu_si128(reinterpret_cast<const __m128i*>(units + i));
+            if (_mm_movemask_epi8(_mm_cmpeq_epi32(u, last)) == 0xFFFF) {
+                samples[i].k = samples[i - 2].k;
+                samples[i + 1].k = samples[i - 1].k;
+                continue;
+            }
+            last = u;
+            near = _mm_or_si128(near, coefficientPair(u, resonance, samples[i].k, samples[i + 1].k));
+        }
+        if (i < n) one(i);
+        if ((_mm_movemask_ps(_mm_castsi128_ps(near)) & 0b0101) != 0) [[unlikely]]
+            for (int j = 0; j < n; ++j) one(j);
+    } else
+#endif
+    {
+        for (int i = 0; i < n; ++i) one(i);
+    }
+    givenCoefficients_ = false;
+    setCoefficients(samples[n - 1].k);
+    coeffResonance_ = -1;  // prepare's cut-off is not the one the coefficients are for
 }
 
 // The cut-off in units of 2^-20 Hz before its limits, when n, p and the integer part a are
@@ -412,7 +530,8 @@ inline int32_t LowPassFilter::runStages(float32 x, int32_t filterType, const Fil
 #if defined(__SSE2__)
     StageRegisters st = stageRegisters();
     int32_t out;
-    const __m128i undecided = filterType == 1 ? quickStages<true>(x, k, st, out) : quickStages<false>(x, k, st, out);
+    const __m128i undecided =
+        filterType == 1 ? quickStages<true>(x, k, st, out) : quickStages<false>(x, k, st, out);
     if (!quickStagesDecided(undecided) || out == INT32_MIN) return runStagesCarefully(x, filterType, k);
     storeStages(st);
     return out;

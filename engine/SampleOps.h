@@ -93,7 +93,9 @@ inline int32_t mix(int32_t a, int32_t b, int32_t c) { return mix(a, b, crossfade
 // ring modulator and noise level make of them, all within +-32770) and c in 0..32768: the sum,
 // formed as (32767 - c) a + c b, stays within 32769 x 32770 < 2^31 in magnitude (operands up
 // to +-46000 would still), and so does the result.
-inline int64_t mixSmall64(int64_t a, int64_t b, Crossfade x) { return truncDiv32767Small(a * x.rest + b * x.c); }
+inline int64_t mixSmall64(int64_t a, int64_t b, Crossfade x) {
+    return truncDiv32767Small(a * x.rest + b * x.c);
+}
 inline int32_t mixSmall(int32_t a, int32_t b, Crossfade x) {
     if (x.c == 0) return a;
     return static_cast<int32_t>(mixSmall64(a, b, x));
@@ -111,6 +113,61 @@ inline int32_t RingmodSmall(int32_t a, int32_t b, Crossfade x) {
     return static_cast<int32_t>(mixSmall64(a, roundShift<15>(static_cast<int64_t>(a) * b), x));
 }
 inline int32_t RingmodSmall(int32_t a, int32_t b, int32_t c) { return RingmodSmall(a, b, crossfade(c)); }
+
+// The voice's mixes for one sample: the two oscillators at the mixer's amount (its knob plus
+// Round(source x amount / 128), held to 0..32767), the ring modulator (signal and carrier) and
+// the noise level. Oscillators, carriers, noise and the mixer's source are within +-32768: the
+// mix amount is held to 32767 and the ring and noise crossfades (knobs up to 32768) add at most
+// one each, so everything stays within +-32770.
+struct VoiceMix {
+    int32_t mixerAmount, mixKnob;
+    Crossfade ring, noise;
+};
+inline int32_t voiceMix(const VoiceMix& m, int32_t s1, int32_t s2, int32_t noise, int32_t mixerSource,
+                        int32_t ringSource) {
+    int64_t amount = roundShift<7>(static_cast<int64_t>(mixerSource) * m.mixerAmount) + m.mixKnob;
+    if (amount < 0) amount = 0;
+    if (amount > 32767) amount = 32767;
+    int32_t v = mixSmall(s1, s2, crossfade(static_cast<int32_t>(amount)));
+    v = RingmodSmall(v, ringSource, m.ring);
+    return mixSmall(v, noise, m.noise);
+}
+
+#if defined(__SSE2__)
+// voiceMix for two samples at once, in double: every operand is a whole number, and every
+// product and sum stays below 2^31 in magnitude (see voiceMix), so all are exact. The mixer's
+// Round(n / 128) and the ring's Round(a b / 2^15) are the exact quotients rounded half to even
+// by the conversion (the default rounding mode); a crossfade's quotient, truncated, is
+// truncDiv32767Double's, which equals truncDiv32767Small's below 2^31. A crossfade at 0 gives
+// 32767 a / 32767 = a, as mixSmall's shortcut does. The result: the two samples' values, as
+// doubles.
+struct VoiceMixPair {
+    __m128d mixerAmount, mixKnob, ringC, ringRest, noiseC, noiseRest;
+};
+inline VoiceMixPair voiceMixPair(const VoiceMix& m) {
+    auto both = [](int32_t v) { return _mm_set1_pd(v); };
+    return {both(m.mixerAmount), both(m.mixKnob), both(m.ring.c),
+            both(m.ring.rest),   both(m.noise.c), both(m.noise.rest)};
+}
+// kRing, kNoise: false where that crossfade is at 0 (then it gives its signal, and is left out).
+template <bool kRing = true, bool kNoise = true>
+inline __m128d voiceMixPair(const VoiceMixPair& m, __m128d s1, __m128d s2, __m128d noise, __m128d mixerSource,
+                            __m128d ringSource) {
+    const __m128d full = _mm_set1_pd(32767.0), toQuotient = _mm_set1_pd(1.0 / 32767.0);
+    auto whole = [](__m128d x) { return _mm_cvtepi32_pd(_mm_cvtpd_epi32(x)); };  // rounded half to even
+    auto mixed = [&](__m128d a, __m128d b, __m128d c, __m128d rest) {
+        const __m128d sum = _mm_add_pd(_mm_mul_pd(a, rest), _mm_mul_pd(b, c));
+        return _mm_cvtepi32_pd(_mm_cvttpd_epi32(_mm_mul_pd(sum, toQuotient)));
+    };
+    __m128d amount = whole(_mm_mul_pd(_mm_mul_pd(mixerSource, m.mixerAmount), _mm_set1_pd(0x1p-7)));
+    amount = _mm_min_pd(_mm_max_pd(_mm_add_pd(amount, m.mixKnob), _mm_setzero_pd()), full);
+    __m128d v = mixed(s1, s2, amount, _mm_sub_pd(full, amount));
+    if constexpr (kRing)
+        v = mixed(v, whole(_mm_mul_pd(_mm_mul_pd(v, ringSource), _mm_set1_pd(0x1p-15))), m.ringC, m.ringRest);
+    if constexpr (kNoise) v = mixed(v, noise, m.noiseC, m.noiseRest);
+    return v;
+}
+#endif
 
 // The crossfade of mix, rounded instead of truncated. The quotient is never a half, so
 // Round(a + c (b - a) / 32767) is a + Round(c (b - a) / 32767): summed in 64 bits, as the
@@ -183,5 +240,48 @@ inline int32_t outputLevel(int32_t v, int32_t volume) {
     if (static_cast<uint64_t>(product + kInner) <= 2 * kInner) return static_cast<int32_t>(product / 32768);
     return product < 0 ? -32767 : 32767;
 }
+
+// The crossfade positions the paired output stages take: 0..32767. (At 0 the formulas below
+// give a, as the crossfades do: the reverb's share is 0, and the damping's quotient 32767 a /
+// 32767 is a whole number, which truncDiv32767Double gives exactly.)
+inline bool isPairCrossfade(int32_t c) { return static_cast<uint32_t>(c) <= 32767; }
+
+#if defined(__SSE2__)
+// The output stages for two samples at once, in double, for delay depth and damping that
+// isPairCrossfade takes. Every operand is a whole number of at most
+// 32 bits and every knob at most 32768, so each product and sum is below 2^48: exact.
+//
+// amplify: v env and roundDiv32767Double's product, held to the 32-bit range before the
+// conversion rounds it half to even; a quotient beyond a limit rounds to it or past it, which
+// saturate32 holds to the limit. (Below 32768 the envelope keeps the quotient within v.) The
+// results in the low 32-bit lanes.
+inline __m128i amplifyPair(__m128d v, __m128d env) {
+    const __m128d q = _mm_mul_pd(_mm_mul_pd(v, env), _mm_set1_pd(1.0 / 32767.0));
+    return _mm_cvtpd_epi32(_mm_min_pd(_mm_max_pd(q, _mm_set1_pd(-2147483648.0)), _mm_set1_pd(2147483647.0)));
+}
+// ReverbInner(v, delayed, depth), mixInner of that and v by the damping (what the delay line
+// takes) and outputLevel of the first at the volume (what is played), in the low 32-bit lanes.
+// The reverb's share c (b - a) / 32767 is rounded, as roundDiv32767Double rounds it, by adding
+// and taking away 1.5 x 2^52 (exact below 2^51 in magnitude, half to even); its sum with a lies
+// between a and b. The damping's quotient truncated is truncDiv32767Double's and lies between
+// its operands. The volume's quotient, v volume / 2^15 exact, held to +-32767 and truncated, is
+// outputLevel's: below 2^30 in magnitude the product gives at most 32767, from 2^30 on at
+// least 32768, held to the limit with the product's sign.
+struct OutputPairKnobs {
+    __m128d depth, dampingC, dampingRest, volume;
+};
+inline OutputPairKnobs outputPairKnobs(int32_t depth, Crossfade damping, int32_t volume) {
+    return {_mm_set1_pd(depth), _mm_set1_pd(damping.c), _mm_set1_pd(damping.rest), _mm_set1_pd(volume)};
+}
+inline void outputPair(const OutputPairKnobs& k, __m128d v, __m128d delayed, __m128i& toDelay, __m128i& out) {
+    const __m128d toQuotient = _mm_set1_pd(1.0 / 32767.0), roundingBias = _mm_set1_pd(0x1.8p52);
+    const __m128d share = _mm_mul_pd(_mm_mul_pd(_mm_sub_pd(delayed, v), k.depth), toQuotient);
+    const __m128d wet = _mm_add_pd(v, _mm_sub_pd(_mm_add_pd(share, roundingBias), roundingBias));
+    const __m128d damped = _mm_add_pd(_mm_mul_pd(wet, k.dampingRest), _mm_mul_pd(v, k.dampingC));
+    toDelay = _mm_cvttpd_epi32(_mm_mul_pd(damped, toQuotient));
+    const __m128d level = _mm_mul_pd(_mm_mul_pd(wet, k.volume), _mm_set1_pd(0x1p-15));
+    out = _mm_cvttpd_epi32(_mm_min_pd(_mm_max_pd(level, _mm_set1_pd(-32767.0)), _mm_set1_pd(32767.0)));
+}
+#endif
 
 }  // namespace korvane

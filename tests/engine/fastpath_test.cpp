@@ -4,9 +4,11 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <bit>
 #include <cmath>
 #include <cstring>
 #include <limits>
+#include <memory>
 #include <random>
 #include <string>
 #include <vector>
@@ -14,6 +16,7 @@
 #include "engine/Envelope.h"
 #include "engine/FastMath.h"
 #include "engine/Filter.h"
+#include "engine/OutputStages.h"
 #include "engine/SampleOps.h"
 #include "midi/NoteTable.h"
 
@@ -92,8 +95,15 @@ TEST(PhaseIncrement, EqualsExtendedForGlidesFmAndNearHalves) {
 // product gives alone, whatever the other holds (decided or not, clamped or not).
 TEST(PhaseIncrement, PairedLanesEqualSingleProducts) {
     const double undecidedProduct = static_cast<double>(nearHalf(300000, 1e-9L));
-    const double products[] = {440.0, 4.0, 5.0, 20000.0, 25000.0, 0.0, undecidedProduct,
-                               std::numeric_limits<double>::quiet_NaN(), 12345.678901};
+    const double products[] = {440.0,
+                               4.0,
+                               5.0,
+                               20000.0,
+                               25000.0,
+                               0.0,
+                               undecidedProduct,
+                               std::numeric_limits<double>::quiet_NaN(),
+                               12345.678901};
     for (double a : products)
         for (double b : products) {
             int32_t pair0 = 0, pair1 = 0, single0 = 0, single1 = 0;
@@ -135,6 +145,12 @@ TEST(KeyTracking, EqualsExtendedForEveryNoteAndKnob) {
         }
         if (keyTrackingHz(f, knob) != keyTrackingHzExtended(f, knob) && ++mismatches <= 5)
             ADD_FAILURE() << static_cast<double>(f) << " knob " << knob;
+        // The product with 2 / 128 taken last is the one in the defined order, to the bit.
+        const double d = static_cast<double>(f), inOrder = d * 2.0 * knob * 3.14159265358979323846 / 128.0;
+        if (std::bit_cast<uint64_t>(d * knob * 3.14159265358979323846 * 0.015625) !=
+                std::bit_cast<uint64_t>(inOrder) &&
+            ++mismatches <= 5)
+            ADD_FAILURE() << "order " << d << " knob " << knob;
     }
     EXPECT_EQ(mismatches, 0);
 }
@@ -228,6 +244,130 @@ TEST(FilterCoefficients, MidpointTestFindsTheNeighbourhoodOfEveryMidpoint) {
         EXPECT_FALSE(nearFloatMidpoint(r, 8)) << r;
     for (const double r : {0.0, -0.0, std::ldexp(1.0, -127), std::ldexp(3.0, -140)})
         EXPECT_TRUE(nearFloatMidpointOrTiny(r, 0)) << r;
+}
+
+#if defined(__SSE2__)
+TEST(FilterCoefficients, PairedMidpointTestAnswersAsTheSingleOne) {
+    // Every double up to 40 units either side of midpoints (so past both edges of the answer
+    // yes), and random ones, in either lane.
+    std::mt19937_64 rng(29);
+    std::vector<double> values;
+    for (const double midpoint : {std::ldexp((1 << 23) + 0.5, -24), std::ldexp(12345678.5, -30),
+                                  std::ldexp(9999999.5, 10), -std::ldexp(8765432.5, 3)}) {
+        double below = midpoint, above = midpoint;
+        for (int i = 0; i <= 40; ++i) {
+            values.push_back(below);
+            values.push_back(above);
+            below = std::nextafter(below, 0.0);
+            above = std::nextafter(above, midpoint * 2);
+        }
+    }
+    for (int i = 0; i < 1000; ++i) values.push_back(std::bit_cast<double>(rng()));
+    for (const double r : {0.0, 1.0, HUGE_VAL, 3.0e38}) values.push_back(r);
+    for (size_t i = 0; i < values.size(); ++i) {
+        const double a = values[i], b = values[(i * 7 + 3) % values.size()];
+        const int lanes = _mm_movemask_ps(_mm_castsi128_ps(nearFloatMidpoints(_mm_set_pd(b, a)))) & 0b0101;
+        EXPECT_EQ(lanes, (nearFloatMidpoint(a, 8) ? 1 : 0) | (nearFloatMidpoint(b, 8) ? 4 : 0))
+            << a << " " << b;
+    }
+}
+#endif
+
+namespace {
+
+struct CoefficientSample {
+    FilterCoefficients k;
+};
+
+void expectSameCoefficients(const FilterCoefficients& a, const FilterCoefficients& b,
+                            const std::string& what) {
+    EXPECT_TRUE(sameFloat(a.f, b.f) && sameFloat(a.g, b.g) && sameFloat(a.q, b.q)) << what;
+}
+
+}  // namespace
+
+TEST(FilterCoefficients, ChunkPassEqualsEachSampleAlone) {
+    // Cut-offs at and around the limits (below 50 Hz, negative, 10000 and 20000 Hz), random
+    // ones, runs of one value (the pairs taken from the pair before), pairs that repeat only
+    // in one lane, odd lengths, and cut-offs whose q lies near a float midpoint (found by
+    // search; the pass then runs again sample by sample).
+    constexpr int64_t kHz = int64_t{1} << 20;
+    std::vector<int64_t> edges;
+    for (const int64_t hz : {0, 50, 10000, 20000})
+        for (int64_t d = -3; d <= 3; ++d) edges.push_back(hz * kHz + d);
+    edges.push_back(-(int64_t{1} << 45));
+    edges.push_back((int64_t{1} << 46) - 1);
+    const std::vector<std::pair<int64_t, int32_t>> nearMidpoints = {
+        {10485757478, 575}, {4985388646, 573}, {1982378789, 663}, {7442480412, 530}, {3046631405, 26}};
+    for (const auto& [units, r] : nearMidpoints) {
+        const double c = static_cast<double>(units) * 0x1p-20;
+        const float32 g = 1.0f - static_cast<float32>(c * 0.0001);
+        ASSERT_TRUE(nearFloatMidpoint((1.0 / g + 1.0) * (r * 0.001), 8)) << units;
+#if defined(__SSE2__)
+        FilterCoefficients a, b;  // flagged in the lane it is in
+        const __m128i flags = coefficientPair(_mm_set_epi64x(50 * kHz, units), _mm_set1_pd(r * 0.001), a, b);
+        EXPECT_EQ(_mm_movemask_ps(_mm_castsi128_ps(flags)) & 0b0101, 1) << units;
+#endif
+    }
+    std::mt19937_64 rng(31);
+    auto randomUnits = [&] { return (50 * kHz) + static_cast<int64_t>(rng() % (9950 * kHz)); };
+    for (int round = 0; round < 400; ++round) {
+        const int n = 1 + static_cast<int>(rng() % 60);
+        int32_t resonance = 1 + static_cast<int32_t>(rng() % 950);
+        std::vector<int64_t> units(n);
+        for (int i = 0; i < n; ++i) {
+            switch (rng() % 6) {
+                case 0:
+                    units[i] = edges[rng() % edges.size()];
+                    break;
+                case 1:
+                    units[i] = i > 0 ? units[i - 1] : randomUnits();
+                    break;
+                case 2:
+                    units[i] = i > 1 ? units[i - 2] : randomUnits();
+                    break;
+                default:
+                    units[i] = randomUnits();
+            }
+        }
+        if (round % 10 == 0) {
+            const auto& [u, r] = nearMidpoints[(round / 10) % nearMidpoints.size()];
+            units[rng() % n] = u;
+            resonance = r;
+        }
+        if (round % 2 == 0) std::fill(units.begin(), units.end(), units[0]);  // a resting cut-off
+        std::vector<CoefficientSample> samples(n);
+        LowPassFilter filter;
+        filter.runCoefficients(units.data(), samples.data(), n, resonance);
+        for (int i = 0; i < n; ++i)
+            expectSameCoefficients(samples[i].k, coefficientsFromUnits(units[i], resonance),
+                                   "round " + std::to_string(round) + " sample " + std::to_string(i));
+        expectSameCoefficients({filter.FilterF, filter.FilterOneMinusF, filter.FilterFeedback},
+                               samples[n - 1].k, "stored, round " + std::to_string(round));
+    }
+}
+
+TEST(FilterCoefficients, ChunkPassKeepsTheExtendedCutoffs) {
+    // A cut-off beyond the exact range (a matrix source far outside its values) takes the
+    // extended definition in cutoffUnits; the pass leaves those samples' coefficients and
+    // computes the others'.
+    LowPassFilter filter;
+    const extended freq = 220.0L;
+    const int64_t base = filter.cutoffBase(100, 64, freq);
+    std::vector<int64_t> units;
+    std::vector<CoefficientSample> samples(5);
+    for (int i = 0; i < 5; ++i) {
+        const int32_t source = i % 2 == 0 ? 1000 * i : INT32_MAX / 2;
+        units.push_back(filter.cutoffUnits(base, 100, 900, 48, 64, 127, source, 20000, freq, samples[i].k));
+        EXPECT_EQ(units.back() == kGivenCoefficients, i % 2 == 1) << i;
+    }
+    filter.runCoefficients(units.data(), samples.data(), 5, 900);
+    for (int i = 0; i < 5; ++i) {
+        LowPassFilter alone;
+        alone.prepare(100, 900, 48, 64, 127, i % 2 == 0 ? 1000 * i : INT32_MAX / 2, 20000, freq);
+        expectSameCoefficients(samples[i].k, {alone.FilterF, alone.FilterOneMinusF, alone.FilterFeedback},
+                               "sample " + std::to_string(i));
+    }
 }
 
 namespace {
@@ -567,6 +707,121 @@ TEST(SampleOps, FastCrossfadesEqualTheirDefinitions) {
             }
         }
     }
+    EXPECT_EQ(mismatches, 0);
+}
+
+#if defined(__SSE2__)
+TEST(SampleOps, PairedVoiceMixEqualsEachSampleAlone) {
+    // The inputs at and next to +-32768 and 0, and random ones, with the mixer's amount and knob
+    // at their ends (the amount held at 0 and at 32767) and the ring and noise crossfades at 0,
+    // 1, the middle, 32767 and 32768; in either lane, beside another sample.
+    std::vector<int32_t> values = {-32768, -32767, -32766, -16385, -16384, -1,   0,
+                                   1,      64,     16384,  32766,  32767,  32768};
+    std::mt19937_64 rng(37);
+    for (int i = 0; i < 12; ++i) values.push_back(static_cast<int32_t>(rng() % 65537) - 32768);
+    const int32_t amounts[] = {0, 1, 63, 64, 127};
+    const int32_t knobs[] = {0, 1, 127, 16384, 32640, 32767, 32768};
+    const int32_t fades[] = {0, 1, 16384, 32767, 32768};
+    auto pick = [&] { return values[rng() % values.size()]; };
+    int64_t mismatches = 0;
+    for (int32_t amount : amounts)
+        for (int32_t knob : knobs)
+            for (int32_t ring : fades)
+                for (int32_t noise : fades) {
+                    const VoiceMix m{amount, knob, crossfade(ring), crossfade(noise)};
+                    const VoiceMixPair pair = voiceMixPair(m);
+                    for (int t = 0; t < 400; ++t) {
+                        int32_t in[5][2];
+                        for (auto& lanes : in) lanes[0] = pick(), lanes[1] = pick();
+                        auto lane = [&](int k) { return _mm_set_pd(in[k][1], in[k][0]); };
+                        // The forms without the ring modulator or the noise where those are at 0.
+                        alignas(16) double out[2];
+                        __m128d v = voiceMixPair(pair, lane(0), lane(1), lane(2), lane(3), lane(4));
+                        if (ring == 0 && noise == 0)
+                            v = voiceMixPair<false, false>(pair, lane(0), lane(1), lane(2), lane(3), lane(4));
+                        else if (ring == 0)
+                            v = voiceMixPair<false, true>(pair, lane(0), lane(1), lane(2), lane(3), lane(4));
+                        else if (noise == 0)
+                            v = voiceMixPair<true, false>(pair, lane(0), lane(1), lane(2), lane(3), lane(4));
+                        _mm_store_pd(out, v);
+                        for (int l = 0; l < 2; ++l) {
+                            const int32_t alone =
+                                voiceMix(m, in[0][l], in[1][l], in[2][l], in[3][l], in[4][l]);
+                            if (out[l] != alone && ++mismatches <= 5)
+                                ADD_FAILURE() << amount << " " << knob << " " << ring << " " << noise << ": "
+                                              << in[0][l] << " " << in[1][l] << " " << in[2][l] << " "
+                                              << in[3][l] << " " << in[4][l];
+                        }
+                    }
+                }
+    EXPECT_EQ(mismatches, 0);
+}
+#endif
+
+TEST(OutputStages, PairsEqualOneAtATime) {
+    // Runs of filtered samples (full scale and beyond, up to the 32-bit ends, with the envelope
+    // at 0, 1, its top and beyond it) through two delay lines primed alike, two samples at a time
+    // and one at a time, across the lines' wrap, for delay times 0, 1 (never paired), 2, odd and
+    // long, depth and damping at 0, 1, inside, 32767 and 32768 (never paired), the volume at its
+    // ends and the distortion off and on: the same outputs, and the same lines after.
+    struct Sample {
+        int32_t v, envOut;
+    };
+    std::mt19937_64 rng(41);
+    const int32_t extremes[] = {INT32_MIN, INT32_MIN + 1, -(1 << 30), -32769,  -32768,        -1,       0,
+                                1,         32767,         32768,      1 << 30, INT32_MAX - 1, INT32_MAX};
+    auto value = [&]() -> int32_t {
+        switch (rng() % 4) {
+            case 0:
+                return extremes[rng() % std::size(extremes)];
+            case 1:
+                return static_cast<int32_t>(rng());
+            default:
+                return static_cast<int32_t>(rng() % 131073) - 65536;
+        }
+    };
+    auto envelope = [&]() -> int32_t {
+        const int32_t ends[] = {0, 1, 32767, 32768};
+        return rng() % 3 == 0 ? ends[rng() % 4] : static_cast<int32_t>(rng() % 32769);
+    };
+    auto paired = std::make_unique<DelayLine>(), single = std::make_unique<DelayLine>();
+    auto pairedGains = std::make_unique<DistortionGains>(), singleGains = std::make_unique<DistortionGains>();
+    for (int32_t n = 0; n < DelayLine::kLength; ++n) {
+        const int32_t x = value();
+        paired->AddToReverb(x);
+        single->AddToReverb(x);
+    }
+    int64_t mismatches = 0;
+    for (const int32_t time : {0, 1, 2, 3, 7, 441, 22000})
+        for (const int32_t depth : {0, 1, 16000, 32767, 32768})
+            for (const int32_t damping : {0, 1, 6000, 32767, 32768})
+                for (const int32_t volume : {0, 1, 26000, 32768})
+                    for (const int32_t distortion : {0, 500}) {
+                        const OutputKnobs knobs{distortion, time, depth, crossfade(damping), volume};
+                        // Near the wrap now and then, so that runs end at it.
+                        if (rng() % 4 == 0) {
+                            const uint32_t skip = paired->unwrapped(0) > 9 ? paired->unwrapped(0) - 9 : 0;
+                            paired->advance(skip);
+                            single->advance(skip);
+                        }
+                        for (int chunk = 0; chunk < 3; ++chunk) {
+                            const int n = 1 + static_cast<int>(rng() % 60);
+                            std::vector<Sample> voice(n);
+                            for (Sample& s : voice) s = {value(), envelope()};
+                            std::vector<int16_t> a(n), b(n);
+                            renderOutputStages(knobs, voice.data(), a.data(), n, *paired, *pairedGains, true);
+                            renderOutputStages(knobs, voice.data(), b.data(), n, *single, *singleGains,
+                                               false);
+                            if (a != b && ++mismatches <= 5)
+                                ADD_FAILURE()
+                                    << "time " << time << " depth " << depth << " damping " << damping
+                                    << " volume " << volume << " distortion " << distortion;
+                        }
+                    }
+    EXPECT_EQ(mismatches, 0);
+    EXPECT_EQ(paired->DelayWritePos(), single->DelayWritePos());
+    for (int32_t i = 0; i < DelayLine::kLength; ++i)
+        if (paired->at(i) != single->at(i) && ++mismatches <= 5) ADD_FAILURE() << "delay slot " << i;
     EXPECT_EQ(mismatches, 0);
 }
 

@@ -1,0 +1,85 @@
+// The voice's last stages: amplifier, distortion, delay, volume and limit.
+#pragma once
+
+#include <algorithm>
+#include <cstdint>
+#include <cstring>
+
+#include "engine/DelayLine.h"
+#include "engine/SampleOps.h"
+
+namespace korvane {
+
+struct OutputKnobs {
+    int32_t distortion, delayTime, delayDepth;
+    Crossfade delayDamping;
+    int32_t volume;
+};
+
+// The stages for a run of filtered samples (each with its stages' output v and volume envelope
+// envOut) into out, through the delay line. Delay depth and damping inside their crossfades'
+// common range (the knobs' 1..32767) take the forms without the tests for the ends, decided
+// once for the run. With pairs, two samples at a time where both knobs are below 32768, unless
+// the delay time is 1 (the second sample would read what the first writes); without, one at a
+// time (what the pairs are proven against).
+template <bool kInnerCrossfades, class Sample>
+[[gnu::always_inline]] inline void renderOutputStages(const OutputKnobs& knobs, const Sample* voice,
+                                                      int16_t* out, int n, DelayLine& delay,
+                                                      DistortionGains& gains, [[maybe_unused]] bool pairs) {
+    const uint32_t time = DelayLine::heldTime(knobs.delayTime);
+#if defined(__SSE2__)
+    pairs = pairs && time != 1 && isPairCrossfade(knobs.delayDepth) && isPairCrossfade(knobs.delayDamping.c);
+    const OutputPairKnobs pairKnobs = outputPairKnobs(knobs.delayDepth, knobs.delayDamping, knobs.volume);
+#endif
+    // In runs over which the delay's positions do not wrap: plain pointers, no tests.
+    for (int i = 0; i < n;) {
+        const int count = static_cast<int>(std::min<uint32_t>(n - i, delay.unwrapped(time)));
+        const int32_t* from = delay.from(time);
+        int32_t* to = delay.to();
+        int k = 0;
+#if defined(__SSE2__)
+        // Both samples' delayed values are read before either is written: at time 0 each reads
+        // the slot it writes, from 2 on slots written before the pair.
+        for (; pairs && k + 1 < count; k += 2, i += 2) {
+            const __m128i v = amplifyPair(_mm_set_pd(voice[i + 1].v, voice[i].v),
+                                          _mm_set_pd(voice[i + 1].envOut, voice[i].envOut));
+            const int32_t d0 = gains.distort(_mm_cvtsi128_si32(v), knobs.distortion);
+            const int32_t d1 = gains.distort(_mm_cvtsi128_si32(_mm_shuffle_epi32(v, 1)), knobs.distortion);
+            __m128i delayIn, level;
+            outputPair(pairKnobs, _mm_set_pd(d1, d0),
+                       _mm_cvtepi32_pd(_mm_loadl_epi64(reinterpret_cast<const __m128i*>(from + k))), delayIn,
+                       level);
+            _mm_storel_epi64(reinterpret_cast<__m128i*>(to + k), delayIn);
+            const int32_t both = _mm_cvtsi128_si32(_mm_packs_epi32(level, level));
+            std::memcpy(out + i, &both, sizeof both);
+        }
+#endif
+        for (; k < count; ++k, ++i) {
+            int32_t v = amplify(voice[i].v, voice[i].envOut);
+            v = gains.distort(v, knobs.distortion);
+            const int32_t delayed = from[k];  // read before to[k] is written (the same slot at time 0)
+            const int32_t dry = v;
+            if constexpr (kInnerCrossfades) {
+                v = ReverbInner(v, delayed, knobs.delayDepth);
+                to[k] = mixInner(v, dry, knobs.delayDamping);
+            } else {
+                v = Reverb(v, delayed, knobs.delayDepth);
+                to[k] = mix(v, dry, knobs.delayDamping);
+            }
+            out[i] = static_cast<int16_t>(outputLevel(v, knobs.volume));
+        }
+        delay.advance(static_cast<uint32_t>(count));
+    }
+}
+
+template <class Sample>
+[[gnu::always_inline]] inline void renderOutputStages(const OutputKnobs& knobs, const Sample* voice,
+                                                      int16_t* out, int n, DelayLine& delay,
+                                                      DistortionGains& gains, bool pairs = true) {
+    if (isInnerCrossfade(knobs.delayDepth) && isInnerCrossfade(knobs.delayDamping.c))
+        renderOutputStages<true>(knobs, voice, out, n, delay, gains, pairs);
+    else
+        renderOutputStages<false>(knobs, voice, out, n, delay, gains, pairs);
+}
+
+}  // namespace korvane
