@@ -361,8 +361,6 @@ void Engine::loadParams(VoiceParams& prm) {
     auto lfoIncrement = [](float32 rate) {
         return static_cast<int32_t>(roundEvenExtended(1073741824.0L * rate / 44100.0L));
     };
-    prm.osc1Table = table(Osc1Wave);
-    prm.osc2Table = table(Osc2Wave);
     // An LFO reads its table at its phase, or its held value at index 0 for sample-and-hold.
     auto lfo = [this](int32_t wave, const int32_t& held, const int32_t*& values, uint32_t& mask) {
         values = wave != 5 ? waveTables.table(wave) : &held;
@@ -378,12 +376,8 @@ void Engine::loadParams(VoiceParams& prm) {
     prm.fm1Source = source(prm.fm1Amount, ModSelOsc1FM);
     prm.fm2Amount = knob(37);
     prm.fm2Source = source(prm.fm2Amount, ModSelOsc2FM);
-    prm.pw1Amount = knob(36);
-    prm.pw1Source = source(prm.pw1Amount, ModSelOsc1PWM);
-    prm.pw1Knob = knob(7);
-    prm.pw2Amount = knob(38);
-    prm.pw2Source = source(prm.pw2Amount, ModSelOsc2PWM);
-    prm.pw2Knob = knob(8);
+    prm.wave1 = {table(Osc1Wave), knob(36), source(knob(36), ModSelOsc1PWM), knob(7), 3277, false};
+    prm.wave2 = {table(Osc2Wave), knob(38), source(knob(38), ModSelOsc2PWM), knob(8), 327, false};
     prm.mix.mixerAmount = knob(39);
     prm.mixerSource = source(prm.mix.mixerAmount, ModSelMixer);
     prm.mix.mixKnob = knob(9);
@@ -400,6 +394,14 @@ void Engine::loadParams(VoiceParams& prm) {
     prm.cutoffAmount = knob(40);
     prm.cutoffSource = source(prm.cutoffAmount, ModSelCutoff);
     prm.filterType = FilterType;
+    // The voice pass reads an oscillator's value for FM, the widths and the cut-off (the mixer
+    // and the ring modulator read it in the mixes, after the pulses' pass).
+    auto readInVoice = [&prm](int32_t index) {
+        return prm.fm1Source == index || prm.fm2Source == index || prm.wave1.pwSource == index ||
+               prm.wave2.pwSource == index || prm.cutoffSource == index;
+    };
+    prm.wave1.later = prm.wave1.table == nullptr && !readInVoice(kModOsc1);
+    prm.wave2.later = prm.wave2.table == nullptr && !readInVoice(kModOsc2);
     prm.vol = envelopeRates(VolAttackRate, VolDecayRate, VolReleaseRate, VolSustain);
     prm.filt = envelopeRates(FiltAttackRate, FiltDecayRate, FiltReleaseRate, FiltSustain);
     prm.sync = p.LEDButton2;
@@ -411,16 +413,6 @@ namespace {
 
 // The same extended value, bit for bit (the frequencies are never -0 or NaN).
 inline bool sameBits(const extended& a, const extended& b) { return std::memcmp(&a, &b, 10) == 0; }
-
-// The variable pulse (wave 5): +32767 up to its width knob + Round(s a / 2048), held to
-// floor .. 29491, then -32767. With the source within +-32768 and the amount and knob in
-// their ranges, the width stays far inside 32 bits.
-inline int32_t pulse(uint32_t phase, int32_t pwSource, int32_t pwAmount, int32_t pwKnob, int32_t pwFloor) {
-    const int32_t pw =
-        std::clamp(static_cast<int32_t>(roundShift<11>(static_cast<int64_t>(pwSource) * pwAmount)) + pwKnob,
-                   pwFloor, 29491);
-    return pw >= static_cast<int32_t>(phase >> 15) ? 32767 : -32767;
-}
 
 }  // namespace
 
@@ -460,15 +452,20 @@ inline int32_t pulse(uint32_t phase, int32_t pwSource, int32_t pwAmount, int32_t
     pitches(prm, ModSource[prm.fm1Source], ModSource[prm.fm2Source]);
     const int32_t inc1 = pitch_.inc1, inc2 = pitch_.inc2;
 
-    // Oscillators and noise.
-    const int32_t s1 = prm.osc1Table != nullptr
-                           ? prm.osc1Table[Osc1Phase >> 15]
-                           : pulse(Osc1Phase, ModSource[prm.pw1Source], prm.pw1Amount, prm.pw1Knob, 3277);
-    ModSource[kModOsc1] = s1;
-    const int32_t s2 = prm.osc2Table != nullptr
-                           ? prm.osc2Table[Osc2Phase >> 15]
-                           : pulse(Osc2Phase, ModSource[prm.pw2Source], prm.pw2Amount, prm.pw2Knob, 327);
-    ModSource[kModOsc2] = s2;
+    // Oscillators (a pulse made later keeps its inputs instead) and noise.
+    auto oscillator = [this, i](const OscillatorWave& w, uint32_t phase, PulseInputs& later, int32_t* s,
+                                ModIndex mod) {
+        if (w.later) {
+            later.phase[i] = phase;
+            later.pwSource[i] = ModSource[w.pwSource];
+            return;
+        }
+        s[i] = w.table != nullptr ? w.table[phase >> 15]
+                                  : pulse(phase, ModSource[w.pwSource], w.pwAmount, w.pwKnob, w.pwFloor);
+        ModSource[mod] = s[i];
+    };
+    oscillator(prm.wave1, Osc1Phase, chunk.pulse1, chunk.s1, kModOsc1);
+    oscillator(prm.wave2, Osc2Phase, chunk.pulse2, chunk.s2, kModOsc2);
     const int32_t noise = static_cast<int32_t>(random(65535)) - 32768;
     ModSource[kModNoise] = noise;
 
@@ -492,8 +489,6 @@ inline int32_t pulse(uint32_t phase, int32_t pwSource, int32_t pwAmount, int32_t
                            prm.cutoffAmount, ModSource[prm.cutoffSource], FiltEnvOut, Osc1Freq, out.k);
 
     // The mixes' inputs, for their pass.
-    chunk.s1[i] = s1;
-    chunk.s2[i] = s2;
     chunk.noise[i] = noise;
     chunk.mixerSource[i] = mixerSource;
     chunk.ringSource[i] = ringSource;
@@ -546,6 +541,20 @@ void Engine::renderMixes(const VoiceParams& prm, VoiceChunk& chunk, int n) {
                                                          chunk.mixerSource[i], chunk.ringSource[i]));
 }
 
+void Engine::renderPulses(const VoiceParams& prm, VoiceChunk& chunk, int n) {
+    // The pulses made later; the mixer and the ring modulator, should they take one, see its
+    // value in the same sample. The last is the modulation source the next chunk starts from.
+    auto run = [&](const OscillatorWave& w, const PulseInputs& in, int32_t* s, ModIndex mod) {
+        if (!w.later) return;
+        pulses(in.phase, in.pwSource, n, w.pwAmount, w.pwKnob, w.pwFloor, s);
+        ModSource[mod] = s[n - 1];
+        if (prm.mixerSource == mod) std::memcpy(chunk.mixerSource, s, n * sizeof *s);
+        if (prm.ringSource == mod) std::memcpy(chunk.ringSource, s, n * sizeof *s);
+    };
+    run(prm.wave1, chunk.pulse1, chunk.s1, kModOsc1);
+    run(prm.wave2, chunk.pulse2, chunk.s2, kModOsc2);
+}
+
 void Engine::renderMixes(const VoiceParams& prm, VoiceChunk& chunk, int n) {
     // The ring modulator and the noise level at 0 give their signal: left out.
     const bool ring = prm.mix.ring.c != 0, noise = prm.mix.noise.c != 0;
@@ -593,6 +602,7 @@ void Engine::renderSamples(int16_t* out, int n) {
         readStepLengths(clock);
         for (int i = 0; i < m; ++i) renderVoice(prm, clock, chunk, i);
         StepSampleCount = clock.count;
+        renderPulses(prm, chunk, m);
         renderMixes(prm, chunk, m);
         filter.settleEnvMod();
         filter.runCoefficients(chunk.cutoffUnits, voice, m, prm.resonanceKnob);

@@ -181,9 +181,16 @@ private:
     // of the next chunk (10 ms at most) sounds as one made a moment later. The step clock's
     // values (the lengths, the gate slider, the sequencer mode) are kept apart (StepCounter):
     // the tick changes them from inside the loop.
+    // An oscillator's wave: a table, or the variable pulse (table nullptr) with its width's
+    // knobs. A pulse nothing in the voice pass reads (no FM, width or cut-off source) is made
+    // later, in a pass of its own (later).
+    struct OscillatorWave {
+        const int32_t* table;
+        int32_t pwAmount, pwSource, pwKnob, pwFloor;
+        bool later;
+    };
     struct VoiceParams {
-        const int32_t* osc1Table;  // nullptr: the variable pulse
-        const int32_t* osc2Table;
+        OscillatorWave wave1, wave2;
         const int32_t* lfo1Values;  // the wave table, or the held random value
         const int32_t* lfo2Values;
         uint32_t lfo1Mask, lfo2Mask;  // for the table index: 0 for the held value
@@ -191,7 +198,6 @@ private:
         // A modulation source is read only when its amount is not 0 (then it changes nothing):
         // with the amount at 0 the source index is kModNone, whose value is always 0.
         int32_t fm1Amount, fm1Source, fm2Amount, fm2Source;
-        int32_t pw1Amount, pw1Source, pw1Knob, pw2Amount, pw2Source, pw2Knob;
         int32_t mixerSource, ringAmount, ringSource;
         VoiceMix mix;
         int32_t lfo1Inc, lfo2Inc;
@@ -239,13 +245,20 @@ private:
     // A chunk's samples as the passes hand them on: the voice pass gives the mixes' inputs,
     // the cut-off and VoiceOutput's envelope; the mixes give the stages' input, the coefficients
     // pass their coefficients, the stages their output.
+    // A pulse made later has its phase and width source kept by the voice pass.
+    struct PulseInputs {
+        uint32_t phase[kBufferSamples];
+        int32_t pwSource[kBufferSamples];
+    };
     struct VoiceChunk {
         VoiceOutput voice[kBufferSamples];
         int64_t cutoffUnits[kBufferSamples];
         int32_t s1[kBufferSamples], s2[kBufferSamples], noise[kBufferSamples];
         int32_t mixerSource[kBufferSamples], ringSource[kBufferSamples];
+        PulseInputs pulse1, pulse2;
     };
     void renderVoice(const VoiceParams& prm, StepCounter& clock, VoiceChunk& chunk, int i);
+    void renderPulses(const VoiceParams& prm, VoiceChunk& chunk, int n);
     void renderMixes(const VoiceParams& prm, VoiceChunk& chunk, int n);
     template <bool kRing, bool kNoise>
     void renderMixes(const VoiceParams& prm, VoiceChunk& chunk, int n);

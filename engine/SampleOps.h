@@ -2,6 +2,7 @@
 // overshoot far beyond full scale cannot overflow them.
 #pragma once
 
+#include <algorithm>
 #include <array>
 #include <cstdint>
 
@@ -168,6 +169,54 @@ inline __m128d voiceMixPair(const VoiceMixPair& m, __m128d s1, __m128d s2, __m12
     return v;
 }
 #endif
+
+// The variable pulse (wave 5): +32767 up to its width, the knob + Round(s a / 2048) held to
+// floor .. 29491, then -32767. With the source within +-32768 and the amount and knob in
+// their ranges, the width stays far inside 32 bits.
+inline int32_t pulse(uint32_t phase, int32_t pwSource, int32_t pwAmount, int32_t pwKnob, int32_t pwFloor) {
+    const int32_t pw =
+        std::clamp(static_cast<int32_t>(roundShift<11>(static_cast<int64_t>(pwSource) * pwAmount)) + pwKnob,
+                   pwFloor, 29491);
+    return pw >= static_cast<int32_t>(phase >> 15) ? 32767 : -32767;
+}
+
+#if defined(__SSE2__)
+// pulse for four samples at once. s a (amount 0..127) is exact in double, and so is its
+// scaling by 2^-11; the conversion rounds it half to even, as roundShift does. The phase's
+// position p lies below 2^17, and p > clamp(w, floor, 29491) exactly when p > w and p > floor,
+// or p > 29491: those lanes give -32767.
+struct PulseKnobs {
+    __m128d scale;  // amount x 2^-11
+    __m128i knob, floor, top, high, flip;
+};
+inline PulseKnobs pulseKnobs(int32_t pwAmount, int32_t pwKnob, int32_t pwFloor) {
+    return {_mm_set1_pd(pwAmount * 0x1p-11), _mm_set1_epi32(pwKnob), _mm_set1_epi32(pwFloor),
+            _mm_set1_epi32(29491),           _mm_set1_epi32(32767),  _mm_set1_epi32(32767 ^ -32767)};
+}
+inline __m128i pulseQuad(const PulseKnobs& k, __m128i phase, __m128i pwSource) {
+    auto rounded = [&k](__m128i s) { return _mm_cvtpd_epi32(_mm_mul_pd(_mm_cvtepi32_pd(s), k.scale)); };
+    const __m128i lo = rounded(pwSource), hi = rounded(_mm_shuffle_epi32(pwSource, _MM_SHUFFLE(1, 0, 3, 2)));
+    const __m128i width = _mm_add_epi32(_mm_unpacklo_epi64(lo, hi), k.knob);
+    const __m128i at = _mm_srli_epi32(phase, 15);
+    const __m128i past = _mm_or_si128(_mm_and_si128(_mm_cmpgt_epi32(at, width), _mm_cmpgt_epi32(at, k.floor)),
+                                      _mm_cmpgt_epi32(at, k.top));
+    return _mm_xor_si128(k.high, _mm_and_si128(past, k.flip));
+}
+#endif
+
+// pulse over a run of samples, each with its phase and width source: four at a time.
+inline void pulses(const uint32_t* phase, const int32_t* pwSource, int n, int32_t pwAmount, int32_t pwKnob,
+                   int32_t pwFloor, int32_t* out) {
+    int i = 0;
+#if defined(__SSE2__)
+    const PulseKnobs k = pulseKnobs(pwAmount, pwKnob, pwFloor);
+    for (; i + 3 < n; i += 4) {
+        auto load = [i](const auto* p) { return _mm_loadu_si128(reinterpret_cast<const __m128i*>(p + i)); };
+        _mm_storeu_si128(reinterpret_cast<__m128i*>(out + i), pulseQuad(k, load(phase), load(pwSource)));
+    }
+#endif
+    for (; i < n; ++i) out[i] = pulse(phase[i], pwSource[i], pwAmount, pwKnob, pwFloor);
+}
 
 // The crossfade of mix, rounded instead of truncated. The quotient is never a half, so
 // Round(a + c (b - a) / 32767) is a + Round(c (b - a) / 32767): summed in 64 bits, as the

@@ -710,6 +710,54 @@ TEST(SampleOps, FastCrossfadesEqualTheirDefinitions) {
     EXPECT_EQ(mismatches, 0);
 }
 
+TEST(SampleOps, PulsePassEqualsEachSampleAlone) {
+    // Every width amount, the width knobs at their ends and both floors; sources at their ends,
+    // at 0 and on rounding halves, phases at and beside the width, the floor and the top, and
+    // runs whose lengths leave a tail for the samples one at a time.
+    std::mt19937_64 rng(41);
+    const int32_t knobs[] = {327, 328, 3277, 16384, 29490, 29491};
+    int64_t mismatches = 0;
+    for (int32_t amount = 0; amount <= 127; ++amount)
+        for (int32_t knob : knobs)
+            for (int32_t floor : {327, 3277}) {
+                const int n = 29 + static_cast<int>(rng() % 8);
+                std::vector<uint32_t> phase(n);
+                std::vector<int32_t> source(n), out(n);
+                for (int i = 0; i < n; ++i) {
+                    const int32_t ends[] = {-32768, -32767, -1, 0, 1, 32767, 32768};
+                    // A source whose product with the amount lies on a half of 2048.
+                    const int32_t half =
+                        amount == 0 ? 0 : 1024 >> std::countr_zero(static_cast<uint32_t>(amount));
+                    switch (rng() % 3) {
+                        case 0:
+                            source[i] = ends[rng() % 7];
+                            break;
+                        case 1:
+                            source[i] = half + 2048 * (static_cast<int32_t>(rng() % 31) - 15);
+                            break;
+                        default:
+                            source[i] = static_cast<int32_t>(rng() % 65537) - 32768;
+                            break;
+                    }
+                    const int32_t width = std::clamp(
+                        static_cast<int32_t>(std::lrint(source[i] * static_cast<double>(amount) / 2048.0)) +
+                            knob,
+                        floor, 29491);
+                    const int32_t positions[] = {width - 1, width, width + 1, floor - 1, floor, floor + 1,
+                                                 29490,     29491, 29492,     0,         32767};
+                    const int32_t at =
+                        rng() % 4 == 0 ? static_cast<int32_t>(rng() % 32768) : positions[rng() % 11];
+                    phase[i] = static_cast<uint32_t>(at) << 15 | static_cast<uint32_t>(rng() % 32768);
+                }
+                pulses(phase.data(), source.data(), n, amount, knob, floor, out.data());
+                for (int i = 0; i < n; ++i)
+                    if (out[i] != pulse(phase[i], source[i], amount, knob, floor) && ++mismatches <= 5)
+                        ADD_FAILURE() << amount << " " << knob << " " << floor << ": " << source[i] << " "
+                                      << (phase[i] >> 15);
+            }
+    EXPECT_EQ(mismatches, 0);
+}
+
 #if defined(__SSE2__)
 TEST(SampleOps, PairedVoiceMixEqualsEachSampleAlone) {
     // The inputs at and next to +-32768 and 0, and random ones, with the mixer's amount and knob
