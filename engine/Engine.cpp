@@ -328,11 +328,11 @@ void Engine::NewEnvelope() {
     PitchCache& c = pitch_;
     const bool moved1 = source1 != c.source1, moved2 = source2 != c.source2;
     if (!moved1 && !moved2) return;
-    if (moved1) {
+    if (moved1) [[likely]] {
         c.source1 = source1;
         c.fm1 = fmTable1_.factor(source1, prm.fm1Amount);
     }
-    if (moved2) {
+    if (moved2) [[likely]] {
         c.source2 = source2;
         c.fm2 = fmTable2_.factor(source2, prm.fm2Amount);
     }

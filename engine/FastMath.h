@@ -129,7 +129,8 @@ public:
         const auto u = static_cast<uint32_t>(source + 32768);
         if (u > 65536) return fmFactorExtended(source, amount);
         Known& k = known_[u];
-        if (k.amount == amount) return k.factor;
+        if (k.amount == amount) [[likely]]
+            return k.factor;
         k = {compute(u, amount), amount};
         return k.factor;
     }
