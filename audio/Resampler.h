@@ -39,13 +39,14 @@ public:
     // and its inner buffers have grown to their working size, and drops that output: the next
     // input then gives output at once, the delay it holds is silence, and process() with pieces
     // up to pieceFrames allocates nothing more. It allocates itself: not for the audio thread.
+    // (The polyphase converter is in that state from the start: for it this does nothing.)
     void prime(size_t pieceFrames);
 
     // The delay it adds, in output frames: how far the output lags the input it has taken.
     double latencyFrames() const;
 
-    // Forgets the signal so far (starts a fresh one). Not for the audio thread: it rebuilds the
-    // converter.
+    // Forgets the signal so far (starts a fresh one). Not for the audio thread: it rebuilds
+    // libsoxr's converter (the polyphase one only clears its history).
     void reset();
 
 private:
