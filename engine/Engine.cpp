@@ -300,7 +300,9 @@ EnvelopeRates Engine::envelopeRates(const Relaxed<float32>& attack, const Relaxe
     return {attack, decay, release, std::clamp(sustain.load(), 0, 32768)};
 }
 
-[[gnu::always_inline]] inline void Engine::newEnvelope(const EnvelopeRates& vol, const EnvelopeRates& filt) {
+[[gnu::always_inline]] inline void Engine::newEnvelope(const EnvelopeRates& vol, const EnvelopeRates& filt,
+                                                       uint8_t& volStage, float32& volLevel, int32_t& volOut,
+                                                       uint8_t& filtStage, float32& filtLevel, int32_t& filtOut) {
     // An envelope resting in its sustain stage gives its sustain level, a knob position and
     // so a float exactly: the output is that position and the modulation values are 0.
     auto step = [this](uint8_t& stage, float32& level, const EnvelopeRates& r, int32_t& out, ModIndex mod) {
@@ -315,17 +317,19 @@ EnvelopeRates Engine::envelopeRates(const Relaxed<float32>& attack, const Relaxe
         ModSource[mod] = out - r.sustain;
         ModSource[mod + 1] = -ModSource[mod];
     };
-    step(VolEnvStage, VolEnvLevel, vol, VolEnvOut, kModVolEnv);
-    step(FiltEnvStage, FiltEnvLevel, filt, FiltEnvOut, kModFiltEnv);
+    step(volStage, volLevel, vol, volOut, kModVolEnv);
+    step(filtStage, filtLevel, filt, filtOut, kModFiltEnv);
 }
 
 void Engine::NewEnvelope() {
     newEnvelope(envelopeRates(VolAttackRate, VolDecayRate, VolReleaseRate, VolSustain),
-                envelopeRates(FiltAttackRate, FiltDecayRate, FiltReleaseRate, FiltSustain));
+                envelopeRates(FiltAttackRate, FiltDecayRate, FiltReleaseRate, FiltSustain), VolEnvStage,
+                VolEnvLevel, VolEnvOut, FiltEnvStage, FiltEnvLevel, FiltEnvOut);
 }
 
-[[gnu::always_inline]] inline void Engine::pitches(const VoiceParams& prm, int32_t source1, int32_t source2) {
-    PitchCache& c = pitch_;
+[[gnu::always_inline]] inline void Engine::pitches(const VoiceParams& prm, Derived& d, int32_t source1,
+                                                   int32_t source2) {
+    PitchCache& c = d.pitch;
     const bool moved1 = source1 != c.source1, moved2 = source2 != c.source2;
     if (!moved1 && !moved2) return;
     if (moved1) [[likely]] {
@@ -337,8 +341,8 @@ void Engine::NewEnvelope() {
         c.fm2 = fmTable2_.factor(source2, prm.fm2Amount);
     }
     const float32 fm1 = c.fm1, fm2 = c.fm2;
-    const int undecided = phaseIncrementsFromProducts(phaseProduct(osc1Base_, fm1),
-                                                      phaseProduct(osc2Base_, fm2), c.inc1, c.inc2);
+    const int undecided = phaseIncrementsFromProducts(phaseProduct(d.osc1Base, fm1),
+                                                      phaseProduct(d.osc2Base, fm2), c.inc1, c.inc2);
     // Undecided: the extended computation, which depends on more than the product.
     if (undecided != 0) [[unlikely]] {
         if (undecided & 1)
@@ -416,16 +420,39 @@ inline bool sameBits(const extended& a, const extended& b) { return std::memcmp(
 
 }  // namespace
 
+Engine::RunningVoice Engine::takeVoice() const {
+    return {Osc1Phase,  Osc2Phase,  LFO1Phase, LFO2Phase, VolEnvStage, FiltEnvStage, VolEnvLevel,
+            FiltEnvLevel, VolEnvOut, FiltEnvOut, random,  gliding_,  derivedStale_};
+}
+
+void Engine::giveVoice(const RunningVoice& v) {
+    Osc1Phase = v.osc1Phase;
+    Osc2Phase = v.osc2Phase;
+    LFO1Phase = v.lfo1Phase;
+    LFO2Phase = v.lfo2Phase;
+    VolEnvStage = v.volStage;
+    FiltEnvStage = v.filtStage;
+    VolEnvLevel = v.volLevel;
+    FiltEnvLevel = v.filtLevel;
+    VolEnvOut = v.volOut;
+    FiltEnvOut = v.filtOut;
+    random = v.random;
+    gliding_ = v.gliding;
+    derivedStale_ = v.derivedStale;
+}
+
+template <bool kStepEvent>
 [[gnu::always_inline]] inline void Engine::renderVoice(const VoiceParams& prm, StepCounter& clock,
-                                                       VoiceChunk& chunk, int i) {
+                                                       RunningVoice& v, Derived& d, VoiceChunk& chunk,
+                                                       int i) {
     VoiceOutput& out = chunk.voice[i];
     // Glide toward the targets; a frequency that reached its target stays there. Oscillator 2
     // sets the direction, so oscillator 1 may move the other way: its first step overshoots
     // onto the target, and without the equality test the next ones would carry it off.
     // Once both sit on their targets the steps change nothing, and the loop stops testing.
-    if (gliding_ && sameBits(Osc2Freq, GlideTarget2) && sameBits(Osc1Freq, GlideTarget1)) gliding_ = false;
-    if (gliding_) {
-        derivedStale_ = true;
+    if (v.gliding && sameBits(Osc2Freq, GlideTarget2) && sameBits(Osc1Freq, GlideTarget1)) v.gliding = false;
+    if (v.gliding) {
+        v.derivedStale = true;
         if (GlideUp) {
             Osc2Freq += GlideStep2;
             if (Osc1Freq != GlideTarget1) Osc1Freq += GlideStep1;
@@ -441,16 +468,16 @@ inline bool sameBits(const extended& a, const extended& b) { return std::memcmp(
     }
 
     // Increments, with FM from last sample's sources.
-    if (derivedStale_) {
-        osc1Base_ = phaseBase(Osc1Freq, prm.osc1Octave, prm.osc1Semitone);
-        osc2Base_ = phaseBase(Osc2Freq, prm.osc2Octave, prm.osc2Semitone);
-        cutoffBase_ = filter.cutoffBase(prm.cutoffKnob, prm.trackKnob, Osc1Freq);
+    if (v.derivedStale) {
+        d.osc1Base = phaseBase(Osc1Freq, prm.osc1Octave, prm.osc1Semitone);
+        d.osc2Base = phaseBase(Osc2Freq, prm.osc2Octave, prm.osc2Semitone);
+        d.cutoffBase = filter.cutoffBase(prm.cutoffKnob, prm.trackKnob, Osc1Freq);
         // No source has this value: the caches kept by source values recompute.
-        pitch_.source1 = pitch_.source2 = INT32_MIN;
-        derivedStale_ = false;
+        d.pitch.source1 = d.pitch.source2 = INT32_MIN;
+        v.derivedStale = false;
     }
-    pitches(prm, ModSource[prm.fm1Source], ModSource[prm.fm2Source]);
-    const int32_t inc1 = pitch_.inc1, inc2 = pitch_.inc2;
+    pitches(prm, d, ModSource[prm.fm1Source], ModSource[prm.fm2Source]);
+    const int32_t inc1 = d.pitch.inc1, inc2 = d.pitch.inc2;
 
     // Oscillators (a pulse made later keeps its inputs instead) and noise.
     auto oscillator = [this, i](const OscillatorWave& w, uint32_t phase, PulseInputs& later, int32_t* s,
@@ -464,9 +491,9 @@ inline bool sameBits(const extended& a, const extended& b) { return std::memcmp(
                                   : pulse(phase, ModSource[w.pwSource], w.pwAmount, w.pwKnob, w.pwFloor);
         ModSource[mod] = s[i];
     };
-    oscillator(prm.wave1, Osc1Phase, chunk.pulse1, chunk.s1, kModOsc1);
-    oscillator(prm.wave2, Osc2Phase, chunk.pulse2, chunk.s2, kModOsc2);
-    const int32_t noise = static_cast<int32_t>(random(65535)) - 32768;
+    oscillator(prm.wave1, v.osc1Phase, chunk.pulse1, chunk.s1, kModOsc1);
+    oscillator(prm.wave2, v.osc2Phase, chunk.pulse2, chunk.s2, kModOsc2);
+    const int32_t noise = static_cast<int32_t>(v.random(65535)) - 32768;
     ModSource[kModNoise] = noise;
 
     // The mixer and the ring modulator see this sample's oscillators and noise but the
@@ -475,47 +502,59 @@ inline bool sameBits(const extended& a, const extended& b) { return std::memcmp(
     const int32_t ringSource = ModSource[prm.ringSource];
 
     // LFOs.
-    const int32_t lfo1 = prm.lfo1Values[(static_cast<uint32_t>(LFO1Phase) >> 15) & prm.lfo1Mask];
+    const int32_t lfo1 = prm.lfo1Values[(static_cast<uint32_t>(v.lfo1Phase) >> 15) & prm.lfo1Mask];
     ModSource[kModLfo1] = lfo1;
     ModSource[kModLfo1Neg] = -lfo1;
-    const int32_t lfo2 = prm.lfo2Values[(static_cast<uint32_t>(LFO2Phase) >> 15) & prm.lfo2Mask];
+    const int32_t lfo2 = prm.lfo2Values[(static_cast<uint32_t>(v.lfo2Phase) >> 15) & prm.lfo2Mask];
     ModSource[kModLfo2] = lfo2;
     ModSource[kModLfo2Neg] = -lfo2;
 
     // Filter cut-off, ahead of the mixes it does not depend on; its coefficients come in a pass
     // of their own.
     chunk.cutoffUnits[i] =
-        filter.cutoffUnits(cutoffBase_, prm.cutoffKnob, prm.resonanceKnob, prm.envModKnob, prm.trackKnob,
-                           prm.cutoffAmount, ModSource[prm.cutoffSource], FiltEnvOut, Osc1Freq, out.k);
+        filter.cutoffUnits(d.cutoffBase, prm.cutoffKnob, prm.resonanceKnob, prm.envModKnob, prm.trackKnob,
+                           prm.cutoffAmount, ModSource[prm.cutoffSource], v.filtOut, Osc1Freq, out.k);
 
     // The mixes' inputs, for their pass.
     chunk.noise[i] = noise;
     chunk.mixerSource[i] = mixerSource;
     chunk.ringSource[i] = ringSource;
 
-    // Step clock.
-    if (++clock.count >= clock.next) clock = stepEvent(clock);
-
-    newEnvelope(prm.vol, prm.filt);
-    out.envOut = VolEnvOut;
+    // The step clock's event (the tick plays and releases notes through the engine's own
+    // state), then the envelopes; on the other samples the envelopes' pass has run them.
+    if constexpr (kStepEvent) {
+        ++clock.count;
+        giveVoice(v);
+        clock = stepEvent(clock);
+        v = takeVoice();
+        newEnvelope(prm.vol, prm.filt, v.volStage, v.volLevel, v.volOut, v.filtStage, v.filtLevel, v.filtOut);
+        out.envOut = v.volOut;
+    } else {
+        v.volOut = out.envOut;
+        v.filtOut = chunk.filtEnvOut[i];
+        ModSource[kModVolEnv] = v.volOut - prm.vol.sustain;
+        ModSource[kModVolEnvNeg] = prm.vol.sustain - v.volOut;
+        ModSource[kModFiltEnv] = v.filtOut - prm.filt.sustain;
+        ModSource[kModFiltEnvNeg] = prm.filt.sustain - v.filtOut;
+    }
 
     // Advance the phases, sync, wrap.
-    Osc1Phase += static_cast<uint32_t>(inc1);
-    Osc2Phase += static_cast<uint32_t>(inc2);
-    LFO1Phase += prm.lfo1Inc;
-    LFO2Phase += prm.lfo2Inc;
-    if (prm.sync && Osc1Phase >= kPhaseMask) {
-        Osc1Phase = 0;
-        Osc2Phase = 0;
+    v.osc1Phase += static_cast<uint32_t>(inc1);
+    v.osc2Phase += static_cast<uint32_t>(inc2);
+    v.lfo1Phase += prm.lfo1Inc;
+    v.lfo2Phase += prm.lfo2Inc;
+    if (prm.sync && v.osc1Phase >= kPhaseMask) {
+        v.osc1Phase = 0;
+        v.osc2Phase = 0;
     }
-    Osc1Phase &= kPhaseMask;
-    Osc2Phase &= kPhaseMask;
-    if (LFO1Phase > static_cast<int32_t>(kPhaseMask))
-        LFO1Random = static_cast<int32_t>(random(65534)) - 32767;
-    LFO1Phase &= static_cast<int32_t>(kPhaseMask);
-    if (LFO2Phase > static_cast<int32_t>(kPhaseMask))
-        LFO2Random = static_cast<int32_t>(random(65534)) - 32767;
-    LFO2Phase &= static_cast<int32_t>(kPhaseMask);
+    v.osc1Phase &= kPhaseMask;
+    v.osc2Phase &= kPhaseMask;
+    if (v.lfo1Phase > static_cast<int32_t>(kPhaseMask))
+        LFO1Random = static_cast<int32_t>(v.random(65534)) - 32767;
+    v.lfo1Phase &= static_cast<int32_t>(kPhaseMask);
+    if (v.lfo2Phase > static_cast<int32_t>(kPhaseMask))
+        LFO2Random = static_cast<int32_t>(v.random(65534)) - 32767;
+    v.lfo2Phase &= static_cast<int32_t>(kPhaseMask);
 }
 
 template <bool kRing, bool kNoise>
@@ -600,7 +639,23 @@ void Engine::renderSamples(int16_t* out, int n) {
         StepCounter clock;
         clock.count = StepSampleCount;
         readStepLengths(clock);
-        for (int i = 0; i < m; ++i) renderVoice(prm, clock, chunk, i);
+        RunningVoice v = takeVoice();
+        Derived d;
+        for (int i = 0; i < m;) {
+            // The samples before the step clock's next event, the count reaching next, run
+            // their envelopes in a pass of their own first: nothing else changes those.
+            const int64_t quiet = std::max<int64_t>(int64_t{clock.next} - clock.count - 1, 0);
+            const int stop = static_cast<int>(std::min<int64_t>(m, i + quiet));
+            const int start = i;
+            runEnvelope(v.volStage, v.volLevel, prm.vol, stop - start,
+                        [voice, start](int j, int32_t e) { voice[start + j].envOut = e; });
+            runEnvelope(v.filtStage, v.filtLevel, prm.filt, stop - start,
+                        [&chunk, start](int j, int32_t e) { chunk.filtEnvOut[start + j] = e; });
+            for (; i < stop; ++i) renderVoice<false>(prm, clock, v, d, chunk, i);
+            clock.count += stop - start;
+            if (i < m) renderVoice<true>(prm, clock, v, d, chunk, i++);
+        }
+        giveVoice(v);
         StepSampleCount = clock.count;
         renderPulses(prm, chunk, m);
         renderMixes(prm, chunk, m);

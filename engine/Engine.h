@@ -255,19 +255,26 @@ private:
         int64_t cutoffUnits[kBufferSamples];
         int32_t s1[kBufferSamples], s2[kBufferSamples], noise[kBufferSamples];
         int32_t mixerSource[kBufferSamples], ringSource[kBufferSamples];
+        int32_t filtEnvOut[kBufferSamples];  // the filter envelope, from the envelopes' pass
         PulseInputs pulse1, pulse2;
     };
-    void renderVoice(const VoiceParams& prm, StepCounter& clock, VoiceChunk& chunk, int i);
-    void renderPulses(const VoiceParams& prm, VoiceChunk& chunk, int n);
-    void renderMixes(const VoiceParams& prm, VoiceChunk& chunk, int n);
-    template <bool kRing, bool kNoise>
-    void renderMixes(const VoiceParams& prm, VoiceChunk& chunk, int n);
-    void renderSamples(int16_t* out, int n);
-    void newEnvelope(const EnvelopeRates& vol, const EnvelopeRates& filt);
-    void drainCommands();
-    bool post(const EngineCommand& c);
-    void apply(const EngineCommand& c);
-
+    // The voice's state as the voice pass carries it from sample to sample: taken from the
+    // engine at the start of a chunk and given back before a step tick (which plays and releases
+    // notes through the engine, and may draw random numbers) and at the chunk's end. Held in
+    // locals, the compiler keeps them in registers; as members, any store into the modulation
+    // sources or the chunk's arrays might be one of them, and every sample would load and store
+    // them all.
+    struct RunningVoice {
+        uint32_t osc1Phase, osc2Phase;
+        int32_t lfo1Phase, lfo2Phase;
+        uint8_t volStage, filtStage;
+        float32 volLevel, filtLevel;
+        int32_t volOut, filtOut;
+        EngineRandom random;
+        bool gliding, derivedStale;
+    };
+    RunningVoice takeVoice() const;
+    void giveVoice(const RunningVoice& v);
     // An oscillator's phase increment changes only with its FM source's value, the note (and
     // glide) and the knobs: both are kept with the source values they were computed for (and the
     // FM factors of those), and recomputed together (in one pair of lanes) when either value
@@ -277,16 +284,36 @@ private:
         float32 fm1 = 1, fm2 = 1;  // the FM factors for the two sources
         int32_t inc1 = 0, inc2 = 0;
     };
-    void pitches(const VoiceParams& prm, int32_t source1, int32_t source2);
-    PitchCache pitch_;
+    // Values the voice pass derives from the note and the knobs and keeps between them, within
+    // a chunk: phaseBase of each oscillator and the filter's cutoffBase, recomputed when stale;
+    // the increments, also kept by their sources' values. Stale after a note, a glide step and
+    // at a chunk's start (its knob values may be new).
+    struct Derived {
+        double osc1Base = 0, osc2Base = 0;
+        int64_t cutoffBase = 0;
+        PitchCache pitch;
+    };
+    // kStepEvent: the sample on which the step clock's count reaches its next event; the
+    // others take their envelopes from the envelopes' pass.
+    template <bool kStepEvent>
+    void renderVoice(const VoiceParams& prm, StepCounter& clock, RunningVoice& v, Derived& d,
+                     VoiceChunk& chunk, int i);
+    void renderPulses(const VoiceParams& prm, VoiceChunk& chunk, int n);
+    void renderMixes(const VoiceParams& prm, VoiceChunk& chunk, int n);
+    template <bool kRing, bool kNoise>
+    void renderMixes(const VoiceParams& prm, VoiceChunk& chunk, int n);
+    void renderSamples(int16_t* out, int n);
+    // One sample of both envelopes: levels, stages and outputs, and their modulation sources.
+    void newEnvelope(const EnvelopeRates& vol, const EnvelopeRates& filt, uint8_t& volStage,
+                     float32& volLevel, int32_t& volOut, uint8_t& filtStage, float32& filtLevel,
+                     int32_t& filtOut);
+    void drainCommands();
+    bool post(const EngineCommand& c);
+    void apply(const EngineCommand& c);
+
+    void pitches(const VoiceParams& prm, Derived& d, int32_t source1, int32_t source2);
     FmFactorTable fmTable1_, fmTable2_;
-    // Values the render loop derives from the note and the knobs and keeps between them:
-    // phaseBase of each oscillator and the filter's cutoffBase, recomputed when stale; the
-    // increments, also kept by their sources' values. Stale after a note, a glide step or a
-    // new chunk's knob values.
-    double osc1Base_ = 0, osc2Base_ = 0;
-    int64_t cutoffBase_ = 0;
-    bool derivedStale_ = true;
+    bool derivedStale_ = true;  // Derived is stale: after a note or a glide step
     bool gliding_ = false;  // GlideUp or GlideDown, and a frequency still off its target
     DistortionGains distortionGains_;
 

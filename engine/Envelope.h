@@ -54,4 +54,52 @@ inline int32_t stepEnvelope(uint8_t& stage, float32& level, const EnvelopeRates&
     return stepEnvelope(stage, level, r.attack, r.decay, r.release, r.sustain);
 }
 
+// n samples of the envelope, as n calls of stepEnvelope give them: store(i, output) for each
+// sample i. Each stage runs as a loop of its own, which tests only for its own end; the
+// sample that ends a stage is stepEnvelope's, from where it starts.
+template <class Store>
+[[gnu::always_inline]] inline void runEnvelope(uint8_t& stage, float32& level, const EnvelopeRates& r, int n,
+                                               Store store) {
+    int i = 0;
+    while (i < n) {
+        switch (stage) {
+            case kAttack:
+                for (; i < n; ++i) {
+                    const float32 next = level + r.attack;
+                    if (next >= 32768.0f) break;
+                    level = next;
+                    store(i, roundEvenFloat(next));
+                }
+                break;
+            case kDecay:
+                for (; i < n; ++i) {
+                    const float32 next = level - r.decay;
+                    if (static_cast<double>(r.sustain) >= static_cast<double>(next)) break;
+                    level = next;
+                    store(i, roundEvenFloat(next));
+                }
+                break;
+            case kSustain:
+                // The sustain level is a knob position: a float exactly, its own rounding.
+                level = static_cast<float32>(r.sustain);
+                for (; i < n; ++i) store(i, r.sustain);
+                return;
+            case kRelease:
+                for (; i < n; ++i) {
+                    level = level - r.release;
+                    if (level < 0.0f) level = 0.0f;
+                    store(i, roundEvenFloat(level));
+                }
+                return;
+            default:
+                for (; i < n; ++i) store(i, roundEvenFloat(level));
+                return;
+        }
+        if (i < n) {
+            store(i, stepEnvelope(stage, level, r));
+            ++i;
+        }
+    }
+}
+
 }  // namespace korvane

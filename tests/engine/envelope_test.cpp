@@ -1,5 +1,8 @@
 #include <gtest/gtest.h>
 
+#include <bit>
+#include <vector>
+
 #include "tests/engine/VoiceFixture.h"
 
 using namespace korvane;
@@ -121,4 +124,41 @@ TEST(Envelope, FilterReleaseWithSustainZeroHolds) {
     EXPECT_EQ(e.FiltEnvLevel, level);
     EXPECT_EQ(e.ModSource[kModFiltEnv], e.FiltEnvOut);
     EXPECT_EQ(e.ModSource[kModFiltEnvNeg], -e.FiltEnvOut);
+}
+
+// The render loop runs the envelopes a run of samples at a time, each stage as its own loop:
+// the same outputs, stage and level, bit for bit, as one step after the other, across every
+// change of stage (at a run's first and last sample and within one step).
+TEST(Envelope, ARunOfSamplesIsOneStepAfterTheOther) {
+    struct Case {
+        const char* name;
+        uint8_t stage;
+        float32 level;
+        EnvelopeRates rates;
+        int n;
+    };
+    const Case cases[] = {
+        {"attack into decay into sustain", kAttack, 0.0f, {234.96942f, 37.15f, 5.0f, 16384}, 1400},
+        {"attack, decay and sustain in one step", kAttack, 32700.0f, {1000.0f, 50000.0f, 1.0f, 16384}, 3},
+        {"attack ending on the first sample", kAttack, 32767.5f, {1.0f, 3.0f, 1.0f, 0}, 5},
+        {"attack ending on the last sample", kAttack, 32768.0f - 40.0f, {10.0f, 1.0f, 1.0f, 100}, 4},
+        {"decay landing on the sustain level", kDecay, 32768.0f, {1.0f, 16384.0f / 441.0f, 1.0f, 16384}, 500},
+        {"decay with sustain at the top", kDecay, 32768.0f, {1.0f, 0.0f, 1.0f, 32768}, 3},
+        {"sustain", kSustain, 123.0f, {1.0f, 1.0f, 1.0f, 20000}, 7},
+        {"release to zero", kRelease, 300.0f, {1.0f, 1.0f, 7.3f, 20000}, 60},
+        {"release with rate 0", kRelease, 300.5f, {1.0f, 1.0f, 0.0f, 0}, 4},
+        {"no stage", 9, 1234.5f, {1.0f, 1.0f, 1.0f, 0}, 3},
+        {"no samples", kAttack, 10.0f, {1.0f, 1.0f, 1.0f, 0}, 0},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        uint8_t stage = c.stage, runStage = c.stage;
+        float32 level = c.level, runLevel = c.level;
+        std::vector<int32_t> expected, run(c.n, INT32_MIN);
+        for (int i = 0; i < c.n; ++i) expected.push_back(stepEnvelope(stage, level, c.rates));
+        runEnvelope(runStage, runLevel, c.rates, c.n, [&run](int i, int32_t out) { run[i] = out; });
+        EXPECT_EQ(run, expected);
+        EXPECT_EQ(runStage, stage);
+        EXPECT_EQ(std::bit_cast<uint32_t>(runLevel), std::bit_cast<uint32_t>(level));
+    }
 }
