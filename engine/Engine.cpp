@@ -10,6 +10,10 @@
 #include "engine/FastMath.h"
 #include "engine/SampleOps.h"
 
+// Four lanes of doubles pass between inline functions only, and only where AVX2 is: the
+// calling convention the warning is about never applies.
+#pragma GCC diagnostic ignored "-Wpsabi"
+
 namespace korvane {
 
 namespace {
@@ -532,10 +536,11 @@ template <bool kStepEvent>
     } else {
         v.volOut = out.envOut;
         v.filtOut = chunk.filtEnvOut[i];
-        ModSource[kModVolEnv] = v.volOut - prm.vol.sustain;
-        ModSource[kModVolEnvNeg] = prm.vol.sustain - v.volOut;
-        ModSource[kModFiltEnv] = v.filtOut - prm.filt.sustain;
-        ModSource[kModFiltEnvNeg] = prm.filt.sustain - v.filtOut;
+        const int32_t vol = v.volOut - prm.vol.sustain, filt = v.filtOut - prm.filt.sustain;
+        ModSource[kModVolEnv] = vol;
+        ModSource[kModFiltEnv] = filt;
+        ModSource[kModVolEnvNeg] = -vol;
+        ModSource[kModFiltEnvNeg] = -filt;
     }
 
     // Advance the phases, sync, wrap.
@@ -557,23 +562,48 @@ template <bool kStepEvent>
     v.lfo2Phase &= static_cast<int32_t>(kPhaseMask);
 }
 
+#if defined(__SSE2__)
+namespace {
+
+// The mixes for a chunk's samples a lane-full at a time (D: the lanes); returns how many it did
+// (the rest, fewer than a lane-full, are left for one at a time).
+template <class D, bool kRing, bool kNoise, class Chunk>
+[[gnu::always_inline]] inline int mixLanes(const VoiceMix& m, Chunk& chunk, int n) {
+    constexpr int kLanes = sizeof(D) / sizeof(double);
+    const VoiceMixLanes<D> mix = voiceMixLanes<D>(m);
+    auto in = [](const int32_t* p) { return lanesFromInts(p, D{}); };
+    int i = 0;
+    for (; i + kLanes <= n; i += kLanes) {
+        const D v = voiceMixLanes<kRing, kNoise>(mix, in(chunk.s1 + i), in(chunk.s2 + i), in(chunk.noise + i),
+                                                 in(chunk.mixerSource + i), in(chunk.ringSource + i));
+        // LowPassFilter::input for each: v is a float exactly, and the scaling by 2^-16 exact.
+        lanesToFloats(v, [&chunk, i](int l, float32 x) { chunk.voice[i + l].x = x * 0x1p-16f; });
+    }
+    return i;
+}
+
+template <bool kRing, bool kNoise, class Chunk>
+[[gnu::target("avx2")]] int mixLanesAvx2(const VoiceMix& m, Chunk& chunk, int n) {
+    return mixLanes<Doubles4, kRing, kNoise>(m, chunk, n);
+}
+
+}  // namespace
+#endif
+
+bool Engine::haveAvx2() {
+#if defined(__SSE2__) && defined(__GNUC__)
+    return __builtin_cpu_supports("avx2");
+#else
+    return false;
+#endif
+}
+
 template <bool kRing, bool kNoise>
 void Engine::renderMixes(const VoiceParams& prm, VoiceChunk& chunk, int n) {
-    int i = 0;
 #if defined(__SSE2__)
-    const VoiceMixPair mix = voiceMixPair(prm.mix);
-    auto pair = [](const int32_t* p) {
-        return _mm_cvtepi32_pd(_mm_loadl_epi64(reinterpret_cast<const __m128i*>(p)));
-    };
-    for (; i + 1 < n; i += 2) {
-        const __m128d v =
-            voiceMixPair<kRing, kNoise>(mix, pair(chunk.s1 + i), pair(chunk.s2 + i), pair(chunk.noise + i),
-                                        pair(chunk.mixerSource + i), pair(chunk.ringSource + i));
-        // LowPassFilter::input for both: v is a float exactly, and the scaling by 2^-16 exact.
-        const __m128 x = _mm_mul_ps(_mm_cvtpd_ps(v), _mm_set1_ps(0x1p-16f));
-        _mm_store_ss(&chunk.voice[i].x, x);
-        _mm_store_ss(&chunk.voice[i + 1].x, _mm_shuffle_ps(x, x, _MM_SHUFFLE(1, 1, 1, 1)));
-    }
+    int i = avx2_ ? mixLanesAvx2<kRing, kNoise>(prm.mix, chunk, n) : mixLanes<__m128d, kRing, kNoise>(prm.mix, chunk, n);
+#else
+    int i = 0;
 #endif
     for (; i < n; ++i)
         chunk.voice[i].x = LowPassFilter::input(voiceMix(prm.mix, chunk.s1[i], chunk.s2[i], chunk.noise[i],

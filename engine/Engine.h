@@ -317,6 +317,11 @@ private:
     bool gliding_ = false;  // GlideUp or GlideDown, and a frequency still off its target
     DistortionGains distortionGains_;
 
+    // Whether the processor runs AVX2: the mixes then take four samples at a time. Tests set it
+    // to compare the two forms.
+    static bool haveAvx2();
+    bool avx2_ = haveAvx2();
+
     SequencerClock* clock_ = nullptr;
     bool clockHeld_ = false;
     SpscQueue<EngineCommand, 1024> commands_;

@@ -6,6 +6,7 @@
 #include <algorithm>
 #include <bit>
 #include <cmath>
+#include <cstdio>
 #include <cstring>
 #include <limits>
 #include <memory>
@@ -759,10 +760,37 @@ TEST(SampleOps, PulsePassEqualsEachSampleAlone) {
 }
 
 #if defined(__SSE2__)
-TEST(SampleOps, PairedVoiceMixEqualsEachSampleAlone) {
+#pragma GCC diagnostic ignored "-Wpsabi"  // four lanes only in the AVX2 function below
+namespace {
+
+// Four samples' mixes, in the form the render loop takes for these crossfades (without the
+// ring modulator or the noise where those are at 0), with lanes D.
+template <class D>
+[[gnu::always_inline]] inline void mixesInLanes(const VoiceMix& m, const int32_t (&in)[5][4], double* out) {
+    constexpr int kLanes = sizeof(D) / sizeof(double);
+    const VoiceMixLanes<D> lanes = voiceMixLanes<D>(m);
+    for (int at = 0; at < 4; at += kLanes) {
+        auto x = [&](int k) { return lanesFromInts(&in[k][at], D{}); };
+        const D v = m.ring.c == 0 && m.noise.c == 0 ? voiceMixLanes<false, false>(lanes, x(0), x(1), x(2), x(3), x(4))
+                    : m.ring.c == 0  ? voiceMixLanes<false, true>(lanes, x(0), x(1), x(2), x(3), x(4))
+                    : m.noise.c == 0 ? voiceMixLanes<true, false>(lanes, x(0), x(1), x(2), x(3), x(4))
+                                     : voiceMixLanes(lanes, x(0), x(1), x(2), x(3), x(4));
+        std::memcpy(out + at, &v, sizeof v);
+    }
+}
+[[gnu::target("avx2")]] void mixesInFourLanes(const VoiceMix& m, const int32_t (&in)[5][4], double* out) {
+    mixesInLanes<Doubles4>(m, in, out);
+}
+
+}  // namespace
+
+TEST(SampleOps, VoiceMixInLanesEqualsEachSampleAlone) {
     // The inputs at and next to +-32768 and 0, and random ones, with the mixer's amount and knob
     // at their ends (the amount held at 0 and at 32767) and the ring and noise crossfades at 0,
-    // 1, the middle, 32767 and 32768; in either lane, beside another sample.
+    // 1, the middle, 32767 and 32768; in every lane, beside other samples. Two lanes (SSE2)
+    // always, four (AVX2) where the processor has them.
+    const bool avx2 = __builtin_cpu_supports("avx2");
+    if (!avx2) std::printf("no AVX2 here: the two-lane form alone\n");
     std::vector<int32_t> values = {-32768, -32767, -32766, -16385, -16384, -1,   0,
                                    1,      64,     16384,  32766,  32767,  32768};
     std::mt19937_64 rng(37);
@@ -777,28 +805,20 @@ TEST(SampleOps, PairedVoiceMixEqualsEachSampleAlone) {
             for (int32_t ring : fades)
                 for (int32_t noise : fades) {
                     const VoiceMix m{amount, knob, crossfade(ring), crossfade(noise)};
-                    const VoiceMixPair pair = voiceMixPair(m);
-                    for (int t = 0; t < 400; ++t) {
-                        int32_t in[5][2];
-                        for (auto& lanes : in) lanes[0] = pick(), lanes[1] = pick();
-                        auto lane = [&](int k) { return _mm_set_pd(in[k][1], in[k][0]); };
-                        // The forms without the ring modulator or the noise where those are at 0.
-                        alignas(16) double out[2];
-                        __m128d v = voiceMixPair(pair, lane(0), lane(1), lane(2), lane(3), lane(4));
-                        if (ring == 0 && noise == 0)
-                            v = voiceMixPair<false, false>(pair, lane(0), lane(1), lane(2), lane(3), lane(4));
-                        else if (ring == 0)
-                            v = voiceMixPair<false, true>(pair, lane(0), lane(1), lane(2), lane(3), lane(4));
-                        else if (noise == 0)
-                            v = voiceMixPair<true, false>(pair, lane(0), lane(1), lane(2), lane(3), lane(4));
-                        _mm_store_pd(out, v);
-                        for (int l = 0; l < 2; ++l) {
-                            const int32_t alone =
-                                voiceMix(m, in[0][l], in[1][l], in[2][l], in[3][l], in[4][l]);
-                            if (out[l] != alone && ++mismatches <= 5)
+                    for (int t = 0; t < 200; ++t) {
+                        int32_t in[5][4];
+                        for (auto& lanes : in)
+                            for (int32_t& x : lanes) x = pick();
+                        double two[4], four[4] = {};
+                        mixesInLanes<__m128d>(m, in, two);
+                        if (avx2) mixesInFourLanes(m, in, four);
+                        for (int l = 0; l < 4; ++l) {
+                            const int32_t alone = voiceMix(m, in[0][l], in[1][l], in[2][l], in[3][l], in[4][l]);
+                            if ((two[l] != alone || (avx2 && four[l] != alone)) && ++mismatches <= 5)
                                 ADD_FAILURE() << amount << " " << knob << " " << ring << " " << noise << ": "
                                               << in[0][l] << " " << in[1][l] << " " << in[2][l] << " "
-                                              << in[3][l] << " " << in[4][l];
+                                              << in[3][l] << " " << in[4][l] << " gave " << two[l] << " and "
+                                              << four[l] << ", not " << alone;
                         }
                     }
                 }
