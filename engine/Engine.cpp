@@ -10,10 +10,6 @@
 #include "engine/FastMath.h"
 #include "engine/SampleOps.h"
 
-// Four lanes of doubles pass between inline functions only, and only where AVX2 is: the
-// calling convention the warning is about never applies.
-#pragma GCC diagnostic ignored "-Wpsabi"
-
 namespace korvane {
 
 namespace {
@@ -577,26 +573,18 @@ template <class D, bool kRing, bool kNoise, class Chunk>
         const D v = voiceMixLanes<kRing, kNoise>(mix, in(chunk.s1 + i), in(chunk.s2 + i), in(chunk.noise + i),
                                                  in(chunk.mixerSource + i), in(chunk.ringSource + i));
         // LowPassFilter::input for each: v is a float exactly, and the scaling by 2^-16 exact.
-        lanesToFloats(v, [&chunk, i](int l, float32 x) { chunk.voice[i + l].x = x * 0x1p-16f; });
+        lanesToFloats(v, 0x1p-16f, [&chunk, i](unsigned l, float32 x) { chunk.voice[i + l].x = x; });
     }
     return i;
 }
 
 template <bool kRing, bool kNoise, class Chunk>
 [[gnu::target("avx2")]] int mixLanesAvx2(const VoiceMix& m, Chunk& chunk, int n) {
-    return mixLanes<Doubles4, kRing, kNoise>(m, chunk, n);
+    return mixLanes<__m256d, kRing, kNoise>(m, chunk, n);
 }
 
 }  // namespace
 #endif
-
-bool Engine::haveAvx2() {
-#if defined(__SSE2__) && defined(__GNUC__)
-    return __builtin_cpu_supports("avx2");
-#else
-    return false;
-#endif
-}
 
 template <bool kRing, bool kNoise>
 void Engine::renderMixes(const VoiceParams& prm, VoiceChunk& chunk, int n) {
@@ -690,7 +678,7 @@ void Engine::renderSamples(int16_t* out, int n) {
         renderPulses(prm, chunk, m);
         renderMixes(prm, chunk, m);
         filter.settleEnvMod();
-        filter.runCoefficients(chunk.cutoffUnits, voice, m, prm.resonanceKnob);
+        filter.runCoefficients(chunk.cutoffUnits, voice, m, prm.resonanceKnob, avx2_);
         filter.runStages(voice, m, prm.filterType);
         renderOutputStages(prm.output, voice, out + done, m, delay, distortionGains_);
         done += m;

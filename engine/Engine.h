@@ -317,10 +317,13 @@ private:
     bool gliding_ = false;  // GlideUp or GlideDown, and a frequency still off its target
     DistortionGains distortionGains_;
 
-    // Whether the processor runs AVX2: the mixes then take four samples at a time. Tests set it
-    // to compare the two forms.
-    static bool haveAvx2();
-    bool avx2_ = haveAvx2();
+    // Whether the processor runs AVX2: the mixes and the filter's coefficients then take four
+    // samples at a time.
+#if defined(__SSE2__)
+    bool avx2_ = cpuHasAvx2();
+#else
+    bool avx2_ = false;
+#endif
 
     SequencerClock* clock_ = nullptr;
     bool clockHeld_ = false;

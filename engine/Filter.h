@@ -7,6 +7,7 @@
 #include <cstring>
 
 #include "engine/FastMath.h"
+#include "engine/Lanes.h"
 #include "engine/Numeric.h"
 
 namespace korvane {
@@ -86,37 +87,74 @@ struct CoefficientPairConstants {
 };
 extern const CoefficientPairConstants kCoefficientPairConstants;
 
-// nearFloatMidpoint(r, 8) for both lanes of r: all bits set in 32-bit lane 0 (r's lane 0) or
-// 2 (its lane 1) where it answers yes. (low & 0x1FFFFFFF) - (2^28 - 8) <= 16 unsigned, as a
-// signed compare with both sides' signs flipped.
+// The coefficients' computation in lanes (see Lanes.h): two, with these constants, or four.
+// nearFloatMidpoint(r, 8) for each lane of r: for two, all bits set in 32-bit lane 0 (r's lane
+// 0) or 2 (its lane 1) where it answers yes; for four, in the 64-bit lanes.
+// (low & 0x1FFFFFFF) - (2^28 - 8) <= 16 unsigned: for two a signed compare with both sides'
+// signs flipped.
 inline __m128i nearFloatMidpoints(__m128d r) {
     const CoefficientPairConstants& k = kCoefficientPairConstants;
     const __m128i low = _mm_sub_epi32(_mm_and_si128(_mm_castpd_si128(r), k.midpointMask), k.midpointOffset);
     return _mm_cmpgt_epi32(k.nearLimit, _mm_xor_si128(low, k.sign));
 }
-// coefficientsFromUnits for the two 64-bit lanes of units (each below 2^51 in magnitude) into
-// a and b, with resonance the knob x 0.001 in both lanes. The guard is left to the caller: the
-// result has all bits set in its 32-bit lanes 0 (a) and 2 (b) where q lies near a float
-// midpoint (nearFloatMidpoint(q, 8)), and then that sample's coefficients are to be taken from
-// coefficientsFromUnits. Lane by lane, the same operations in the same order: the integer plus
-// 2^52 + 2^51 (in the bits) is that double exactly, and so is its difference from 2^52 + 2^51;
-// the limits as max and a select; f, g = 1 - f in float, q from g in double.
-inline __m128i coefficientPair(__m128i units, __m128d resonance, FilterCoefficients& a,
-                               FilterCoefficients& b) {
+// Units below 2^51 in magnitude as doubles: the integer plus 2^52 + 2^51 (in the bits) is that
+// double exactly, and so is its difference from 2^52 + 2^51.
+[[gnu::always_inline]] inline __m128d unitsAsDoubles(__m128i units) {
     const CoefficientPairConstants& k = kCoefficientPairConstants;
-    __m128d c = _mm_sub_pd(_mm_castsi128_pd(_mm_add_epi64(units, k.unitsBias)), k.unitsOffset);
-    c = _mm_max_pd(_mm_mul_pd(c, k.unitScale), k.low);
-    const __m128d high = _mm_cmpge_pd(c, k.high);
-    c = _mm_or_pd(_mm_and_pd(high, k.highValue), _mm_andnot_pd(high, c));
-    const __m128 f = _mm_cvtpd_ps(_mm_mul_pd(c, k.fScale));
-    const __m128 g = _mm_sub_ps(k.oneFloat, f);
-    const __m128d q = _mm_mul_pd(_mm_add_pd(_mm_div_pd(k.one, _mm_cvtps_pd(g)), k.one), resonance);
-    const __m128 qf = _mm_cvtpd_ps(q);
+    return _mm_sub_pd(_mm_castsi128_pd(_mm_add_epi64(units, k.unitsBias)), k.unitsOffset);
+}
+// f, g and q (the floats lanesFloats gives for the lanes D) into each lane's coefficients,
+// at(lane).
+template <class At>
+[[gnu::always_inline]] inline void storeCoefficients(__m128d, __m128 f, __m128 g, __m128 q, At at) {
     const __m128 fg = _mm_unpacklo_ps(f, g);
-    _mm_storel_pi(reinterpret_cast<__m64*>(&a.f), fg);
-    _mm_storeh_pi(reinterpret_cast<__m64*>(&b.f), fg);
-    _mm_store_ss(&a.q, qf);
-    _mm_store_ss(&b.q, _mm_shuffle_ps(qf, qf, _MM_SHUFFLE(1, 1, 1, 1)));
+    _mm_storel_pi(reinterpret_cast<__m64*>(&at(0).f), fg);
+    _mm_storeh_pi(reinterpret_cast<__m64*>(&at(1).f), fg);
+    _mm_store_ss(&at(0).q, q);
+    _mm_store_ss(&at(1).q, _mm_shuffle_ps(q, q, _MM_SHUFFLE(1, 1, 1, 1)));
+}
+
+// The same for four lanes (not forced inline, as Lanes.h says). nearFloatMidpoints: in the
+// 64-bit lanes, the same test with 64-bit lanes.
+#pragma GCC push_options
+#pragma GCC target("avx2")
+inline __m256i nearFloatMidpoints(__m256d r) {
+    const __m256i low = _mm256_sub_epi64(_mm256_and_si256(_mm256_castpd_si256(r), _mm256_set1_epi64x(0x1FFFFFFF)),
+                                         _mm256_set1_epi64x(0x0FFFFFF8));
+    return _mm256_cmpgt_epi64(_mm256_set1_epi64x(static_cast<int64_t>(0x8000000000000011ull)),
+                              _mm256_xor_si256(low, _mm256_set1_epi64x(static_cast<int64_t>(0x8000000000000000ull))));
+}
+inline __m256d unitsAsDoubles(__m256i units) {
+    return _mm256_sub_pd(_mm256_castsi256_pd(_mm256_add_epi64(units, _mm256_set1_epi64x(0x4338000000000000))),
+                         _mm256_set1_pd(0x1.8p52));
+}
+template <class At>
+inline void storeCoefficients(__m256d, __m128 f, __m128 g, __m128 q, At at) {
+    const __m128 low = _mm_unpacklo_ps(f, g), high = _mm_unpackhi_ps(f, g);
+    _mm_storel_pi(reinterpret_cast<__m64*>(&at(0).f), low);
+    _mm_storeh_pi(reinterpret_cast<__m64*>(&at(1).f), low);
+    _mm_storel_pi(reinterpret_cast<__m64*>(&at(2).f), high);
+    _mm_storeh_pi(reinterpret_cast<__m64*>(&at(3).f), high);
+    _mm_store_ss(&at(0).q, q);
+    at(1).q = _mm_cvtss_f32(_mm_shuffle_ps(q, q, _MM_SHUFFLE(1, 1, 1, 1)));
+    at(2).q = _mm_cvtss_f32(_mm_shuffle_ps(q, q, _MM_SHUFFLE(2, 2, 2, 2)));
+    at(3).q = _mm_cvtss_f32(_mm_shuffle_ps(q, q, _MM_SHUFFLE(3, 3, 3, 3)));
+}
+#pragma GCC pop_options
+
+// coefficientsFromUnits for the lanes of units (each below 2^51 in magnitude) into at(lane),
+// with resonance the knob x 0.001 in every lane. The guard is left to the caller: the result
+// is nearFloatMidpoints(q), and where it is set that lane's coefficients are to be taken from
+// coefficientsFromUnits. Lane by lane, the same operations in the same order: the limits as
+// max and a select; f, g = 1 - f in float, q from g in double.
+template <class D, class Units, class At>
+[[gnu::always_inline]] inline auto coefficientLanes(Units units, D resonance, At at) {
+    D c = lanesMax(unitsAsDoubles(units) * 0x1p-20, D{} + 50.0);
+    c = c >= 10000.0 ? D{} + 9990.0 : c;
+    const auto f = lanesFloats(c * 0.0001);
+    const auto g = 1.0f - f;
+    const D q = (1.0 / lanesFromFloats(g, D{}) + 1.0) * resonance;
+    storeCoefficients(D{}, f, g, lanesFloats(q), at);
     return nearFloatMidpoints(q);
 }
 #endif
@@ -315,8 +353,10 @@ public:
                                                const extended& osc1Freq, FilterCoefficients& k);
     // runCoefficients: samples[i].k from units[i] as cutoffUnits gave them (left as they are for
     // kGivenCoefficients), as prepare would store them; the last sample's are stored.
+    // fourLanes: four samples at a time, with AVX2 (only where the processor has it).
     template <class Sample>
-    void runCoefficients(const int64_t* units, Sample* samples, int n, int32_t resonanceKnob);
+    void runCoefficients(const int64_t* units, Sample* samples, int n, int32_t resonanceKnob,
+                         bool fourLanes = false);
     // runStages: the stages on one input (input(v)) with the coefficients prepared for its
     // sample (the render loop runs them a chunk later, in a pass of their own). k as prepare
     // gives it: 0 < f <= 1.
@@ -419,33 +459,56 @@ inline void LowPassFilter::prepare(int64_t base, int32_t cutoffKnob, int32_t res
     setCoefficients(coefficientsFromUnits(units, resonanceKnob));
 }
 
+#if defined(__SSE2__)
+// runCoefficients' pass a lane-full at a time; returns how many samples it did, and sets near
+// should any q lie near a float midpoint. A lane-full of cut-offs the same as the last one
+// computed (a resting envelope, no modulation) takes those coefficients.
+template <class D, class Sample>
+[[gnu::always_inline]] inline int coefficientsInLanes(const int64_t* units, Sample* samples, int n,
+                                                      int32_t resonanceKnob, bool& near) {
+    constexpr int kLanes = sizeof(D) / sizeof(double);
+    static constexpr int64_t kNone[4] = {kGivenCoefficients, kGivenCoefficients, kGivenCoefficients,
+                                         kGivenCoefficients};
+    const D resonance = D{} + resonanceKnob * 0.001;
+    auto last = lanesLoadLongs(kNone, D{});
+    decltype(nearFloatMidpoints(D{})) nearMask{};
+    int i = 0;
+    for (; i + kLanes <= n; i += kLanes) {
+        const auto u = lanesLoadLongs(units + i, D{});
+        if (lanesSame(u, last)) {
+            for (int l = 0; l < kLanes; ++l) samples[i + l].k = samples[i + l - kLanes].k;
+            continue;
+        }
+        last = u;
+        nearMask |= coefficientLanes(u, resonance, [samples, i](int l) -> FilterCoefficients& {
+            return samples[i + l].k;
+        });
+    }
+    near = lanesAny(nearMask);
+    return i;
+}
+template <class Sample>
+[[gnu::target("avx2")]] int coefficientsInFourLanes(const int64_t* units, Sample* samples, int n,
+                                                    int32_t resonanceKnob, bool& near) {
+    return coefficientsInLanes<__m256d>(units, samples, n, resonanceKnob, near);
+}
+#endif
+
 template <class Sample>
 inline void LowPassFilter::runCoefficients(const int64_t* units, Sample* samples, int n,
-                                           int32_t resonanceKnob) {
+                                           int32_t resonanceKnob, [[maybe_unused]] bool fourLanes) {
     if (n == 0) return;
     auto one = [&](int i) {
         if (units[i] != kGivenCoefficients) samples[i].k = coefficientsFromUnits(units[i], resonanceKnob);
     };
 #if defined(__SSE2__)
     if (!givenCoefficients_) [[likely]] {
-        // In pairs; a pair of cut-offs the same as the last pair computed (a resting envelope,
-        // no modulation) takes its coefficients. Should any q lie near a float midpoint (rare),
-        // the run again, each sample with its guard.
-        const __m128d resonance = _mm_set1_pd(resonanceKnob * 0.001);
-        __m128i last = _mm_set1_epi64x(kGivenCoefficients), near = _mm_setzero_si128();
-        int i = 0;
-        for (; i + 1 < n; i += 2) {
-            const __m128i u = _mm_loadu_si128(reinterpret_cast<const __m128i*>(units + i));
-            if (_mm_movemask_epi8(_mm_cmpeq_epi32(u, last)) == 0xFFFF) {
-                samples[i].k = samples[i - 2].k;
-                samples[i + 1].k = samples[i - 1].k;
-                continue;
-            }
-            last = u;
-            near = _mm_or_si128(near, coefficientPair(u, resonance, samples[i].k, samples[i + 1].k));
-        }
-        if (i < n) one(i);
-        if ((_mm_movemask_ps(_mm_castsi128_ps(near)) & 0b0101) != 0) [[unlikely]]
+        // Should any q lie near a float midpoint (rare), the run again, each sample with its guard.
+        bool near = false;
+        int i = fourLanes ? coefficientsInFourLanes(units, samples, n, resonanceKnob, near)
+                          : coefficientsInLanes<__m128d>(units, samples, n, resonanceKnob, near);
+        for (; i < n; ++i) one(i);
+        if (near) [[unlikely]]
             for (int j = 0; j < n; ++j) one(j);
     } else
 #endif

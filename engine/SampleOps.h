@@ -8,6 +8,7 @@
 #include <cstring>
 
 #include "engine/FastMath.h"
+#include "engine/Lanes.h"
 #include "engine/Numeric.h"
 
 namespace korvane {
@@ -136,51 +137,6 @@ inline int32_t voiceMix(const VoiceMix& m, int32_t s1, int32_t s2, int32_t noise
 }
 
 #if defined(__SSE2__)
-// Lanes of doubles: two in an SSE2 register (__m128d), or four (Doubles4, in GCC's portable
-// vectors) in the functions compiled for AVX2. The arithmetic is written once, with the
-// operators; what differs, the conversions and limits, has a form for each (the portable forms
-// of the two-lane ones compile poorly for SSE2).
-#pragma GCC diagnostic push
-#pragma GCC diagnostic ignored "-Wpsabi"  // four lanes are used only where AVX2 is
-using Doubles4 = double __attribute__((vector_size(32)));
-using Floats4 = float __attribute__((vector_size(16)));
-using Ints4 = int32_t __attribute__((vector_size(16)));
-
-[[gnu::always_inline]] inline __m128d lanesMin(__m128d a, __m128d b) { return _mm_min_pd(a, b); }
-[[gnu::always_inline]] inline __m128d lanesMax(__m128d a, __m128d b) { return _mm_max_pd(a, b); }
-// Rounded half to even (the default rounding mode), and truncated, to whole numbers.
-[[gnu::always_inline]] inline __m128d lanesRounded(__m128d x) { return _mm_cvtepi32_pd(_mm_cvtpd_epi32(x)); }
-[[gnu::always_inline]] inline __m128d lanesTruncated(__m128d x) { return _mm_cvtepi32_pd(_mm_cvttpd_epi32(x)); }
-[[gnu::always_inline]] inline __m128d lanesFromInts(const int32_t* p, __m128d) {
-    return _mm_cvtepi32_pd(_mm_loadl_epi64(reinterpret_cast<const __m128i*>(p)));
-}
-// The lanes as floats, stored one by one through store(lane, value).
-template <class Store>
-[[gnu::always_inline]] inline void lanesToFloats(__m128d x, Store store) {
-    const __m128 f = _mm_cvtpd_ps(x);
-    store(0, _mm_cvtss_f32(f));
-    store(1, _mm_cvtss_f32(_mm_shuffle_ps(f, f, _MM_SHUFFLE(1, 1, 1, 1))));
-}
-
-// The same, in the portable vectors: a < b ? a : b is what minpd does.
-[[gnu::always_inline]] inline Doubles4 lanesMin(Doubles4 a, Doubles4 b) { return a < b ? a : b; }
-[[gnu::always_inline]] inline Doubles4 lanesMax(Doubles4 a, Doubles4 b) { return a > b ? a : b; }
-// Adding and taking away 1.5 x 2^52, where doubles are whole numbers, rounds half to even.
-[[gnu::always_inline]] inline Doubles4 lanesRounded(Doubles4 x) { return (x + 0x1.8p52) - 0x1.8p52; }
-[[gnu::always_inline]] inline Doubles4 lanesTruncated(Doubles4 x) {
-    return __builtin_convertvector(__builtin_convertvector(x, Ints4), Doubles4);
-}
-[[gnu::always_inline]] inline Doubles4 lanesFromInts(const int32_t* p, Doubles4) {
-    Ints4 v;
-    std::memcpy(&v, p, sizeof v);
-    return __builtin_convertvector(v, Doubles4);
-}
-template <class Store>
-[[gnu::always_inline]] inline void lanesToFloats(Doubles4 x, Store store) {
-    const Floats4 f = __builtin_convertvector(x, Floats4);
-    for (int l = 0; l < 4; ++l) store(l, f[l]);
-}
-
 // voiceMix for several samples at once, in double: every operand is a whole number, and every
 // product and sum stays below 2^31 in magnitude (see voiceMix), so all are exact (no product
 // may be fused with a sum: the AVX2 form is compiled without FMA). The mixer's Round(n / 128)
@@ -211,7 +167,6 @@ template <bool kRing = true, bool kNoise = true, class D>
     if constexpr (kNoise) v = mixed(v, noise, m.noiseC, m.noiseRest);
     return v;
 }
-#pragma GCC diagnostic pop
 #endif
 
 // The variable pulse (wave 5): +32767 up to its width, the knob + Round(s a / 2048) held to

@@ -248,9 +248,16 @@ TEST(FilterCoefficients, MidpointTestFindsTheNeighbourhoodOfEveryMidpoint) {
 }
 
 #if defined(__SSE2__)
-TEST(FilterCoefficients, PairedMidpointTestAnswersAsTheSingleOne) {
+namespace {
+[[gnu::target("avx2")]] int nearInFourLanes(const double* r) {
+    return _mm256_movemask_pd(_mm256_castsi256_pd(nearFloatMidpoints(_mm256_loadu_pd(r))));
+}
+}  // namespace
+
+TEST(FilterCoefficients, MidpointTestInLanesAnswersAsTheSingleOne) {
     // Every double up to 40 units either side of midpoints (so past both edges of the answer
-    // yes), and random ones, in either lane.
+    // yes), and random ones, in every lane of two and (where the processor runs them) four.
+    const bool avx2 = cpuHasAvx2();
     std::mt19937_64 rng(29);
     std::vector<double> values;
     for (const double midpoint : {std::ldexp((1 << 23) + 0.5, -24), std::ldexp(12345678.5, -30),
@@ -270,6 +277,11 @@ TEST(FilterCoefficients, PairedMidpointTestAnswersAsTheSingleOne) {
         const int lanes = _mm_movemask_ps(_mm_castsi128_ps(nearFloatMidpoints(_mm_set_pd(b, a)))) & 0b0101;
         EXPECT_EQ(lanes, (nearFloatMidpoint(a, 8) ? 1 : 0) | (nearFloatMidpoint(b, 8) ? 4 : 0))
             << a << " " << b;
+        if (!avx2) continue;
+        const double four[4] = {a, b, values[(i * 5 + 1) % values.size()], values[(i * 11 + 2) % values.size()]};
+        int expected = 0;
+        for (int l = 0; l < 4; ++l) expected |= nearFloatMidpoint(four[l], 8) ? 1 << l : 0;
+        EXPECT_EQ(nearInFourLanes(four), expected) << four[0] << " " << four[1] << " " << four[2] << " " << four[3];
     }
 }
 #endif
@@ -289,7 +301,7 @@ void expectSameCoefficients(const FilterCoefficients& a, const FilterCoefficient
 
 TEST(FilterCoefficients, ChunkPassEqualsEachSampleAlone) {
     // Cut-offs at and around the limits (below 50 Hz, negative, 10000 and 20000 Hz), random
-    // ones, runs of one value (the pairs taken from the pair before), pairs that repeat only
+    // ones, runs of one value (each lane-full taken from the one before), lane-fulls that repeat only
     // in one lane, odd lengths, and cut-offs whose q lies near a float midpoint (found by
     // search; the pass then runs again sample by sample).
     constexpr int64_t kHz = int64_t{1} << 20;
@@ -305,19 +317,25 @@ TEST(FilterCoefficients, ChunkPassEqualsEachSampleAlone) {
         const float32 g = 1.0f - static_cast<float32>(c * 0.0001);
         ASSERT_TRUE(nearFloatMidpoint((1.0 / g + 1.0) * (r * 0.001), 8)) << units;
 #if defined(__SSE2__)
-        FilterCoefficients a, b;  // flagged in the lane it is in
-        const __m128i flags = coefficientPair(_mm_set_epi64x(50 * kHz, units), _mm_set1_pd(r * 0.001), a, b);
+        FilterCoefficients k[2];  // flagged in the lane it is in
+        const __m128i flags = coefficientLanes(_mm_set_epi64x(50 * kHz, units), _mm_set1_pd(r * 0.001),
+                                               [&k](int l) -> FilterCoefficients& { return k[l]; });
         EXPECT_EQ(_mm_movemask_ps(_mm_castsi128_ps(flags)) & 0b0101, 1) << units;
 #endif
     }
     std::mt19937_64 rng(31);
     auto randomUnits = [&] { return (50 * kHz) + static_cast<int64_t>(rng() % (9950 * kHz)); };
+#if defined(__SSE2__)
+    const bool avx2 = cpuHasAvx2();
+#else
+    const bool avx2 = false;
+#endif
     for (int round = 0; round < 400; ++round) {
         const int n = 1 + static_cast<int>(rng() % 60);
         int32_t resonance = 1 + static_cast<int32_t>(rng() % 950);
         std::vector<int64_t> units(n);
         for (int i = 0; i < n; ++i) {
-            switch (rng() % 6) {
+            switch (rng() % 7) {
                 case 0:
                     units[i] = edges[rng() % edges.size()];
                     break;
@@ -326,6 +344,9 @@ TEST(FilterCoefficients, ChunkPassEqualsEachSampleAlone) {
                     break;
                 case 2:
                     units[i] = i > 1 ? units[i - 2] : randomUnits();
+                    break;
+                case 3:
+                    units[i] = i > 3 ? units[i - 4] : randomUnits();
                     break;
                 default:
                     units[i] = randomUnits();
@@ -337,14 +358,19 @@ TEST(FilterCoefficients, ChunkPassEqualsEachSampleAlone) {
             resonance = r;
         }
         if (round % 2 == 0) std::fill(units.begin(), units.end(), units[0]);  // a resting cut-off
-        std::vector<CoefficientSample> samples(n);
-        LowPassFilter filter;
-        filter.runCoefficients(units.data(), samples.data(), n, resonance);
-        for (int i = 0; i < n; ++i)
-            expectSameCoefficients(samples[i].k, coefficientsFromUnits(units[i], resonance),
-                                   "round " + std::to_string(round) + " sample " + std::to_string(i));
-        expectSameCoefficients({filter.FilterF, filter.FilterOneMinusF, filter.FilterFeedback},
-                               samples[n - 1].k, "stored, round " + std::to_string(round));
+        // Two lanes at a time, and four where the processor runs them.
+        for (const bool four : {false, true}) {
+            if (four && !avx2) continue;
+            const std::string what = std::string(four ? "four" : "two") + " lanes, round " + std::to_string(round);
+            std::vector<CoefficientSample> samples(n);
+            LowPassFilter filter;
+            filter.runCoefficients(units.data(), samples.data(), n, resonance, four);
+            for (int i = 0; i < n; ++i)
+                expectSameCoefficients(samples[i].k, coefficientsFromUnits(units[i], resonance),
+                                       what + " sample " + std::to_string(i));
+            expectSameCoefficients({filter.FilterF, filter.FilterOneMinusF, filter.FilterFeedback},
+                                   samples[n - 1].k, "stored, " + what);
+        }
     }
 }
 
@@ -760,7 +786,6 @@ TEST(SampleOps, PulsePassEqualsEachSampleAlone) {
 }
 
 #if defined(__SSE2__)
-#pragma GCC diagnostic ignored "-Wpsabi"  // four lanes only in the AVX2 function below
 namespace {
 
 // Four samples' mixes, in the form the render loop takes for these crossfades (without the
@@ -779,7 +804,7 @@ template <class D>
     }
 }
 [[gnu::target("avx2")]] void mixesInFourLanes(const VoiceMix& m, const int32_t (&in)[5][4], double* out) {
-    mixesInLanes<Doubles4>(m, in, out);
+    mixesInLanes<__m256d>(m, in, out);
 }
 
 }  // namespace
