@@ -302,7 +302,8 @@ EnvelopeRates Engine::envelopeRates(const Relaxed<float32>& attack, const Relaxe
 
 [[gnu::always_inline]] inline void Engine::newEnvelope(const EnvelopeRates& vol, const EnvelopeRates& filt,
                                                        uint8_t& volStage, float32& volLevel, int32_t& volOut,
-                                                       uint8_t& filtStage, float32& filtLevel, int32_t& filtOut) {
+                                                       uint8_t& filtStage, float32& filtLevel,
+                                                       int32_t& filtOut) {
     // An envelope resting in its sustain stage gives its sustain level, a knob position and
     // so a float exactly: the output is that position and the modulation values are 0.
     auto step = [this](uint8_t& stage, float32& level, const EnvelopeRates& r, int32_t& out, ModIndex mod) {
@@ -421,8 +422,8 @@ inline bool sameBits(const extended& a, const extended& b) { return std::memcmp(
 }  // namespace
 
 Engine::RunningVoice Engine::takeVoice() const {
-    return {Osc1Phase,  Osc2Phase,  LFO1Phase, LFO2Phase, VolEnvStage, FiltEnvStage, VolEnvLevel,
-            FiltEnvLevel, VolEnvOut, FiltEnvOut, random,  gliding_,  derivedStale_};
+    return {Osc1Phase,    Osc2Phase, LFO1Phase,  LFO2Phase, VolEnvStage, FiltEnvStage, VolEnvLevel,
+            FiltEnvLevel, VolEnvOut, FiltEnvOut, random,    gliding_,    derivedStale_};
 }
 
 void Engine::giveVoice(const RunningVoice& v) {
@@ -579,7 +580,7 @@ template <class D, bool kRing, bool kNoise, class Chunk>
 }
 
 template <bool kRing, bool kNoise, class Chunk>
-[[gnu::target("avx2")]] int mixLanesAvx2(const VoiceMix& m, Chunk& chunk, int n) {
+KORVANE_AVX2 int mixLanesAvx2(const VoiceMix& m, Chunk& chunk, int n) {
     return mixLanes<__m256d, kRing, kNoise>(m, chunk, n);
 }
 
@@ -589,7 +590,8 @@ template <bool kRing, bool kNoise, class Chunk>
 template <bool kRing, bool kNoise>
 void Engine::renderMixes(const VoiceParams& prm, VoiceChunk& chunk, int n) {
 #if defined(__SSE2__)
-    int i = avx2_ ? mixLanesAvx2<kRing, kNoise>(prm.mix, chunk, n) : mixLanes<__m128d, kRing, kNoise>(prm.mix, chunk, n);
+    int i = avx2_ ? mixLanesAvx2<kRing, kNoise>(prm.mix, chunk, n)
+                  : mixLanes<__m128d, kRing, kNoise>(prm.mix, chunk, n);
 #else
     int i = 0;
 #endif

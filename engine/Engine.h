@@ -314,7 +314,7 @@ private:
     void pitches(const VoiceParams& prm, Derived& d, int32_t source1, int32_t source2);
     FmFactorTable fmTable1_, fmTable2_;
     bool derivedStale_ = true;  // Derived is stale: after a note or a glide step
-    bool gliding_ = false;  // GlideUp or GlideDown, and a frequency still off its target
+    bool gliding_ = false;      // GlideUp or GlideDown, and a frequency still off its target
     DistortionGains distortionGains_;
 
     // Whether the processor runs AVX2: the mixes and the filter's coefficients then take four

@@ -114,22 +114,22 @@ template <class At>
     _mm_store_ss(&at(1).q, _mm_shuffle_ps(q, q, _MM_SHUFFLE(1, 1, 1, 1)));
 }
 
-// The same for four lanes (not forced inline, as Lanes.h says). nearFloatMidpoints: in the
-// 64-bit lanes, the same test with 64-bit lanes.
-#pragma GCC push_options
-#pragma GCC target("avx2")
-inline __m256i nearFloatMidpoints(__m256d r) {
-    const __m256i low = _mm256_sub_epi64(_mm256_and_si256(_mm256_castpd_si256(r), _mm256_set1_epi64x(0x1FFFFFFF)),
-                                         _mm256_set1_epi64x(0x0FFFFFF8));
-    return _mm256_cmpgt_epi64(_mm256_set1_epi64x(static_cast<int64_t>(0x8000000000000011ull)),
-                              _mm256_xor_si256(low, _mm256_set1_epi64x(static_cast<int64_t>(0x8000000000000000ull))));
+// The same for four lanes (for AVX2, not forced inline: see Lanes.h); nearFloatMidpoints
+// answers in the 64-bit lanes, with the same test on them.
+KORVANE_AVX2 inline __m256i nearFloatMidpoints(__m256d r) {
+    const __m256i low =
+        _mm256_sub_epi64(_mm256_and_si256(_mm256_castpd_si256(r), _mm256_set1_epi64x(0x1FFFFFFF)),
+                         _mm256_set1_epi64x(0x0FFFFFF8));
+    return _mm256_cmpgt_epi64(
+        _mm256_set1_epi64x(static_cast<int64_t>(0x8000000000000011ull)),
+        _mm256_xor_si256(low, _mm256_set1_epi64x(static_cast<int64_t>(0x8000000000000000ull))));
 }
-inline __m256d unitsAsDoubles(__m256i units) {
+KORVANE_AVX2 inline __m256d unitsAsDoubles(__m256i units) {
     return _mm256_sub_pd(_mm256_castsi256_pd(_mm256_add_epi64(units, _mm256_set1_epi64x(0x4338000000000000))),
                          _mm256_set1_pd(0x1.8p52));
 }
 template <class At>
-inline void storeCoefficients(__m256d, __m128 f, __m128 g, __m128 q, At at) {
+KORVANE_AVX2 inline void storeCoefficients(__m256d, __m128 f, __m128 g, __m128 q, At at) {
     const __m128 low = _mm_unpacklo_ps(f, g), high = _mm_unpackhi_ps(f, g);
     _mm_storel_pi(reinterpret_cast<__m64*>(&at(0).f), low);
     _mm_storeh_pi(reinterpret_cast<__m64*>(&at(1).f), low);
@@ -140,7 +140,6 @@ inline void storeCoefficients(__m256d, __m128 f, __m128 g, __m128 q, At at) {
     at(2).q = _mm_cvtss_f32(_mm_shuffle_ps(q, q, _MM_SHUFFLE(2, 2, 2, 2)));
     at(3).q = _mm_cvtss_f32(_mm_shuffle_ps(q, q, _MM_SHUFFLE(3, 3, 3, 3)));
 }
-#pragma GCC pop_options
 
 // coefficientsFromUnits for the lanes of units (each below 2^51 in magnitude) into at(lane),
 // with resonance the knob x 0.001 in every lane. The guard is left to the caller: the result
@@ -480,16 +479,15 @@ template <class D, class Sample>
             continue;
         }
         last = u;
-        nearMask |= coefficientLanes(u, resonance, [samples, i](int l) -> FilterCoefficients& {
-            return samples[i + l].k;
-        });
+        nearMask |= coefficientLanes(u, resonance,
+                                     [samples, i](int l) -> FilterCoefficients& { return samples[i + l].k; });
     }
     near = lanesAny(nearMask);
     return i;
 }
 template <class Sample>
-[[gnu::target("avx2")]] int coefficientsInFourLanes(const int64_t* units, Sample* samples, int n,
-                                                    int32_t resonanceKnob, bool& near) {
+KORVANE_AVX2 int coefficientsInFourLanes(const int64_t* units, Sample* samples, int n, int32_t resonanceKnob,
+                                         bool& near) {
     return coefficientsInLanes<__m256d>(units, samples, n, resonanceKnob, near);
 }
 #endif

@@ -13,7 +13,6 @@
 
 namespace korvane {
 
-
 // Whether this processor runs the AVX2 forms.
 inline bool cpuHasAvx2() { return __builtin_cpu_supports("avx2"); }
 
@@ -23,7 +22,9 @@ inline bool cpuHasAvx2() { return __builtin_cpu_supports("avx2"); }
 // Rounded half to even (the default rounding mode), and truncated, to whole numbers (within
 // the 32-bit range).
 [[gnu::always_inline]] inline __m128d lanesRounded(__m128d x) { return _mm_cvtepi32_pd(_mm_cvtpd_epi32(x)); }
-[[gnu::always_inline]] inline __m128d lanesTruncated(__m128d x) { return _mm_cvtepi32_pd(_mm_cvttpd_epi32(x)); }
+[[gnu::always_inline]] inline __m128d lanesTruncated(__m128d x) {
+    return _mm_cvtepi32_pd(_mm_cvttpd_epi32(x));
+}
 // As many 32-bit integers as lanes, as doubles.
 [[gnu::always_inline]] inline __m128d lanesFromInts(const int32_t* p, __m128d) {
     return _mm_cvtepi32_pd(_mm_loadl_epi64(reinterpret_cast<const __m128i*>(p)));
@@ -45,26 +46,27 @@ inline bool cpuHasAvx2() { return __builtin_cpu_supports("avx2"); }
 }
 
 // ---- four lanes, the same ----
-// Not forced inline: a function for AVX2 cannot be forced into one that is not (the passes'
-// templates). The compiler inlines them into the AVX2 functions that instantiate those.
-#pragma GCC push_options
-#pragma GCC target("avx2")
-inline __m256d lanesMin(__m256d a, __m256d b) { return _mm256_min_pd(a, b); }
-inline __m256d lanesMax(__m256d a, __m256d b) { return _mm256_max_pd(a, b); }
-inline __m256d lanesRounded(__m256d x) { return _mm256_cvtepi32_pd(_mm256_cvtpd_epi32(x)); }
-inline __m256d lanesTruncated(__m256d x) { return _mm256_cvtepi32_pd(_mm256_cvttpd_epi32(x)); }
-inline __m256d lanesFromInts(const int32_t* p, __m256d) {
+// Compiled for AVX2, and not forced inline: a function for AVX2 cannot be forced into one that
+// is not (the passes' templates). The compiler inlines them into the AVX2 functions that
+// instantiate those.
+#define KORVANE_AVX2 __attribute__((target("avx2")))
+KORVANE_AVX2 inline __m256d lanesMin(__m256d a, __m256d b) { return _mm256_min_pd(a, b); }
+KORVANE_AVX2 inline __m256d lanesMax(__m256d a, __m256d b) { return _mm256_max_pd(a, b); }
+KORVANE_AVX2 inline __m256d lanesRounded(__m256d x) { return _mm256_cvtepi32_pd(_mm256_cvtpd_epi32(x)); }
+KORVANE_AVX2 inline __m256d lanesTruncated(__m256d x) { return _mm256_cvtepi32_pd(_mm256_cvttpd_epi32(x)); }
+KORVANE_AVX2 inline __m256d lanesFromInts(const int32_t* p, __m256d) {
     return _mm256_cvtepi32_pd(_mm_loadu_si128(reinterpret_cast<const __m128i*>(p)));
 }
-inline __m256i lanesLoadLongs(const int64_t* p, __m256d) {
+KORVANE_AVX2 inline __m256i lanesLoadLongs(const int64_t* p, __m256d) {
     return _mm256_loadu_si256(reinterpret_cast<const __m256i*>(p));
 }
-inline bool lanesSame(__m256i a, __m256i b) { return _mm256_movemask_epi8(_mm256_cmpeq_epi64(a, b)) == -1; }
-inline __m128 lanesFloats(__m256d x) { return _mm256_cvtpd_ps(x); }
-inline __m256d lanesFromFloats(__m128 f, __m256d) { return _mm256_cvtps_pd(f); }
+KORVANE_AVX2 inline bool lanesSame(__m256i a, __m256i b) {
+    return _mm256_movemask_epi8(_mm256_cmpeq_epi64(a, b)) == -1;
+}
+KORVANE_AVX2 inline __m128 lanesFloats(__m256d x) { return _mm256_cvtpd_ps(x); }
+KORVANE_AVX2 inline __m256d lanesFromFloats(__m128 f, __m256d) { return _mm256_cvtps_pd(f); }
 // In the 64-bit lanes.
-inline bool lanesAny(__m256i mask) { return _mm256_movemask_pd(_mm256_castsi256_pd(mask)) != 0; }
-#pragma GCC pop_options
+KORVANE_AVX2 inline bool lanesAny(__m256i mask) { return _mm256_movemask_pd(_mm256_castsi256_pd(mask)) != 0; }
 
 // The lanes as floats times scale (each rounded once, then the product), stored one by one
 // through store(lane, value).
@@ -73,7 +75,6 @@ template <class D, class Store>
     const __m128 f = lanesFloats(x) * scale;
     for (unsigned l = 0; l < sizeof(D) / sizeof(double); ++l) store(l, f[l]);
 }
-
 
 }  // namespace korvane
 

@@ -278,10 +278,12 @@ TEST(FilterCoefficients, MidpointTestInLanesAnswersAsTheSingleOne) {
         EXPECT_EQ(lanes, (nearFloatMidpoint(a, 8) ? 1 : 0) | (nearFloatMidpoint(b, 8) ? 4 : 0))
             << a << " " << b;
         if (!avx2) continue;
-        const double four[4] = {a, b, values[(i * 5 + 1) % values.size()], values[(i * 11 + 2) % values.size()]};
+        const double four[4] = {a, b, values[(i * 5 + 1) % values.size()],
+                                values[(i * 11 + 2) % values.size()]};
         int expected = 0;
         for (int l = 0; l < 4; ++l) expected |= nearFloatMidpoint(four[l], 8) ? 1 << l : 0;
-        EXPECT_EQ(nearInFourLanes(four), expected) << four[0] << " " << four[1] << " " << four[2] << " " << four[3];
+        EXPECT_EQ(nearInFourLanes(four), expected)
+            << four[0] << " " << four[1] << " " << four[2] << " " << four[3];
     }
 }
 #endif
@@ -361,7 +363,8 @@ TEST(FilterCoefficients, ChunkPassEqualsEachSampleAlone) {
         // Two lanes at a time, and four where the processor runs them.
         for (const bool four : {false, true}) {
             if (four && !avx2) continue;
-            const std::string what = std::string(four ? "four" : "two") + " lanes, round " + std::to_string(round);
+            const std::string what =
+                std::string(four ? "four" : "two") + " lanes, round " + std::to_string(round);
             std::vector<CoefficientSample> samples(n);
             LowPassFilter filter;
             filter.runCoefficients(units.data(), samples.data(), n, resonance, four);
@@ -796,7 +799,8 @@ template <class D>
     const VoiceMixLanes<D> lanes = voiceMixLanes<D>(m);
     for (int at = 0; at < 4; at += kLanes) {
         auto x = [&](int k) { return lanesFromInts(&in[k][at], D{}); };
-        const D v = m.ring.c == 0 && m.noise.c == 0 ? voiceMixLanes<false, false>(lanes, x(0), x(1), x(2), x(3), x(4))
+        const D v = m.ring.c == 0 && m.noise.c == 0
+                        ? voiceMixLanes<false, false>(lanes, x(0), x(1), x(2), x(3), x(4))
                     : m.ring.c == 0  ? voiceMixLanes<false, true>(lanes, x(0), x(1), x(2), x(3), x(4))
                     : m.noise.c == 0 ? voiceMixLanes<true, false>(lanes, x(0), x(1), x(2), x(3), x(4))
                                      : voiceMixLanes(lanes, x(0), x(1), x(2), x(3), x(4));
@@ -838,7 +842,8 @@ TEST(SampleOps, VoiceMixInLanesEqualsEachSampleAlone) {
                         mixesInLanes<__m128d>(m, in, two);
                         if (avx2) mixesInFourLanes(m, in, four);
                         for (int l = 0; l < 4; ++l) {
-                            const int32_t alone = voiceMix(m, in[0][l], in[1][l], in[2][l], in[3][l], in[4][l]);
+                            const int32_t alone =
+                                voiceMix(m, in[0][l], in[1][l], in[2][l], in[3][l], in[4][l]);
                             if ((two[l] != alone || (avx2 && four[l] != alone)) && ++mismatches <= 5)
                                 ADD_FAILURE() << amount << " " << knob << " " << ring << " " << noise << ": "
                                               << in[0][l] << " " << in[1][l] << " " << in[2][l] << " "
