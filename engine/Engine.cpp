@@ -579,19 +579,23 @@ template <class D, bool kRing, bool kNoise, class Chunk>
     return i;
 }
 
+#if KORVANE_FOUR_LANES
 template <bool kRing, bool kNoise, class Chunk>
 KORVANE_AVX2 int mixLanesAvx2(const VoiceMix& m, Chunk& chunk, int n) {
     return mixLanes<__m256d, kRing, kNoise>(m, chunk, n);
 }
+#endif
 
 }  // namespace
 #endif
 
 template <bool kRing, bool kNoise>
 void Engine::renderMixes(const VoiceParams& prm, VoiceChunk& chunk, int n) {
-#if defined(__SSE2__)
-    int i = avx2_ ? mixLanesAvx2<kRing, kNoise>(prm.mix, chunk, n)
-                  : mixLanes<__m128d, kRing, kNoise>(prm.mix, chunk, n);
+#if KORVANE_FOUR_LANES
+    int i = fourLanes_ ? mixLanesAvx2<kRing, kNoise>(prm.mix, chunk, n)
+                       : mixLanes<__m128d, kRing, kNoise>(prm.mix, chunk, n);
+#elif defined(__SSE2__)
+    int i = mixLanes<__m128d, kRing, kNoise>(prm.mix, chunk, n);
 #else
     int i = 0;
 #endif
@@ -680,7 +684,7 @@ void Engine::renderSamples(int16_t* out, int n) {
         renderPulses(prm, chunk, m);
         renderMixes(prm, chunk, m);
         filter.settleEnvMod();
-        filter.runCoefficients(chunk.cutoffUnits, voice, m, prm.resonanceKnob, avx2_);
+        filter.runCoefficients(chunk.cutoffUnits, voice, m, prm.resonanceKnob, fourLanes_);
         filter.runStages(voice, m, prm.filterType);
         renderOutputStages(prm.output, voice, out + done, m, delay, distortionGains_);
         done += m;

@@ -317,12 +317,11 @@ private:
     bool gliding_ = false;      // GlideUp or GlideDown, and a frequency still off its target
     DistortionGains distortionGains_;
 
-    // Whether the processor runs AVX2: the mixes and the filter's coefficients then take four
-    // samples at a time.
+    // Whether the mixes and the filter's coefficients take four samples at a time (AVX2).
 #if defined(__SSE2__)
-    bool avx2_ = cpuHasAvx2();
+    bool fourLanes_ = fourLanesAvailable();
 #else
-    bool avx2_ = false;
+    bool fourLanes_ = false;
 #endif
 
     SequencerClock* clock_ = nullptr;

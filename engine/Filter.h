@@ -114,6 +114,7 @@ template <class At>
     _mm_store_ss(&at(1).q, _mm_shuffle_ps(q, q, _MM_SHUFFLE(1, 1, 1, 1)));
 }
 
+#if KORVANE_FOUR_LANES
 // The same for four lanes (for AVX2, not forced inline: see Lanes.h); nearFloatMidpoints
 // answers in the 64-bit lanes, with the same test on them.
 KORVANE_AVX2 inline __m256i nearFloatMidpoints(__m256d r) {
@@ -140,6 +141,7 @@ KORVANE_AVX2 inline void storeCoefficients(__m256d, __m128 f, __m128 g, __m128 q
     at(2).q = _mm_cvtss_f32(_mm_shuffle_ps(q, q, _MM_SHUFFLE(2, 2, 2, 2)));
     at(3).q = _mm_cvtss_f32(_mm_shuffle_ps(q, q, _MM_SHUFFLE(3, 3, 3, 3)));
 }
+#endif
 
 // coefficientsFromUnits for the lanes of units (each below 2^51 in magnitude) into at(lane),
 // with resonance the knob x 0.001 in every lane. The guard is left to the caller: the result
@@ -352,7 +354,7 @@ public:
                                                const extended& osc1Freq, FilterCoefficients& k);
     // runCoefficients: samples[i].k from units[i] as cutoffUnits gave them (left as they are for
     // kGivenCoefficients), as prepare would store them; the last sample's are stored.
-    // fourLanes: four samples at a time, with AVX2 (only where the processor has it).
+    // fourLanes: four samples at a time, with AVX2 (only where fourLanesAvailable()).
     template <class Sample>
     void runCoefficients(const int64_t* units, Sample* samples, int n, int32_t resonanceKnob,
                          bool fourLanes = false);
@@ -485,11 +487,13 @@ template <class D, class Sample>
     near = lanesAny(nearMask);
     return i;
 }
+#if KORVANE_FOUR_LANES
 template <class Sample>
 KORVANE_AVX2 int coefficientsInFourLanes(const int64_t* units, Sample* samples, int n, int32_t resonanceKnob,
                                          bool& near) {
     return coefficientsInLanes<__m256d>(units, samples, n, resonanceKnob, near);
 }
+#endif
 #endif
 
 template <class Sample>
@@ -503,8 +507,12 @@ inline void LowPassFilter::runCoefficients(const int64_t* units, Sample* samples
     if (!givenCoefficients_) [[likely]] {
         // Should any q lie near a float midpoint (rare), the run again, each sample with its guard.
         bool near = false;
+#if KORVANE_FOUR_LANES
         int i = fourLanes ? coefficientsInFourLanes(units, samples, n, resonanceKnob, near)
                           : coefficientsInLanes<__m128d>(units, samples, n, resonanceKnob, near);
+#else
+        int i = coefficientsInLanes<__m128d>(units, samples, n, resonanceKnob, near);
+#endif
         for (; i < n; ++i) one(i);
         if (near) [[unlikely]]
             for (int j = 0; j < n; ++j) one(j);

@@ -13,8 +13,17 @@
 
 namespace korvane {
 
-// Whether this processor runs the AVX2 forms.
-inline bool cpuHasAvx2() { return __builtin_cpu_supports("avx2"); }
+// The four-lane forms are built by GCC only: clang will not let a function that is not compiled
+// for AVX hand AVX vectors even to one it inlines, as the passes' templates do inside the AVX2
+// functions. Built by clang (the fuzzers), the passes take two lanes.
+#if defined(__GNUC__) && !defined(__clang__)
+#define KORVANE_FOUR_LANES 1
+#else
+#define KORVANE_FOUR_LANES 0
+#endif
+
+// Whether the four-lane forms are built and this processor runs them (AVX2).
+inline bool fourLanesAvailable() { return KORVANE_FOUR_LANES && __builtin_cpu_supports("avx2"); }
 
 // ---- two lanes ----
 [[gnu::always_inline]] inline __m128d lanesMin(__m128d a, __m128d b) { return _mm_min_pd(a, b); }
@@ -45,6 +54,7 @@ inline bool cpuHasAvx2() { return __builtin_cpu_supports("avx2"); }
     return (_mm_movemask_ps(_mm_castsi128_ps(mask)) & 0b0101) != 0;
 }
 
+#if KORVANE_FOUR_LANES
 // ---- four lanes, the same ----
 // Compiled for AVX2, and not forced inline: a function for AVX2 cannot be forced into one that
 // is not (the passes' templates). The compiler inlines them into the AVX2 functions that
@@ -67,6 +77,7 @@ KORVANE_AVX2 inline __m128 lanesFloats(__m256d x) { return _mm256_cvtpd_ps(x); }
 KORVANE_AVX2 inline __m256d lanesFromFloats(__m128 f, __m256d) { return _mm256_cvtps_pd(f); }
 // In the 64-bit lanes.
 KORVANE_AVX2 inline bool lanesAny(__m256i mask) { return _mm256_movemask_pd(_mm256_castsi256_pd(mask)) != 0; }
+#endif
 
 // The lanes as floats times scale (each rounded once, then the product), stored one by one
 // through store(lane, value).

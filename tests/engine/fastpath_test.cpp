@@ -249,15 +249,19 @@ TEST(FilterCoefficients, MidpointTestFindsTheNeighbourhoodOfEveryMidpoint) {
 
 #if defined(__SSE2__)
 namespace {
-[[gnu::target("avx2")]] int nearInFourLanes(const double* r) {
+#if KORVANE_FOUR_LANES
+KORVANE_AVX2 int nearInFourLanes(const double* r) {
     return _mm256_movemask_pd(_mm256_castsi256_pd(nearFloatMidpoints(_mm256_loadu_pd(r))));
 }
+#else
+int nearInFourLanes(const double*) { return 0; }  // never called: no four lanes here
+#endif
 }  // namespace
 
 TEST(FilterCoefficients, MidpointTestInLanesAnswersAsTheSingleOne) {
     // Every double up to 40 units either side of midpoints (so past both edges of the answer
     // yes), and random ones, in every lane of two and (where the processor runs them) four.
-    const bool avx2 = cpuHasAvx2();
+    const bool avx2 = fourLanesAvailable();
     std::mt19937_64 rng(29);
     std::vector<double> values;
     for (const double midpoint : {std::ldexp((1 << 23) + 0.5, -24), std::ldexp(12345678.5, -30),
@@ -328,7 +332,7 @@ TEST(FilterCoefficients, ChunkPassEqualsEachSampleAlone) {
     std::mt19937_64 rng(31);
     auto randomUnits = [&] { return (50 * kHz) + static_cast<int64_t>(rng() % (9950 * kHz)); };
 #if defined(__SSE2__)
-    const bool avx2 = cpuHasAvx2();
+    const bool avx2 = fourLanesAvailable();
 #else
     const bool avx2 = false;
 #endif
@@ -807,9 +811,13 @@ template <class D>
         std::memcpy(out + at, &v, sizeof v);
     }
 }
-[[gnu::target("avx2")]] void mixesInFourLanes(const VoiceMix& m, const int32_t (&in)[5][4], double* out) {
+#if KORVANE_FOUR_LANES
+KORVANE_AVX2 void mixesInFourLanes(const VoiceMix& m, const int32_t (&in)[5][4], double* out) {
     mixesInLanes<__m256d>(m, in, out);
 }
+#else
+void mixesInFourLanes(const VoiceMix&, const int32_t (&)[5][4], double*) {}  // never called
+#endif
 
 }  // namespace
 
@@ -818,8 +826,8 @@ TEST(SampleOps, VoiceMixInLanesEqualsEachSampleAlone) {
     // at their ends (the amount held at 0 and at 32767) and the ring and noise crossfades at 0,
     // 1, the middle, 32767 and 32768; in every lane, beside other samples. Two lanes (SSE2)
     // always, four (AVX2) where the processor has them.
-    const bool avx2 = __builtin_cpu_supports("avx2");
-    if (!avx2) std::printf("no AVX2 here: the two-lane form alone\n");
+    const bool avx2 = fourLanesAvailable();
+    if (!avx2) std::printf("no four lanes here: the two-lane form alone\n");
     std::vector<int32_t> values = {-32768, -32767, -32766, -16385, -16384, -1,   0,
                                    1,      64,     16384,  32766,  32767,  32768};
     std::mt19937_64 rng(37);
