@@ -220,6 +220,11 @@ extern const QuickStageConstants kQuickStageConstants;
     __asm__("cvtss2sd %1, %0" : "+x"(r) : "m"(v));
     return r;
 }
+// undecided |= v, in undecided's own register (left to itself, the compiler regroups the ORs of
+// a sample and copies the result back into it).
+[[gnu::always_inline]] inline void gather(__m128i& undecided, __m128i v) {
+    __asm__("por %1, %0" : "+x"(undecided) : "x"(v));
+}
 template <bool kFourPole>
 [[gnu::always_inline]] inline void quickStages(const float32& x, const FilterCoefficients& k, StageRegisters& st,
                                                int32_t& out, __m128i& undecided) {
@@ -236,28 +241,29 @@ template <bool kFourPole>
     const __m128d r1 = _mm_add_sd(_mm_mul_sd(_mm_add_sd(t, xd), f), a);
     st.x = _mm_and_pd(xd, magnitude);
     const __m128d bound =
-        _mm_mul_sd(_mm_add_sd(_mm_and_pd(a, magnitude), _mm_mul_sd(_mm_add_sd(_mm_and_pd(t, magnitude), st.x), f)),
+        _mm_mul_sd(_mm_add_sd(_mm_add_sd(_mm_and_pd(t, magnitude), _mm_and_pd(a, magnitude)), st.x),
                    _mm_set_sd(1e-15));
     // Whether r1 - bound and r1 + bound round to the same float: their bits' difference, 0 in
     // every lane when they do.
-    undecided = _mm_or_si128(undecided, _mm_castps_si128(_mm_xor_ps(_mm_cvtpd_ps(_mm_sub_sd(r1, bound)),
-                                                                    _mm_cvtpd_ps(_mm_add_sd(bound, r1)))));
-    const __m128d d1 = _mm_cvtps_pd(_mm_cvtpd_ps(r1));
-    const __m128d r2 = _mm_add_sd(_mm_mul_sd(st.s2, g), _mm_mul_sd(d1, f));
+    const __m128 f1 = _mm_cvtpd_ps(r1);
+    const __m128 lo = _mm_cvtpd_ps(_mm_sub_sd(r1, bound));
+    gather(undecided, _mm_castps_si128(_mm_xor_ps(_mm_cvtpd_ps(_mm_add_sd(bound, r1)), lo)));
+    const __m128d d1 = _mm_cvtps_pd(f1);
+    const __m128d r2 = _mm_add_sd(_mm_mul_sd(d1, f), _mm_mul_sd(st.s2, g));
     __m128 y = _mm_cvtpd_ps(r2);
     const __m128d d2 = _mm_cvtps_pd(y);
     __m128d r3 = r2, r4 = r2, d3 = st.s3, d4 = st.s4;
     if constexpr (kFourPole) {
-        r3 = _mm_add_sd(_mm_mul_sd(st.s3, g), _mm_mul_sd(d2, f));
+        r3 = _mm_add_sd(_mm_mul_sd(d2, f), _mm_mul_sd(st.s3, g));
         d3 = _mm_cvtps_pd(_mm_cvtpd_ps(r3));
-        r4 = _mm_add_sd(_mm_mul_sd(st.s4, g), _mm_mul_sd(d3, f));
+        r4 = _mm_add_sd(_mm_mul_sd(d3, f), _mm_mul_sd(st.s4, g));
         y = _mm_cvtpd_ps(r4);
         d4 = _mm_cvtps_pd(y);
     }
     // y x 32768 is exact in float (y is the output stage's float, below 2^16 in magnitude when
     // decided), and its conversion rounds to even as the definition does.
     out = _mm_cvtss_si32(_mm_mul_ss(y, _mm_set_ss(32768.0f)));
-    // Lanes 0..2 test r2, r3 and r4 (in the 2-pole filter r2 thrice), set when undecided:
+    // Lanes 0..2 test r2, r3 and r4 (in the 2-pole filter r2 in all four), set when undecided:
     // - on a float midpoint, as plainStagesUndecided: the low word's last 29 bits;
     // - outside [2^-126, 2^16 - 2^-4) in magnitude: below it as plainStagesUndecided; from its
     //   top on, an output's float could reach 2^16, and y x 32768 2^31, where the conversion's
@@ -266,13 +272,17 @@ template <bool kFourPole>
     //   high word of a double has all of it): plus 2^31 minus the lower end, the range becomes
     //   [INT32_MIN, INT32_MIN + width), and one signed compare tells what lies outside.
     const QuickStageConstants& c = kQuickStageConstants;
-    const __m128 p23 = _mm_castpd_ps(_mm_unpacklo_pd(r2, r3)), p4 = _mm_castpd_ps(r4);
-    const __m128i low = _mm_castps_si128(_mm_shuffle_ps(p23, p4, _MM_SHUFFLE(2, 0, 2, 0)));
-    const __m128i high = _mm_castps_si128(_mm_shuffle_ps(p23, p4, _MM_SHUFFLE(3, 1, 3, 1)));
-    undecided = _mm_or_si128(undecided, _mm_cmpeq_epi32(_mm_and_si128(low, c.lowMask), c.midpoint));
-    undecided = _mm_or_si128(
-        undecided,
-        _mm_cmpgt_epi32(_mm_add_epi32(_mm_and_si128(high, c.highMask), c.rangeOffset), c.rangeLimit));
+    __m128i low, high;
+    if constexpr (kFourPole) {
+        const __m128 p23 = _mm_castpd_ps(_mm_unpacklo_pd(r2, r3)), p4 = _mm_castpd_ps(r4);
+        low = _mm_castps_si128(_mm_shuffle_ps(p23, p4, _MM_SHUFFLE(2, 0, 2, 0)));
+        high = _mm_castps_si128(_mm_shuffle_ps(p23, p4, _MM_SHUFFLE(3, 1, 3, 1)));
+    } else {
+        low = _mm_shuffle_epi32(_mm_castpd_si128(r2), _MM_SHUFFLE(0, 0, 0, 0));
+        high = _mm_shuffle_epi32(_mm_castpd_si128(r2), _MM_SHUFFLE(1, 1, 1, 1));
+    }
+    gather(undecided, _mm_cmpeq_epi32(_mm_and_si128(low, c.lowMask), c.midpoint));
+    gather(undecided, _mm_cmpgt_epi32(_mm_add_epi32(_mm_and_si128(high, c.highMask), c.rangeOffset), c.rangeLimit));
     st.s1 = d1;
     st.s2 = d2;
     st.s3 = d3;
