@@ -204,18 +204,8 @@ struct QuickStageConstants {
 };
 extern const QuickStageConstants kQuickStageConstants;
 
-// One sample of the stages in double from the stage values st: st then holds the new stages
-// (stages 3 and 4 only in the 4-pole filter) and out the output. Sets bits in undecided unless
-// every value stored is the extended one's and out is the definition's output; a block with
-// any bit set is for runStagesCarefully, from the stage values st held before. An overflow (or
-// NaN) in any stage carries on to y (f > 0), and the output's range test catches it.
-//
-// The arithmetic is scalar, in lane 0: conversions from float to double take the coefficients
-// and input from memory into the registers they had (the scalar conversion merges into its
-// register), and those from double to float use the packed instructions, which write the whole
-// register (the scalar ones merge, and the compiler puts a zeroing instruction before each).
 // The scalar conversion from a float in memory into lane 0 of r, the rest of r kept: one
-// instruction (the compiler loads the float into a register of its own first).
+// instruction (from the intrinsics the compiler loads the float into a register first).
 [[gnu::always_inline]] inline __m128d convertInto(__m128d r, const float32& v) {
     __asm__("cvtss2sd %1, %0" : "+x"(r) : "m"(v));
     return r;
@@ -225,9 +215,20 @@ extern const QuickStageConstants kQuickStageConstants;
 [[gnu::always_inline]] inline void gather(__m128i& undecided, __m128i v) {
     __asm__("por %1, %0" : "+x"(undecided) : "x"(v));
 }
+
+// One sample of the stages in double from the stage values st: st then holds the new stages
+// (stages 3 and 4 only in the 4-pole filter) and out the output. Sets bits in undecided unless
+// every value stored is the extended one's and out is the definition's output; a block with
+// any bit set is for runStagesCarefully, from the stage values st held before. An overflow (or
+// NaN) in any stage carries on to y (f > 0), and the output's range test catches it.
+//
+// The arithmetic is scalar, in lane 0: conversions from float to double take the coefficients
+// and input from memory into the registers they had (convertInto), and those from double to
+// float use the packed instructions, which write the whole register (the scalar ones merge
+// into it, and the compiler puts a zeroing instruction before each).
 template <bool kFourPole>
-[[gnu::always_inline]] inline void quickStages(const float32& x, const FilterCoefficients& k, StageRegisters& st,
-                                               int32_t& out, __m128i& undecided) {
+[[gnu::always_inline]] inline void quickStages(const float32& x, const FilterCoefficients& k,
+                                               StageRegisters& st, int32_t& out, __m128i& undecided) {
     // Every register's upper lane is 0 throughout (the stages' from stageRegisters, the
     // inputs' from StageRegisters, and nothing else comes in), so that the operands may go in
     // whichever order lets each instruction overwrite one that is no longer needed.
@@ -236,13 +237,13 @@ template <bool kFourPole>
     const __m128d q = st.q = convertInto(st.q, k.q);
     const __m128d xd = convertInto(st.x, x);
     const __m128d magnitude = _mm_castsi128_pd(_mm_set1_epi64x(0x7FFFFFFFFFFFFFFF));
-    // Stage 1 and its bound, as feedbackStage.
+    // Stage 1 as feedbackStage, and a bound at least its: the sum without the factor f (which
+    // is at most 1).
     const __m128d t = _mm_mul_sd(_mm_sub_sd(st.s1, st.s2), q), a = _mm_mul_sd(st.s1, g);
     const __m128d r1 = _mm_add_sd(_mm_mul_sd(_mm_add_sd(t, xd), f), a);
     st.x = _mm_and_pd(xd, magnitude);
-    const __m128d bound =
-        _mm_mul_sd(_mm_add_sd(_mm_add_sd(_mm_and_pd(t, magnitude), _mm_and_pd(a, magnitude)), st.x),
-                   _mm_set_sd(1e-15));
+    const __m128d bound = _mm_mul_sd(
+        _mm_add_sd(_mm_add_sd(_mm_and_pd(t, magnitude), _mm_and_pd(a, magnitude)), st.x), _mm_set_sd(1e-15));
     // Whether r1 - bound and r1 + bound round to the same float: their bits' difference, 0 in
     // every lane when they do.
     const __m128 f1 = _mm_cvtpd_ps(r1);
@@ -282,7 +283,8 @@ template <bool kFourPole>
         high = _mm_shuffle_epi32(_mm_castpd_si128(r2), _MM_SHUFFLE(1, 1, 1, 1));
     }
     gather(undecided, _mm_cmpeq_epi32(_mm_and_si128(low, c.lowMask), c.midpoint));
-    gather(undecided, _mm_cmpgt_epi32(_mm_add_epi32(_mm_and_si128(high, c.highMask), c.rangeOffset), c.rangeLimit));
+    gather(undecided,
+           _mm_cmpgt_epi32(_mm_add_epi32(_mm_and_si128(high, c.highMask), c.rangeOffset), c.rangeLimit));
     st.s1 = d1;
     st.s2 = d2;
     st.s3 = d3;

@@ -552,7 +552,8 @@ TEST(Filter, QuickStageTestsDeferAtEveryStagesTie) {
         cases.push_back({"rounding up to 2^16", 1, top, top, top, top, below, 0, {0.75f, 0.25f, 0}});
         cases.push_back({"rounding up to 2^16", 0, top, top, below, 0, 0, 0, {0.75f, 0.25f, 0}});
         for (const int32_t type : {0, 1})
-            cases.push_back({"just inside 2^16", type, inside, inside, inside, inside, inside, 0, {1.0f, 0.0f, 0}});
+            cases.push_back(
+                {"just inside 2^16", type, inside, inside, inside, inside, inside, 0, {1.0f, 0.0f, 0}});
     }
     // Within runs of samples, as the render loop filters a chunk: a run with an undecided
     // sample anywhere in it is taken again from its start, sample by sample. Each case first
