@@ -234,13 +234,17 @@ template <bool kFourPole>
     // whichever order lets each instruction overwrite one that is no longer needed.
     const __m128d f = st.f = convertInto(st.f, k.f);
     const __m128d g = st.g = convertInto(st.g, k.g);
-    const __m128d q = st.q = convertInto(st.q, k.q);
+    const __m128d qf = st.q = _mm_mul_sd(convertInto(st.q, k.q), f);
     const __m128d xd = convertInto(st.x, x);
     const __m128d magnitude = _mm_castsi128_pd(_mm_set1_epi64x(0x7FFFFFFFFFFFFFFF));
-    // Stage 1 as feedbackStage, and a bound at least its: the sum without the factor f (which
-    // is at most 1).
-    const __m128d t = _mm_mul_sd(_mm_sub_sd(st.s1, st.s2), q), a = _mm_mul_sd(st.s1, g);
-    const __m128d r1 = _mm_add_sd(_mm_mul_sd(_mm_add_sd(t, xd), f), a);
+    // Stage 1 as (g s1 + x f) + (s1 - s2)(q f), so that the chain from one sample's s1 to the
+    // next is two operations shorter: q f and x f are exact (two floats), as is a = g s1, and
+    // with t = (s1 - s2)(q f) the double is within 3.01u (|a| + |x f| + |t|) of the exact
+    // value, u = 2^-53 (two roundings of t, one of each sum). The extended evaluation is within
+    // 5.01 2^-64 (|a| + |t| + |x| f) of it (feedbackStage), so with f <= 1,
+    // 1e-15 (|a| + |t| + |x|) bounds their distance.
+    const __m128d t = _mm_mul_sd(_mm_sub_sd(st.s1, st.s2), qf), a = _mm_mul_sd(st.s1, g);
+    const __m128d r1 = _mm_add_sd(_mm_add_sd(_mm_mul_sd(xd, f), a), t);
     st.x = _mm_and_pd(xd, magnitude);
     const __m128d bound = _mm_mul_sd(
         _mm_add_sd(_mm_add_sd(_mm_and_pd(t, magnitude), _mm_and_pd(a, magnitude)), st.x), _mm_set_sd(1e-15));
