@@ -45,6 +45,16 @@ constinit const CoefficientPairConstants kCoefficientPairConstants = {
     // 16 with its sign flipped, plus one: "greater than" is then "at most 16".
     __m128i{static_cast<long long>(0x8000001180000011ull), static_cast<long long>(0x8000001180000011ull)},
 };
+
+// See quickStages: the high words' range [2^-126, 2^16 - 2^-4) moved to start at INT32_MIN, and
+// its last value there.
+constinit const QuickStageConstants kQuickStageConstants = {
+    __m128i{0x1FFFFFFF1FFFFFFF, 0x000000001FFFFFFF},
+    __m128i{0x1000000010000000, 0x0000000110000000},
+    __m128i{0x7FFFFFFF7FFFFFFF, 0x000000007FFFFFFF},
+    __m128i{0x47F0000047F00000, 0x0000000047F00000},
+    __m128i{static_cast<long long>(0x88DFFFFD88DFFFFDull), 0x0000000088DFFFFD},
+};
 #endif
 
 // ---- the definition, in extended arithmetic ----

@@ -227,73 +227,113 @@ float32 plainStageExtended(float32 g, float32 s, float32 f, float32 y);
 
 #if defined(__SSE2__)
 // The stages' floats as doubles (exactly), in lane 0 of vector registers: the form the quick
-// path computes with, so that a run of samples can keep them in registers.
+// path computes with, so that a run of samples can keep them in registers. f, g, q and x hold
+// the last sample's coefficients and input the same way: each is converted from memory
+// straight into its register, which keeps its upper lane (0 throughout, so that nothing
+// denormal or NaN goes through the packed conversions).
 struct StageRegisters {
     __m128d s1, s2, s3, s4;
+    __m128d f = _mm_setzero_pd(), g = _mm_setzero_pd(), q = _mm_setzero_pd(), x = _mm_setzero_pd();
 };
 
-// One sample of the stages in double from the stage values st: st then holds the new stages
-// (stages 3 and 4 only in the 4-pole filter) and out the output. Returns what decides whether
-// those may be stored: all zero when every value stored is the extended one's, and then out is
-// too unless it is INT32_MIN (tested apart, by the callers). Otherwise the block is for
-// runStagesCarefully, from the stage values st held before. An overflow (or NaN) in any stage
-// carries on to y (f > 0), so the output's test catches it.
-//
-// The arithmetic is scalar, in lane 0: conversions between float and double then use the
-// packed instructions, which write the whole register (the scalar ones merge into it, and the
-// compiler puts a zeroing instruction before each). f and g come in as a pair.
-template <bool kFourPole>
-[[gnu::always_inline]] inline __m128i quickStages(float32 x, const FilterCoefficients& k, StageRegisters& st,
-                                                  int32_t& out) {
-    const __m128d f = _mm_cvtps_pd(_mm_castsi128_ps(_mm_loadl_epi64(reinterpret_cast<const __m128i*>(&k.f))));
-    const __m128d g = _mm_unpackhi_pd(f, f), q = _mm_cvtps_pd(_mm_load_ss(&k.q));
-    const __m128d xd = _mm_cvtps_pd(_mm_load_ss(&x));
-    const __m128d magnitude = _mm_castsi128_pd(_mm_set1_epi64x(0x7FFFFFFFFFFFFFFF));
-    // Stage 1 and its bound, as feedbackStage.
-    const __m128d a = _mm_mul_sd(g, st.s1), t = _mm_mul_sd(_mm_sub_sd(st.s1, st.s2), q);
-    const __m128d r1 = _mm_add_sd(a, _mm_mul_sd(_mm_add_sd(t, xd), f));
-    const __m128d bound = _mm_mul_sd(
-        _mm_set_sd(1e-15),
-        _mm_add_sd(_mm_and_pd(a, magnitude),
-                   _mm_mul_sd(_mm_add_sd(_mm_and_pd(t, magnitude), _mm_and_pd(xd, magnitude)), f)));
-    // Whether r1 - bound and r1 + bound round to the same float: their bits' difference, 0 in
-    // every lane when they do (the upper lanes are r1's both times, then zeros).
-    const __m128 spread =
-        _mm_xor_ps(_mm_cvtpd_ps(_mm_sub_sd(r1, bound)), _mm_cvtpd_ps(_mm_add_sd(r1, bound)));
-    const __m128d d1 = _mm_cvtps_pd(_mm_cvtpd_ps(r1));
-    const __m128d r2 = _mm_add_sd(_mm_mul_sd(g, st.s2), _mm_mul_sd(f, d1));
-    const __m128d d2 = _mm_cvtps_pd(_mm_cvtpd_ps(r2));
-    __m128d r3 = r2, r4 = r2, d3 = st.s3, d4 = st.s4, y = d2;
-    if constexpr (kFourPole) {
-        r3 = _mm_add_sd(_mm_mul_sd(g, st.s3), _mm_mul_sd(f, d2));
-        d3 = _mm_cvtps_pd(_mm_cvtpd_ps(r3));
-        r4 = _mm_add_sd(_mm_mul_sd(g, st.s4), _mm_mul_sd(f, d3));
-        d4 = _mm_cvtps_pd(_mm_cvtpd_ps(r4));
-        y = d4;
-    }
-    // y x 32768 is exact in double (y is a float, or infinite or NaN); the conversion gives
-    // INT32_MIN for anything beyond 32 bits (infinity and NaN too), and INT32_MIN itself is
-    // left to the careful path.
-    out = _mm_cvtsd_si32(_mm_mul_sd(y, _mm_set_sd(32768.0)));
-    // Lanes 0..2 test r2, r3, r4 as plainStagesUndecided does (set when undecided); lane 3
-    // takes r4's upper lane, which its masks never set.
-    alignas(16) static constexpr int32_t kLowMask[4] = {0x1FFFFFFF, 0x1FFFFFFF, 0x1FFFFFFF, 0};
-    alignas(16) static constexpr int32_t kMidpoint[4] = {0x10000000, 0x10000000, 0x10000000, 1};
-    alignas(16) static constexpr int32_t kHighMask[4] = {0x7FFFFFFF, 0x7FFFFFFF, 0x7FFFFFFF, 0};
-    alignas(16) static constexpr int32_t kTiny[4] = {(1023 - 126) << 20, (1023 - 126) << 20,
-                                                     (1023 - 126) << 20, 0};
-    const __m128 p23 = _mm_castpd_ps(_mm_unpacklo_pd(r2, r3)), p4 = _mm_castpd_ps(r4);
-    const __m128i low = _mm_castps_si128(_mm_shuffle_ps(p23, p4, _MM_SHUFFLE(2, 0, 2, 0)));
-    const __m128i high = _mm_castps_si128(_mm_shuffle_ps(p23, p4, _MM_SHUFFLE(3, 1, 3, 1)));
-    const __m128i onMidpoint =
-        _mm_cmpeq_epi32(_mm_and_si128(low, *reinterpret_cast<const __m128i*>(kLowMask)),
-                        *reinterpret_cast<const __m128i*>(kMidpoint));
-    const __m128i tiny = _mm_cmpgt_epi32(*reinterpret_cast<const __m128i*>(kTiny),
-                                         _mm_and_si128(high, *reinterpret_cast<const __m128i*>(kHighMask)));
-    st = {d1, d2, d3, d4};
-    return _mm_or_si128(_mm_or_si128(onMidpoint, tiny), _mm_castps_si128(spread));
+// The constants of quickStages's tests, one 32-bit lane for each of r2, r3 and r4 (lane 3 takes
+// r4's upper lane, which the masks and limits never let through).
+struct QuickStageConstants {
+    __m128i lowMask, midpoint, highMask, rangeOffset, rangeLimit;
+};
+extern const QuickStageConstants kQuickStageConstants;
+
+// The scalar conversion from a float in memory into lane 0 of r, the rest of r kept: one
+// instruction (from the intrinsics the compiler loads the float into a register first).
+[[gnu::always_inline]] inline __m128d convertInto(__m128d r, const float32& v) {
+    __asm__("cvtss2sd %1, %0" : "+x"(r) : "m"(v));
+    return r;
 }
-// Whether quickStages's answer lets its values be stored.
+// undecided |= v, in undecided's own register (left to itself, the compiler regroups the ORs of
+// a sample and copies the result back into it).
+[[gnu::always_inline]] inline void gather(__m128i& undecided, __m128i v) {
+    __asm__("por %1, %0" : "+x"(undecided) : "x"(v));
+}
+
+// One sample of the stages in double from the stage values st: st then holds the new stages
+// (stages 3 and 4 only in the 4-pole filter) and out the output. Sets bits in undecided unless
+// every value stored is the extended one's and out is the definition's output; a block with
+// any bit set is for runStagesCarefully, from the stage values st held before. An overflow (or
+// NaN) in any stage carries on to y (f > 0), and the output's range test catches it.
+//
+// The arithmetic is scalar, in lane 0: conversions from float to double take the coefficients
+// and input from memory into the registers they had (convertInto), and those from double to
+// float use the packed instructions, which write the whole register (the scalar ones merge
+// into it, and the compiler puts a zeroing instruction before each).
+template <bool kFourPole>
+[[gnu::always_inline]] inline void quickStages(const float32& x, const FilterCoefficients& k,
+                                               StageRegisters& st, int32_t& out, __m128i& undecided) {
+    // Every register's upper lane is 0 throughout (the stages' from stageRegisters, the
+    // inputs' from StageRegisters, and nothing else comes in), so that the operands may go in
+    // whichever order lets each instruction overwrite one that is no longer needed.
+    const __m128d f = st.f = convertInto(st.f, k.f);
+    const __m128d g = st.g = convertInto(st.g, k.g);
+    const __m128d qf = st.q = _mm_mul_sd(convertInto(st.q, k.q), f);
+    const __m128d xd = convertInto(st.x, x);
+    const __m128d magnitude = _mm_castsi128_pd(_mm_set1_epi64x(0x7FFFFFFFFFFFFFFF));
+    // Stage 1 as (g s1 + x f) + (s1 - s2)(q f), so that the chain from one sample's s1 to the
+    // next is two operations shorter: q f and x f are exact (two floats), as is a = g s1, and
+    // with t = (s1 - s2)(q f) the double is within 3.01u (|a| + |x f| + |t|) of the exact
+    // value, u = 2^-53 (two roundings of t, one of each sum). The extended evaluation is within
+    // 5.01 2^-64 (|a| + |t| + |x| f) of it (feedbackStage), so with f <= 1,
+    // 1e-15 (|a| + |t| + |x|) bounds their distance.
+    const __m128d t = _mm_mul_sd(_mm_sub_sd(st.s1, st.s2), qf), a = _mm_mul_sd(st.s1, g);
+    const __m128d r1 = _mm_add_sd(_mm_add_sd(_mm_mul_sd(xd, f), a), t);
+    st.x = _mm_and_pd(xd, magnitude);
+    const __m128d bound = _mm_mul_sd(
+        _mm_add_sd(_mm_add_sd(_mm_and_pd(t, magnitude), _mm_and_pd(a, magnitude)), st.x), _mm_set_sd(1e-15));
+    // Whether r1 - bound and r1 + bound round to the same float: their bits' difference, 0 in
+    // every lane when they do.
+    const __m128 f1 = _mm_cvtpd_ps(r1);
+    const __m128 lo = _mm_cvtpd_ps(_mm_sub_sd(r1, bound));
+    gather(undecided, _mm_castps_si128(_mm_xor_ps(_mm_cvtpd_ps(_mm_add_sd(bound, r1)), lo)));
+    const __m128d d1 = _mm_cvtps_pd(f1);
+    const __m128d r2 = _mm_add_sd(_mm_mul_sd(d1, f), _mm_mul_sd(st.s2, g));
+    __m128 y = _mm_cvtpd_ps(r2);
+    const __m128d d2 = _mm_cvtps_pd(y);
+    __m128d r3 = r2, r4 = r2, d3 = st.s3, d4 = st.s4;
+    if constexpr (kFourPole) {
+        r3 = _mm_add_sd(_mm_mul_sd(d2, f), _mm_mul_sd(st.s3, g));
+        d3 = _mm_cvtps_pd(_mm_cvtpd_ps(r3));
+        r4 = _mm_add_sd(_mm_mul_sd(d3, f), _mm_mul_sd(st.s4, g));
+        y = _mm_cvtpd_ps(r4);
+        d4 = _mm_cvtps_pd(y);
+    }
+    // y x 32768 is exact in float (y is the output stage's float, below 2^16 in magnitude when
+    // decided), and its conversion rounds to even as the definition does.
+    out = _mm_cvtss_si32(_mm_mul_ss(y, _mm_set_ss(32768.0f)));
+    // Lanes 0..2 test r2, r3 and r4 (in the 2-pole filter r2 in all four), set when undecided:
+    // - on a float midpoint, as plainStagesUndecided: the low word's last 29 bits;
+    // - outside [2^-126, 2^16 - 2^-4) in magnitude: below it as plainStagesUndecided; from its
+    //   top on, an output's float could reach 2^16, and y x 32768 2^31, where the conversion's
+    //   INT32_MIN would be ambiguous (infinity and NaN are beyond it too). The high word
+    //   without its sign against those of the range's ends (2^16 - 2^-4 is a float, and the
+    //   high word of a double has all of it): plus 2^31 minus the lower end, the range becomes
+    //   [INT32_MIN, INT32_MIN + width), and one signed compare tells what lies outside.
+    const QuickStageConstants& c = kQuickStageConstants;
+    __m128i low, high;
+    if constexpr (kFourPole) {
+        const __m128 p23 = _mm_castpd_ps(_mm_unpacklo_pd(r2, r3)), p4 = _mm_castpd_ps(r4);
+        low = _mm_castps_si128(_mm_shuffle_ps(p23, p4, _MM_SHUFFLE(2, 0, 2, 0)));
+        high = _mm_castps_si128(_mm_shuffle_ps(p23, p4, _MM_SHUFFLE(3, 1, 3, 1)));
+    } else {
+        low = _mm_shuffle_epi32(_mm_castpd_si128(r2), _MM_SHUFFLE(0, 0, 0, 0));
+        high = _mm_shuffle_epi32(_mm_castpd_si128(r2), _MM_SHUFFLE(1, 1, 1, 1));
+    }
+    gather(undecided, _mm_cmpeq_epi32(_mm_and_si128(low, c.lowMask), c.midpoint));
+    gather(undecided,
+           _mm_cmpgt_epi32(_mm_add_epi32(_mm_and_si128(high, c.highMask), c.rangeOffset), c.rangeLimit));
+    st.s1 = d1;
+    st.s2 = d2;
+    st.s3 = d3;
+    st.s4 = d4;
+}
+// Whether quickStages's tests let its values be stored.
 inline bool quickStagesDecided(__m128i undecided) {
     return _mm_movemask_epi8(_mm_cmpeq_epi8(undecided, _mm_setzero_si128())) == 0xFFFF;
 }
@@ -548,11 +588,9 @@ inline bool LowPassFilter::cutoffExact(int64_t base, int32_t envModKnob, int32_t
 
 #if defined(__SSE2__)
 inline StageRegisters LowPassFilter::stageRegisters() const {
-    auto pair = [](const float32* p) {
-        return _mm_cvtps_pd(_mm_castsi128_ps(_mm_loadl_epi64(reinterpret_cast<const __m128i*>(p))));
-    };
-    const __m128d s12 = pair(&FilterStage1), s34 = pair(&FilterStage3);
-    return {s12, _mm_unpackhi_pd(s12, s12), s34, _mm_unpackhi_pd(s34, s34)};
+    // Each alone, with its upper lane 0 (as quickStages needs).
+    auto one = [](const float32& v) { return _mm_cvtps_pd(_mm_load_ss(&v)); };
+    return {one(FilterStage1), one(FilterStage2), one(FilterStage3), one(FilterStage4)};
 }
 
 inline void LowPassFilter::storeStages(const StageRegisters& st) {
@@ -569,13 +607,11 @@ inline void LowPassFilter::runQuickStages(Sample* samples, int n) {
     // run again from its start, sample by sample, each undecided one carefully.
     StageRegisters st = stageRegisters();
     __m128i undecided = _mm_setzero_si128();
-    int32_t lowest = 0;
     for (int i = 0; i < n; ++i) {
         Sample& s = samples[i];
-        undecided = _mm_or_si128(undecided, quickStages<kFourPole>(s.x, s.k, st, s.v));
-        lowest = std::min(lowest, s.v);
+        quickStages<kFourPole>(s.x, s.k, st, s.v, undecided);
     }
-    if (quickStagesDecided(undecided) && lowest != INT32_MIN) [[likely]] {
+    if (quickStagesDecided(undecided)) [[likely]] {
         storeStages(st);
         return;
     }
@@ -599,9 +635,12 @@ inline int32_t LowPassFilter::runStages(float32 x, int32_t filterType, const Fil
 #if defined(__SSE2__)
     StageRegisters st = stageRegisters();
     int32_t out;
-    const __m128i undecided =
-        filterType == 1 ? quickStages<true>(x, k, st, out) : quickStages<false>(x, k, st, out);
-    if (!quickStagesDecided(undecided) || out == INT32_MIN) return runStagesCarefully(x, filterType, k);
+    __m128i undecided = _mm_setzero_si128();
+    if (filterType == 1)
+        quickStages<true>(x, k, st, out, undecided);
+    else
+        quickStages<false>(x, k, st, out, undecided);
+    if (!quickStagesDecided(undecided)) return runStagesCarefully(x, filterType, k);
     storeStages(st);
     return out;
 #else

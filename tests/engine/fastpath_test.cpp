@@ -579,6 +579,16 @@ TEST(Filter, QuickStageTestsDeferAtEveryStagesTie) {
         cases.push_back({"overflow in stage 1", type, 1.0f, 3e38f, -3e38f, 0, 0, 0, {0.5f, 0.5f, 950.0f}});
         cases.push_back({"infinite q", type, 0.25f, 0.5f, 0.5f, 0, 0, 0, {1.0f, 0.0f, HUGE_VALF}});
     }
+    // The output stage's sum just below 2^16 in magnitude, rounding up to it (y x 32768 = 2^31,
+    // out of range: the failure rule), and the largest float the quick tests let through.
+    for (const float32 sign : {1.0f, -1.0f}) {
+        const float32 top = sign * 65536.0f, below = sign * 65535.99609375f, inside = sign * 65535.93359375f;
+        cases.push_back({"rounding up to 2^16", 1, top, top, top, top, below, 0, {0.75f, 0.25f, 0}});
+        cases.push_back({"rounding up to 2^16", 0, top, top, below, 0, 0, 0, {0.75f, 0.25f, 0}});
+        for (const int32_t type : {0, 1})
+            cases.push_back(
+                {"just inside 2^16", type, inside, inside, inside, inside, inside, 0, {1.0f, 0.0f, 0}});
+    }
     // Within runs of samples, as the render loop filters a chunk: a run with an undecided
     // sample anywhere in it is taken again from its start, sample by sample. Each case first
     // in a run, and an output of exactly -2^31 (f = 1, g = 0, q = 0 pass x through) at each
