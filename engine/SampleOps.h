@@ -5,7 +5,6 @@
 #include <algorithm>
 #include <array>
 #include <cstdint>
-#include <cstring>
 
 #include "engine/FastMath.h"
 #include "engine/Lanes.h"
