@@ -22,8 +22,12 @@ namespace korvane {
 #define KORVANE_FOUR_LANES 0
 #endif
 
-// Whether the four-lane forms are built and this processor runs them (AVX2).
-inline bool fourLanesAvailable() { return KORVANE_FOUR_LANES && __builtin_cpu_supports("avx2"); }
+// Whether the four-lane forms are built and this processor runs them (AVX2). (The processor's
+// description is read first, should this run before the runtime's own start-up has.)
+inline bool fourLanesAvailable() {
+    __builtin_cpu_init();
+    return KORVANE_FOUR_LANES && __builtin_cpu_supports("avx2");
+}
 
 // ---- two lanes ----
 [[gnu::always_inline]] inline __m128d lanesMin(__m128d a, __m128d b) { return _mm_min_pd(a, b); }
