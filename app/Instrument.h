@@ -9,24 +9,24 @@
 #include <vector>
 
 #include "audio/OutputStream.h"
-#include "audio/TForm4.h"
 #include "audio/WaveFileRecorder.h"
 #include "controls/MessageBox.h"
 #include "engine/Engine.h"
 #include "engine/PanelPositions.h"
 #include "files/FileDialog.h"
 #include "files/Settings.h"
-#include "files/TForm5.h"
+#include "forms/FileOperations.h"
+#include "forms/FrontPanel.h"
+#include "forms/MidiLearn.h"
+#include "forms/RecordingDialog.h"
+#include "forms/SequencerSwitches.h"
+#include "forms/SequencerWindow.h"
+#include "forms/SetupDialog.h"
 #include "midi/MidiHandler.h"
-#include "midi/MidiLearn.h"
 #include "midi/MidiPort.h"
 #include "midi/NoteTable.h"
-#include "midi/TForm2.h"
-#include "panel/TForm1.h"
 #include "sequencer/SeqClock.h"
 #include "sequencer/SeqStore.h"
-#include "sequencer/SequencerSwitches.h"
-#include "sequencer/SequencerWindow.h"
 
 namespace korvane {
 

@@ -8,7 +8,7 @@
 #include <cerrno>
 #include <cstring>
 
-#include "files/LittleEndian.h"
+#include "engine/LittleEndian.h"
 
 namespace korvane {
 

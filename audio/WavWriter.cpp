@@ -9,7 +9,7 @@
 #include <cstdlib>
 #include <cstring>
 
-#include "files/LittleEndian.h"
+#include "engine/LittleEndian.h"
 
 namespace korvane {
 

@@ -7,11 +7,11 @@
 #include <new>
 #include <stdexcept>
 
+#include "audio/DspMeter.h"
 #include "audio/NullAudioDevice.h"
 #include "audio/PcmConvert.h"
 #include "audio/RtAudioDevice.h"
 #include "audio/StreamSink.h"
-#include "panel/DspMeter.h"
 
 namespace korvane {
 

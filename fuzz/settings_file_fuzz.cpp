@@ -8,8 +8,8 @@
 
 #include "files/IniFile.h"
 #include "files/Settings.h"
+#include "forms/MidiLearn.h"
 #include "fuzz/FuzzInstrument.h"
-#include "midi/MidiLearn.h"
 
 using namespace korvane;
 

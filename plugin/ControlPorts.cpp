@@ -4,8 +4,8 @@
 #include <iterator>
 
 #include "app/Instrument.h"
-#include "panel/ControlTable.h"
-#include "panel/Selectors.h"
+#include "controls/ControlTable.h"
+#include "controls/Selectors.h"
 
 namespace korvane {
 

@@ -8,9 +8,9 @@
 #include <iostream>
 #include <string>
 
-#include "plugin/ControlPorts.h"
-#include "files/PatchFile.h"
+#include "files/PatchRecord.h"
 #include "files/RecordFile.h"
+#include "plugin/ControlPorts.h"
 #include "plugin/Uris.h"
 
 namespace {

@@ -3,7 +3,7 @@
 #include <algorithm>
 #include <cstring>
 
-#include "files/LittleEndian.h"
+#include "engine/LittleEndian.h"
 
 namespace korvane {
 

@@ -10,8 +10,8 @@
 #include <optional>
 #include <vector>
 
-#include "files/PatchFile.h"
-#include "files/SeqFile.h"
+#include "files/PatchRecord.h"
+#include "files/SeqRecord.h"
 
 namespace korvane {
 

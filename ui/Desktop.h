@@ -10,8 +10,8 @@
 #include <string>
 
 #include "app/Instrument.h"
-#include "app/TForm6.h"
-#include "panel/MainCommands.h"
+#include "forms/MainCommands.h"
+#include "forms/StartupWindow.h"
 
 class QSocketNotifier;
 

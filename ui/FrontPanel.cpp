@@ -8,8 +8,8 @@
 #include <QScreen>
 #include <QWindow>
 
-#include "panel/PanelLayout.h"
-#include "panel/Selectors.h"
+#include "controls/PanelLayout.h"
+#include "controls/Selectors.h"
 #include "ui/FrontPanelLayout.h"
 #include "ui/kit/Caption.h"
 #include "ui/kit/KitStyle.h"

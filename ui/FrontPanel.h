@@ -6,8 +6,8 @@
 #include <QTimer>
 #include <vector>
 
-#include "panel/MainCommands.h"
-#include "panel/TForm1.h"
+#include "forms/FrontPanel.h"
+#include "forms/MainCommands.h"
 #include "ui/kit/Knob.h"
 #include "ui/kit/LedDisplay.h"
 #include "ui/kit/LedSwitch.h"

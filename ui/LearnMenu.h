@@ -8,7 +8,7 @@
 #include <QShortcut>
 #include <map>
 
-#include "midi/MidiLearn.h"
+#include "forms/MidiLearn.h"
 
 namespace korvane::ui {
 

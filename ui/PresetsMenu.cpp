@@ -3,7 +3,7 @@
 #include <QAction>
 #include <QMenu>
 
-#include "panel/MainCommands.h"
+#include "forms/MainCommands.h"
 #include "ui/FrontPanel.h"
 
 namespace korvane::ui {

@@ -7,7 +7,7 @@
 #include <functional>
 #include <vector>
 
-#include "audio/TForm4.h"
+#include "forms/RecordingDialog.h"
 #include "ui/kit/Buttons.h"
 #include "ui/kit/Fields.h"
 

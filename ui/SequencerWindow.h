@@ -7,14 +7,14 @@
 #include <functional>
 #include <vector>
 
-#include "sequencer/SequencerWindow.h"
+#include "forms/SequencerWindow.h"
 #include "ui/kit/Buttons.h"
 #include "ui/kit/Fields.h"
 #include "ui/kit/Knob.h"
-#include "ui/kit/LedSwitch.h"
-#include "ui/kit/ScrewPanel.h"
 #include "ui/kit/LedSpin.h"
+#include "ui/kit/LedSwitch.h"
 #include "ui/kit/RoundButton.h"
+#include "ui/kit/ScrewPanel.h"
 #include "ui/kit/Slider.h"
 
 class QMenu;

@@ -7,7 +7,7 @@
 #include <QScreen>
 #include <exception>
 
-#include "app/TForm6.h"
+#include "forms/StartupWindow.h"
 #include "ui/kit/KitStyle.h"
 
 namespace korvane::ui {

@@ -7,7 +7,7 @@
 #include <string>
 #include <vector>
 
-#include "midi/TForm2.h"
+#include "forms/SetupDialog.h"
 #include "ui/kit/Buttons.h"
 #include "ui/kit/Fields.h"
 #include "ui/kit/Selector.h"

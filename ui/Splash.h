@@ -6,7 +6,7 @@
 #include <QTimer>
 #include <QWidget>
 
-#include "app/TForm6.h"
+#include "forms/StartupWindow.h"
 
 namespace korvane::ui {
 

@@ -8,10 +8,10 @@
 #include <vector>
 
 #include "app/Instrument.h"
-#include "app/TForm6.h"
 #include "audio/OfflineOutput.h"
 #include "engine/Envelope.h"
-#include "panel/MainCommands.h"
+#include "forms/MainCommands.h"
+#include "forms/StartupWindow.h"
 #include "tests/TestFiles.h"
 #include "tests/files/ScriptedDialog.h"
 

@@ -11,9 +11,9 @@
 
 #include "app/Instrument.h"
 #include "audio/OfflineOutput.h"
-#include "controls/MessageBox.h"
-#include "files/LittleEndian.h"
 #include "audio/WaveOut.h"
+#include "controls/MessageBox.h"
+#include "engine/LittleEndian.h"
 #include "tests/TestFiles.h"
 #include "tests/files/ScriptedDialog.h"
 #include "tools/OfflineRender.h"

@@ -6,9 +6,9 @@
 
 #include <cmath>
 
+#include "audio/DspMeter.h"
 #include "audio/ManualAudioDevice.h"
 #include "audio/NullAudioDevice.h"
-#include "panel/DspMeter.h"
 #include "tests/audio/StreamFixture.h"
 #include "tests/engine/VoiceFixture.h"
 

@@ -6,10 +6,10 @@
 #include <filesystem>
 #include <fstream>
 
-#include "files/PatchFile.h"
+#include "forms/PatchFile.h"
 #include "tests/TestFiles.h"
 #include "tests/files/ScriptedDialog.h"
-#include "tests/panel/PanelFixture.h"
+#include "tests/forms/PanelFixture.h"
 
 using namespace korvane;
 using korvane::testing::Panel;

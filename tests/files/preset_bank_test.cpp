@@ -9,8 +9,8 @@
 
 #include "app/Instrument.h"
 #include "audio/OfflineOutput.h"
-#include "files/PatchStepper.h"
 #include "files/PresetBank.h"
+#include "forms/PatchStepper.h"
 #include "tests/TestFiles.h"
 #include "tests/files/ScriptedDialog.h"
 

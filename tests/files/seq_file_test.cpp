@@ -10,7 +10,7 @@
 #include <optional>
 #include <vector>
 
-#include "files/SeqFile.h"
+#include "forms/SeqFile.h"
 #include "sequencer/StepTiming.h"
 #include "tests/TestFiles.h"
 #include "tests/files/ScriptedDialog.h"

@@ -3,10 +3,10 @@
 #include <filesystem>
 #include <fstream>
 
-#include "files/PatchFile.h"
 #include "files/SharedDialogs.h"
+#include "forms/PatchFile.h"
 #include "tests/files/ScriptedDialog.h"
-#include "tests/panel/PanelFixture.h"
+#include "tests/forms/PanelFixture.h"
 
 using namespace korvane;
 

@@ -6,7 +6,7 @@
 #include <vector>
 
 #include "engine/PanelPositions.h"
-#include "files/PatchFile.h"
+#include "files/PatchRecord.h"
 #include "plugin/ControlPorts.h"
 #include "tests/TestFiles.h"
 

@@ -11,9 +11,9 @@
 #include <map>
 #include <set>
 
+#include "controls/ControlTable.h"
+#include "controls/Selectors.h"
 #include "engine/PanelPositions.h"
-#include "panel/ControlTable.h"
-#include "panel/Selectors.h"
 #include "plugin/ControlPorts.h"
 #include "tests/plugin/Lv2Host.h"
 

@@ -6,7 +6,7 @@
 
 #include <random>
 
-#include "files/SeqFile.h"
+#include "files/SeqRecord.h"
 #include "tests/plugin/PluginRig.h"
 #include "tests/plugin/TestPatch.h"
 #include "tests/support/RealtimeProbe.h"

@@ -4,7 +4,7 @@
 
 #include <sys/stat.h>
 
-#include "files/SeqFile.h"
+#include "files/SeqRecord.h"
 #include "tests/plugin/PluginRig.h"
 #include "tests/plugin/TestPatch.h"
 

@@ -9,15 +9,15 @@
 
 #include "audio/OfflineOutput.h"
 #include "engine/Engine.h"
-#include "files/SeqFile.h"
 #include "files/SharedDialogs.h"
+#include "forms/FrontPanel.h"
+#include "forms/SeqFile.h"
+#include "forms/SequencerSwitches.h"
+#include "forms/SequencerWindow.h"
 #include "midi/NoteTable.h"
-#include "panel/TForm1.h"
 #include "sequencer/OutputControl.h"
 #include "sequencer/SeqClock.h"
 #include "sequencer/SeqStore.h"
-#include "sequencer/SequencerSwitches.h"
-#include "sequencer/SequencerWindow.h"
 #include "tests/files/ScriptedDialog.h"
 
 namespace korvane::test {

@@ -6,7 +6,7 @@
 #include <thread>
 #include <vector>
 
-#include "files/SeqFile.h"
+#include "files/SeqRecord.h"
 #include "tests/files/ScriptedDialog.h"
 #include "tests/sequencer/SeqRig.h"
 

@@ -5,7 +5,7 @@
 #include <cstdlib>
 #include <new>
 
-#include "files/SeqFile.h"
+#include "files/SeqRecord.h"
 #include "tests/files/ScriptedDialog.h"
 #include "tests/sequencer/SeqRig.h"
 

@@ -12,7 +12,7 @@
 #include <string>
 #include <vector>
 
-#include "midi/MidiLearn.h"
+#include "forms/MidiLearn.h"
 #include "midi/SmfReader.h"
 #include "tests/TestFiles.h"
 #include "tools/OfflineRender.h"

@@ -10,10 +10,10 @@
 #include <QWindow>
 #include <filesystem>
 
+#include "controls/PanelLayout.h"
 #include "engine/Envelope.h"
-#include "panel/PanelLayout.h"
-#include "ui/Application.h"
 #include "tests/ui/DesktopFixture.h"
+#include "ui/Application.h"
 #include "ui/HelpWindow.h"
 #include "ui/QtFileDialog.h"
 #include "ui/kit/Caption.h"

@@ -8,7 +8,7 @@
 #include <QWindow>
 #include <algorithm>
 
-#include "files/PatchFile.h"
+#include "files/PatchRecord.h"
 #include "files/PresetBank.h"
 #include "midi/TestMidiPort.h"
 #include "tests/ui/DesktopFixture.h"

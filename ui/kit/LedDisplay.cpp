@@ -3,7 +3,7 @@
 #include <QPainter>
 #include <string_view>
 
-#include "panel/PanelLayout.h"
+#include "controls/PanelLayout.h"
 #include "ui/kit/KitStyle.h"
 #include "ui/kit/LedFont.h"
 

@@ -6,8 +6,8 @@
 #include <string>
 #include <string_view>
 
-#include "panel/LedLabel.h"
-#include "panel/PanelLayout.h"
+#include "controls/LedLabel.h"
+#include "controls/PanelLayout.h"
 #include "ui/kit/KitView.h"
 
 class QPainter;

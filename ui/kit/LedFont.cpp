@@ -1,6 +1,6 @@
 #include "ui/kit/LedFont.h"
 
-#include "panel/LedLabel.h"
+#include "controls/LedLabel.h"
 
 namespace korvane::kit {
 

@@ -7,7 +7,7 @@
 #include <algorithm>
 #include <utility>
 
-#include "panel/PanelLayout.h"
+#include "controls/PanelLayout.h"
 #include "ui/kit/LedDisplay.h"
 
 namespace korvane::kit {

@@ -6,7 +6,7 @@
 #include <string>
 
 #include "controls/Controls.h"
-#include "panel/PanelLayout.h"
+#include "controls/PanelLayout.h"
 #include "ui/kit/KitView.h"
 #include "ui/kit/RangeKeys.h"
 

@@ -3,7 +3,7 @@
 #include <QMouseEvent>
 #include <QPainter>
 
-#include "panel/PanelLayout.h"
+#include "controls/PanelLayout.h"
 #include "ui/kit/KitStyle.h"
 
 namespace korvane::kit {

@@ -1,0 +1,93 @@
+// The front panel's commands beyond the sound: the menu, the test note, the key-up release and
+// what happens when the window is shown, closed and destroyed. Headless: the Qt window forwards
+// its menu, mouse, key and window events here; the other windows are reached through hooks the
+// application sets.
+#pragma once
+
+#include <functional>
+#include <string>
+
+#include "forms/PatchStepper.h"
+
+namespace korvane {
+
+class OutputStream;
+class TForm1;
+class TForm3;
+class TForm5;
+
+inline constexpr const char* kHelpFileName = "Korvane.HLP";
+
+// The help file beside the executable: exe's folder, up to and including its last "/", then
+// "Korvane.HLP" (just the name when exe has no folder).
+std::string helpFilePath(const std::string& exe);
+
+class MainCommands {
+public:
+    MainCommands(TForm1& form1, TForm3& form3, TForm5& form5, OutputStream& output);
+
+    // ---- hooks ----
+    std::function<void()> CloseForm6;  // ends the application
+    std::function<void()> HideForm6;
+    std::function<void()> AboutForm6;  // the start-up window as an about box
+    std::function<void()> ShowForm4;   // the recording dialog, modeless
+    std::function<void()> ShowForm2;   // the setup dialog, modeless
+    std::function<void(const std::string& path)> ShowHelp;  // the help viewer at its contents
+    std::function<void(const std::string& message)> Tell;   // a message box
+    // What the status bar adds while a recording runs ("" when none does).
+    std::function<std::string()> RecordingStatus;
+    // The running executable's path (tests set another).
+    std::function<std::string()> ExecutablePath;
+
+    // ---- menu ----
+    void Patchkvp1Click();
+    void Sequencekvs1Click();
+    void Bothkvb1Click();
+    void Patchkvp2Click();
+    void Sequencekvs2Click();
+    void Bothkvb2Click();
+    void Recordtowav1Click();
+    void Exit1Click();
+    void Options1Click();
+    void Help2Click();
+    void About1Click();
+    // The "Presets" submenu: the preset loads as the File menu's load commands load a file.
+    void choosePreset(const PresetEntry& entry);
+    // The patch after (before) the last one loaded, in its folder's name order; nothing before
+    // the first patch load or when the folder holds no other patch.
+    void Nextpatch1Click() { stepper_.next(); }
+    void Previouspatch1Click() { stepper_.previous(); }
+
+    // ---- the window ----
+    // A press of any mouse button on the Global section's background plays the 440 Hz test
+    // note; its release (the panel keeps the mouse meanwhile) releases it.
+    void ScrewPanel10MouseDown();
+    void ScrewPanel10MouseUp();
+    // Any key released while the window is active releases the note.
+    void Button1KeyUp();
+    void FormShow();
+    // Stops the sequencer, then closes the start-up window, which ends the application.
+    void FormClose();
+    // Stops the output; the engine's tables go with the instrument.
+    void FormDestroy();
+    // The status bar: the DSP usage, and the buffers the device found empty when there were any;
+    // the output stream's notices (silent output, device gone), each told once.
+    void dspTimer1Timer();
+
+private:
+    // A load that read nothing and a save that failed are told; a cancel is not.
+    void loaded(bool readSomething, bool cancelled);
+    void notLoaded(const std::string& path);
+    void saved(int result);
+    void tell(const std::string& message) const {
+        if (Tell) Tell(message);
+    }
+
+    TForm1& form1_;
+    TForm3& form3_;
+    TForm5& form5_;
+    OutputStream& output_;
+    PatchStepper stepper_;
+};
+
+}  // namespace korvane

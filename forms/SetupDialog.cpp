@@ -1,0 +1,151 @@
+#include "forms/SetupDialog.h"
+
+#include <algorithm>
+
+#include "audio/OutputStream.h"
+
+namespace korvane {
+
+TForm2::TForm2(MidiHandler& midi, NoteTable& notes, OutputStream& output, MidiPort& port, Settings& settings,
+               Relaxed<bool>& sequencerInternal)
+    : RadioButton(sequencerInternal),
+      midi_(midi),
+      notes_(notes),
+      output_(output),
+      port_(port),
+      settings_(settings) {
+    for (const char* name : Settings::kControllerNames) ComboBox2.Items.emplace_back(name);
+    for (const char* name : kAudioSystemNames) AudioSystemBox.Items.emplace_back(name);
+    AudioSystemBox.setItemIndex(0);
+    RadioButton.setChecked(0);
+    CheckBox1.Checked = true;
+    RadioButton.OnClick[0] = [this] { RadioButton1Click(); };
+    RadioButton.OnClick[1] = [this] { RadioButton2Click(); };
+    ComboBox1.OnChange = [this] { ComboBox1Change(); };
+    ComboBox2.OnChange = [this] { ComboBox2Change(); };
+    SpinEdit3.OnChange = [this] { SpinEdit3Change(); };
+
+    SpinEdit2.Loaded();
+    SpinEdit1.Loaded();
+    ComboBox1.Loaded();
+    ComboBox2.Loaded();
+    SpinEdit3.Loaded();
+    AudioSystemBox.Loaded();
+}
+
+void TForm2::FormCreate() {
+    midi_.HeldNotes = 0;
+
+    const IniFile ini = settings_.read();
+    SpinEdit2.setValue(ini.ReadInteger(Settings::kAudio, Settings::kBuffers, Settings::kDefaultBuffers));
+    output_.setNumBuffers(SpinEdit2.Value());
+    AudioSystemBox.setItemIndex(static_cast<int>(Settings::audioSystem(ini)));
+    if (SelectAudioSystem) SelectAudioSystem(audioSystemFromIndex(AudioSystemBox.ItemIndex()));
+    CheckBox1.Checked = ini.ReadBool(Settings::kMidi, Settings::kDisabled, Settings::kDefaultDisabled);
+    CCTable.fill(0);
+    for (size_t i = 0; i < kControllers; ++i)
+        CCTable[i] = ini.ReadInteger(Settings::kCC, Settings::kControllerNames[i], Settings::kDefaultCC);
+    ComboBox2.setItemIndex(0);
+    ComboBox2Change();
+
+    MidiOpen = false;
+    notes_.CalcFreqs();
+    fillDevices(false);
+    OpenDevs();
+}
+
+void TForm2::fillDevices(bool keepSelection) {
+    const std::string was = ComboBox1.Text();
+    ComboBox1.Items = port_.productNames();
+    int index = 0;
+    if (keepSelection) {
+        const auto it = std::find(ComboBox1.Items.begin(), ComboBox1.Items.end(), was);
+        if (it != ComboBox1.Items.end()) index = static_cast<int>(it - ComboBox1.Items.begin());
+    }
+    ComboBox1.setItemIndex(index);
+}
+
+void TForm2::Show() {
+    // A keyboard plugged in since the last look is listed; the chosen one stays chosen.
+    fillDevices(true);
+    Visible = true;
+    FormActivate();
+}
+
+void TForm2::FormActivate() {
+    ComboBox2.setItemIndex(0);
+    ComboBox2Change();
+}
+
+void TForm2::ComboBox1Change() {
+    CloseDevs();
+    OpenDevs();
+}
+
+void TForm2::ComboBox2Change() {
+    const int row = ComboBox2.ItemIndex();
+    if (row >= 0) SpinEdit3.setValue(CCTable[static_cast<size_t>(row)]);
+}
+
+void TForm2::SpinEdit3Change() {
+    const int row = ComboBox2.ItemIndex();
+    if (row >= 0) CCTable[static_cast<size_t>(row)] = SpinEdit3.Value();
+}
+
+void TForm2::OpenDevs() {
+    if (MidiOpen || CheckBox1.Checked) return;
+    port_.open(ComboBox1.Text());
+    try {
+        port_.start();
+    } catch (...) {
+        port_.close();
+        throw;
+    }
+    MidiOpen = true;
+}
+
+void TForm2::CloseDevs() {
+    if (!MidiOpen) return;
+    MidiOpen = false;
+    port_.reset();
+    port_.close();
+}
+
+void TForm2::MidiInput1MidiInput() {
+    MidiInbox& inbox = port_.inbox();
+    inbox.acknowledge();
+    MidiEvent e;
+    while (inbox.take(e)) midi_.DoEvent(e.status, e.data1, e.data2);
+}
+
+void TForm2::MMSpeedButton1Click() {
+    output_.Stop();
+    output_.Close();
+    output_.setBufferSize(SpinEdit1.Value());
+    output_.setNumBuffers(SpinEdit2.Value());
+    const AudioSystem system = audioSystemFromIndex(AudioSystemBox.ItemIndex());
+    if (SelectAudioSystem) SelectAudioSystem(system);
+    output_.Open();
+    if (RadioButton.Checked(1)) output_.Start();
+
+    if (CheckBox1.Checked)
+        CloseDevs();
+    else
+        OpenDevs();
+
+    const int32_t buffers = SpinEdit2.Value();
+    const auto controllers = CCTable;
+    const bool disabled = CheckBox1.Checked;
+    settings_.update([&](IniFile& ini) {
+        ini.WriteInteger(Settings::kAudio, Settings::kBuffers, buffers);
+        for (size_t i = 0; i < kControllers; ++i)
+            ini.WriteInteger(Settings::kCC, Settings::kControllerNames[i], controllers[i]);
+        ini.WriteBool(Settings::kMidi, Settings::kDisabled, disabled);
+        ini.WriteInteger(Settings::kAudio, Settings::kSystem, static_cast<int32_t>(system));
+    });
+    Visible = false;
+}
+
+void TForm2::MMSpeedButton44Click() { Visible = false; }
+
+}  // namespace korvane
