@@ -181,7 +181,14 @@ void Engine::setSelector(int combo, int itemIndex) {
     }
 }
 
-void Engine::PlayNote(extended Freq1, extended Freq2, const NoteControls& controls) {
+int32_t VelocityGains::gain(int32_t amount, int32_t velocity) {
+    amount = std::clamp(amount, 0, 100);
+    velocity = std::clamp(velocity, 1, 127);
+    return kFull - static_cast<int32_t>(int64_t{amount} * (127 - velocity) * kFull / 12700);
+}
+
+void Engine::PlayNote(extended Freq1, extended Freq2, const NoteControls& controls, VelocityGains velocity) {
+    Velocity = velocity;
     GlideUp = false;
     GlideDown = false;
     PrevOsc1Freq = Osc1Freq;
@@ -246,12 +253,25 @@ bool Engine::post(const EngineCommand& c) {
     return true;
 }
 
-bool Engine::uiPlayNote(extended Freq1, extended Freq2) {
+bool Engine::uiPlayNote(extended Freq1, extended Freq2, VelocityGains velocity) {
     EngineCommand c;
     c.kind = EngineCommand::kPlayNote;
     c.freq1 = Freq1;
     c.freq2 = Freq2;
     c.controls = noteControls();
+    c.velocity = velocity;
+    return post(c);
+}
+
+void Engine::BendPitch(extended factor) {
+    PitchBend = factor;
+    derivedStale_ = true;
+}
+
+bool Engine::uiBendPitch(extended factor) {
+    EngineCommand c;
+    c.kind = EngineCommand::kBend;
+    c.freq1 = factor;
     return post(c);
 }
 
@@ -277,7 +297,10 @@ void Engine::setStreamRunning(bool running) {
 void Engine::apply(const EngineCommand& c) {
     switch (c.kind) {
         case EngineCommand::kPlayNote:
-            PlayNote(c.freq1, c.freq2, c.controls);
+            PlayNote(c.freq1, c.freq2, c.controls, c.velocity);
+            break;
+        case EngineCommand::kBend:
+            BendPitch(c.freq1);
             break;
         case EngineCommand::kReleaseNote:
             ReleaseNote();
@@ -347,10 +370,10 @@ void Engine::NewEnvelope() {
     // Undecided: the extended computation, which depends on more than the product.
     if (undecided != 0) [[unlikely]] {
         if (undecided & 1)
-            c.inc1 = phaseIncrementExtended(Osc1Freq, static_cast<float32>(prm.osc1Octave),
+            c.inc1 = phaseIncrementExtended(d.osc1Bent, static_cast<float32>(prm.osc1Octave),
                                             static_cast<float32>(prm.osc1Semitone), fm1);
         if (undecided & 2)
-            c.inc2 = phaseIncrementExtended(Osc2Freq, static_cast<float32>(prm.osc2Octave),
+            c.inc2 = phaseIncrementExtended(d.osc2Bent, static_cast<float32>(prm.osc2Octave),
                                             static_cast<float32>(prm.osc2Semitone), fm2);
     }
 }
@@ -422,8 +445,8 @@ inline bool sameBits(const extended& a, const extended& b) { return std::memcmp(
 }  // namespace
 
 Engine::RunningVoice Engine::takeVoice() const {
-    return {Osc1Phase,    Osc2Phase, LFO1Phase,  LFO2Phase, VolEnvStage, FiltEnvStage, VolEnvLevel,
-            FiltEnvLevel, VolEnvOut, FiltEnvOut, random,    gliding_,    derivedStale_};
+    return {Osc1Phase,    Osc2Phase, LFO1Phase,  LFO2Phase, VolEnvStage, FiltEnvStage,  VolEnvLevel,
+            FiltEnvLevel, VolEnvOut, FiltEnvOut, random,    gliding_,    derivedStale_, Velocity};
 }
 
 void Engine::giveVoice(const RunningVoice& v) {
@@ -470,8 +493,11 @@ template <bool kStepEvent>
 
     // Increments, with FM from last sample's sources.
     if (v.derivedStale) {
-        d.osc1Base = phaseBase(Osc1Freq, prm.osc1Octave, prm.osc1Semitone);
-        d.osc2Base = phaseBase(Osc2Freq, prm.osc2Octave, prm.osc2Semitone);
+        // A factor of exactly 1 (no bend) gives the frequencies themselves.
+        d.osc1Bent = Osc1Freq * PitchBend;
+        d.osc2Bent = Osc2Freq * PitchBend;
+        d.osc1Base = phaseBase(d.osc1Bent, prm.osc1Octave, prm.osc1Semitone);
+        d.osc2Base = phaseBase(d.osc2Bent, prm.osc2Octave, prm.osc2Semitone);
         d.cutoffBase = filter.cutoffBase(prm.cutoffKnob, prm.trackKnob, Osc1Freq);
         // No source has this value: the caches kept by source values recompute.
         d.pitch.source1 = d.pitch.source2 = INT32_MIN;
@@ -514,7 +540,7 @@ template <bool kStepEvent>
     // of their own.
     chunk.cutoffUnits[i] =
         filter.cutoffUnits(d.cutoffBase, prm.cutoffKnob, prm.resonanceKnob, prm.envModKnob, prm.trackKnob,
-                           prm.cutoffAmount, ModSource[prm.cutoffSource], v.filtOut, Osc1Freq, out.k);
+                           prm.cutoffAmount, ModSource[prm.cutoffSource], filterEnvelope(v), Osc1Freq, out.k);
 
     // The mixes' inputs, for their pass.
     chunk.noise[i] = noise;
@@ -539,6 +565,9 @@ template <bool kStepEvent>
         ModSource[kModVolEnvNeg] = -vol;
         ModSource[kModFiltEnvNeg] = -filt;
     }
+    // Velocity reaches the amplifier only: the envelope as a modulation source is unscaled.
+    if (v.velocity.volume != VelocityGains::kFull) [[unlikely]]
+        out.envOut = VelocityGains::scaled(out.envOut, v.velocity.volume);
 
     // Advance the phases, sync, wrap.
     v.osc1Phase += static_cast<uint32_t>(inc1);

@@ -41,13 +41,31 @@ struct NoteControls {
     bool retrigger1 = false, retrigger2 = false;
 };
 
+// How hard a note was played, as the gains on the volume envelope's level at the amplifier
+// and on the filter envelope's level at the cut-off: levels are multiplied by a gain and
+// shifted down 15 bits, so kFull (every sequencer note, and any note while the velocity
+// amounts are 0) leaves them exactly as they are.
+struct VelocityGains {
+    static constexpr int32_t kFull = 32768;
+    int32_t volume = kFull, filter = kFull;
+    // The gain for velocity 1..127 and an amount of 0..100 (% of the range velocity spans):
+    // kFull - amount x (127 - velocity) x kFull / 12700, truncated; at 0 %, kFull.
+    static int32_t gain(int32_t amount, int32_t velocity);
+    // An envelope level (0..32768) through a gain.
+    static int32_t scaled(int32_t level, int32_t gain) {
+        return static_cast<int32_t>((static_cast<int64_t>(level) * gain) >> 15);
+    }
+};
+
 // A change the user-interface thread hands to the render loop as one piece. A note carries
 // the controls as they stood when it was played, so that a knob turned or a switch clicked
-// after it, before the render loop takes it, does not change it.
+// after it, before the render loop takes it, does not change it. A bend carries its factor
+// in freq1.
 struct EngineCommand {
-    enum Kind : uint8_t { kPlayNote, kReleaseNote, kRun } kind = kPlayNote;
+    enum Kind : uint8_t { kPlayNote, kReleaseNote, kRun, kBend } kind = kPlayNote;
     extended freq1 = 0, freq2 = 0;
     NoteControls controls;
+    VelocityGains velocity;
     void (*run)(void*) = nullptr;
     void* context = nullptr;
 };
@@ -102,7 +120,7 @@ public:
     // ---- notes ----
     // Direct forms: the audio thread, or any thread while no stream runs.
     void PlayNote(extended Freq1, extended Freq2) { PlayNote(Freq1, Freq2, noteControls()); }
-    void PlayNote(extended Freq1, extended Freq2, const NoteControls& controls);
+    void PlayNote(extended Freq1, extended Freq2, const NoteControls& controls, VelocityGains velocity = {});
     // The controls PlayNote reads, as they stand now.
     NoteControls noteControls() const {
         return {GlideTime.load(), panel.LEDButton17.load(), panel.LEDButton23.load()};
@@ -112,8 +130,14 @@ public:
     // (never half applied), directly otherwise. Should the queue be full (the render loop
     // has stopped taking buffers), these wait up to a second for room and then drop the
     // command, returning false; they never touch the voice while the render loop may run.
-    bool uiPlayNote(extended Freq1, extended Freq2);
+    bool uiPlayNote(extended Freq1, extended Freq2, VelocityGains velocity = {});
     bool uiReleaseNote();
+    // The pitch wheel: a factor on both oscillators' frequencies, taken after the glide and
+    // before the octave, semitone and FM factors (which multiply in that order, as without a
+    // bend); the filter's key tracking follows the note, unbent. Exactly 1 leaves every
+    // increment as it was. It holds across notes, as a wheel does.
+    void BendPitch(extended factor);
+    bool uiBendPitch(extended factor);
     // Runs fn(context) on the render thread before the next buffer (directly when stopped).
     bool uiRun(void (*fn)(void*), void* context);
     // Told by the thread that starts and stops the stream. Stopping applies what is pending.
@@ -160,6 +184,8 @@ public:
 
     // Note and glide state: owned by the render thread while a stream runs.
     extended Osc1Freq = 0, Osc2Freq = 0, PrevOsc1Freq = 0, PrevOsc2Freq = 0;
+    extended PitchBend = 1.0L;
+    VelocityGains Velocity;
     bool GlideUp = false, GlideDown = false;
     extended GlideStep1 = 0, GlideStep2 = 0, GlideTarget1 = 0, GlideTarget2 = 0;
     uint32_t Osc1Phase = 0, Osc2Phase = 0;
@@ -272,8 +298,15 @@ private:
         int32_t volOut, filtOut;
         EngineRandom random;
         bool gliding, derivedStale;
+        VelocityGains velocity;
     };
     RunningVoice takeVoice() const;
+    // The filter envelope's level as the cut-off takes it: through the note's velocity gain.
+    static int32_t filterEnvelope(const RunningVoice& v) {
+        if (v.velocity.filter == VelocityGains::kFull) [[likely]]
+            return v.filtOut;
+        return VelocityGains::scaled(v.filtOut, v.velocity.filter);
+    }
     void giveVoice(const RunningVoice& v);
     // An oscillator's phase increment changes only with its FM source's value, the note (and
     // glide) and the knobs: both are kept with the source values they were computed for (and the
@@ -289,6 +322,7 @@ private:
     // the increments, also kept by their sources' values. Stale after a note, a glide step and
     // at a chunk's start (its knob values may be new).
     struct Derived {
+        extended osc1Bent = 0, osc2Bent = 0;  // the frequencies after glide and bend
         double osc1Base = 0, osc2Base = 0;
         int64_t cutoffBase = 0;
         PitchCache pitch;

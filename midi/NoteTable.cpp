@@ -2,12 +2,20 @@
 
 #include <cmath>
 
+#include "midi/Tuning.h"
+
 namespace korvane {
 
 void NoteTable::CalcFreqs() {
-    for (auto& f : FreqTable) f = 0.0L;
+    for (auto& f : FreqTable) f = 0.0;
     for (int k = 0; k < 8; ++k)
-        for (int j = 0; j < 12; ++j) FreqTable[36 + 12 * k + j - kFirst] = std::ldexp(kBase[j], k - 4);
+        for (int j = 0; j < 12; ++j)
+            FreqTable[36 + 12 * k + j - kFirst] = static_cast<double>(std::ldexp(kBase[j], k - 4));
+}
+
+void NoteTable::retune(const TunedKeys& keys) {
+    static_assert(TunedKeys::kKeys == kLast - kFirst + 1);
+    for (int i = 0; i < TunedKeys::kKeys; ++i) FreqTable[i] = keys.hz[static_cast<size_t>(i)];
 }
 
 NoteFreqs NoteTable::Note2Freq(int index, float32 Osc1DetuneHz, float32 Osc2DetuneHz) const {

@@ -44,7 +44,8 @@ void SeqClock::MMHiTimer1Timer() {
     const bool stretch = d.SeqStretch[pi][s - 1] != 0;
     engine_.StretchActive = stretch;
     engine_.StretchFirstNote = stretch;
-    if (d.SeqPlay[pi][s - 1] == 1) engine_.PlayNote(f.Osc1NoteFreq, f.Osc2NoteFreq);
+    // A key the tuning leaves silent plays nothing; the step goes on as usual.
+    if (d.SeqPlay[pi][s - 1] == 1 && notes_.sounds(index)) engine_.PlayNote(f.Osc1NoteFreq, f.Osc2NoteFreq);
 
     // Every direction flag that is set applies, in this order.
     bool passEnded = false;
