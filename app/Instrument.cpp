@@ -17,6 +17,7 @@ Instrument::Instrument(const OutputFactory& makeOutput, FileDialog& dialog, Envi
       Form5(Form1, Form3, store, dialog,
             environment.dialogFolder.empty() ? executableFolder() : std::move(environment.dialogFolder)) {
     output->setSink(&MMWaveFile1);
+    if (!environment.loadFolder.empty()) Form5.dialogs.setOpenFolder(std::move(environment.loadFolder));
     settings.onProblem = [this](const std::string& message) { startupErrors.push_back(message); };
     Form1.LoadSettings = [this] {
         output->setNumBuffers(

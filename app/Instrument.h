@@ -40,6 +40,7 @@ public:
         std::string settingsPath;            // Settings::defaultPath() for the user's own
         std::unique_ptr<MidiPort> midiPort;  // null: a port without devices
         std::string dialogFolder;            // where the file dialogs start; empty: the program's folder
+        std::string loadFolder;              // where the open dialog starts; empty: dialogFolder
     };
 
     // makeOutput makes the stream that plays what the engine renders; dialog answers the file

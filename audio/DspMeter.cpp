@@ -60,16 +60,24 @@ void DspMeter::end() {
     long percent = std::lrint(smoothed_);
     if (percent > 100) percent = 100;
     if (percent < 0) percent = 0;
-    published_.store(pack(seenRun_, static_cast<int>(percent)), std::memory_order_release);
+    long hundredths = std::lrint(smoothed_ * 100.0);
+    if (hundredths > 10000) hundredths = 10000;
+    if (hundredths < 0) hundredths = 0;
+    published_.store(pack(seenRun_, static_cast<int>(percent), static_cast<int>(hundredths)),
+                     std::memory_order_release);
     windowStart_ = now;
     busy_ = 0;
 }
 
-int DspMeter::reading() const {
+uint32_t DspMeter::published() const {
     if (!running_.load(std::memory_order_acquire)) return 0;
     const uint64_t p = published_.load(std::memory_order_acquire);
     if (static_cast<uint32_t>(p >> 32) != run_.load(std::memory_order_acquire)) return 0;
-    return static_cast<int>(p & 0xFFFFFFFFu);
+    return static_cast<uint32_t>(p);
 }
+
+int DspMeter::reading() const { return static_cast<int>(published() & 0xFFu); }
+
+int DspMeter::readingHundredths() const { return static_cast<int>(published() >> 8); }
 
 }  // namespace korvane

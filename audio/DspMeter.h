@@ -26,6 +26,7 @@ public:
     // every start and is 0 while stopped.
     void start();
     void stop();
+    bool running() const { return running_.load(std::memory_order_acquire); }
 
     // The audio thread, around every buffer fill: atomics only, never waits.
     void begin();
@@ -33,13 +34,19 @@ public:
 
     // Any thread: 0..100.
     int reading() const;
+    // The same share in hundredths of a percent, 0..10000: the render loop takes well under one
+    // percent of a buffer's time, where the whole-number reading shows only 0.
+    int readingHundredths() const;
 
 private:
     // The published reading carries the run it belongs to, so a late mark of an earlier run
-    // never shows after a restart.
-    static uint64_t pack(uint32_t run, int percent) {
-        return (uint64_t{run} << 32) | static_cast<uint32_t>(percent);
+    // never shows after a restart; its low word holds the percentage and, above it, the
+    // hundredths.
+    static uint64_t pack(uint32_t run, int percent, int hundredths) {
+        return (uint64_t{run} << 32) | (static_cast<uint32_t>(hundredths) << 8) | static_cast<uint32_t>(percent);
     }
+    // The published low word of the current run, 0 while stopped.
+    uint32_t published() const;
 
     const Clock& clock_;
     std::atomic<uint32_t> run_{0};

@@ -63,6 +63,7 @@ std::optional<std::string> SharedDialogs::runShared(FileDialog& dialog, const Di
     } else {
         memory.folder = slash == 0 ? std::string("/") : path.substr(0, slash);
         memory.fileName = path.substr(slash + 1);
+        lastFolder_ = memory.folder;
     }
     return path;
 }

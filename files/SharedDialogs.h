@@ -37,12 +37,17 @@ public:
     };
     const Memory& saveMemory() const { return save_; }
     const Memory& openMemory() const { return open_; }
+    // Where the open dialog starts until it has been used.
+    void setOpenFolder(std::string folder) { open_.folder = std::move(folder); }
+    // The folder of the last path either dialog gave; empty before the first.
+    const std::string& lastFolder() const { return lastFolder_; }
 
 private:
     std::optional<std::string> runShared(FileDialog& dialog, const DialogSetup& command, bool save,
                                          Memory& memory);
 
     Memory save_, open_;
+    std::string lastFolder_;
 };
 
 }  // namespace korvane

@@ -1,5 +1,6 @@
 #include "forms/FrontPanel.h"
 
+#include <cstdio>
 #include <stdexcept>
 
 namespace korvane {
@@ -113,7 +114,17 @@ void TForm1::LEDButton2Click() {
 void TForm1::comboChange(int n) { engine.setSelector(n, comboBox(n).ItemIndex()); }
 
 void TForm1::dspTimer1Timer() {
-    StatusBar1.SimpleText = "DSP Usage : " + std::to_string(MMDSPMeter1.reading()) + "%";
+    const int percent = MMDSPMeter1.reading();
+    StatusBar1.SimpleText = "DSP Usage : " + std::to_string(percent) + "%";
+    // Below 10 % the whole number says too little (the render loop alone takes about 0.1 %):
+    // the same share follows in tenths, or hundredths below 1 %.
+    if (MMDSPMeter1.running() && percent < 10) {
+        const int h = MMDSPMeter1.readingHundredths();
+        char fine[24];
+        if (h < 100) std::snprintf(fine, sizeof fine, "  (0.%02d%%)", h);
+        else std::snprintf(fine, sizeof fine, "  (%d.%d%%)", (h + 5) / 100, (h + 5) / 10 % 10);
+        StatusBar1.SimpleText += fine;
+    }
 }
 
 void TForm1::DisplayInit() {

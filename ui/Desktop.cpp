@@ -1,10 +1,14 @@
 #include "ui/Desktop.h"
 
 #include <QCoreApplication>
+#include <QGuiApplication>
 #include <QMessageBox>
+#include <QScreen>
+#include <ctime>
 #include <QSocketNotifier>
 #include <QTimer>
 
+#include "files/StartFolders.h"
 #include "ui/Application.h"
 #include "ui/FrontPanel.h"
 #include "ui/HelpWindow.h"
@@ -78,6 +82,9 @@ void Desktop::createForms() {
     new LearnMenu(*panel_, instrument_->learn);
     new PresetsMenu(*panel_, c);
     createWindows();
+    // A take is proposed in the user's music folder, never over an earlier one.
+    instrument_->Form4.Edit1 = recordingStartPath(musicFolder(), std::time(nullptr));
+    restorePlaces();
 
     // MIDI messages reach the setup dialog's handler on this thread as soon as they wait.
     midiNotifier_ = std::make_unique<QSocketNotifier>(instrument_->midiPort->inbox().notifyFd(), QSocketNotifier::Read);
@@ -99,6 +106,7 @@ void Desktop::createWindows() {
     sequencer_->OnChange = [this] { syncWindows(); };
     instrument_->Form3.OnVisibleChange = [this](bool visible) {
         if (visible) {
+            sequencerShown_ = true;
             sequencer_->show();
             sequencer_->raise();
         } else {
@@ -119,6 +127,49 @@ void Desktop::syncWindows() {
     if (recording_) recording_->syncAll();
 }
 
+namespace {
+// A place is taken only where a screen still shows the window's corner and caption.
+void moveTo(QWidget& window, const DesktopMemory::Place& place) {
+    if (!place.known) return;
+    const QPoint at(place.left, place.top);
+    if (QGuiApplication::screenAt(at + QPoint(16, 16)) == nullptr) return;
+    if (place.width > 0 && place.height > 0) window.resize(place.width, place.height);
+    window.move(at);
+}
+
+DesktopMemory::Place placeOf(const QWidget& window, bool sized) {
+    DesktopMemory::Place p;
+    p.known = true;
+    p.left = window.x();
+    p.top = window.y();
+    if (sized) {
+        p.width = window.width();
+        p.height = window.height();
+    }
+    return p;
+}
+}  // namespace
+
+void Desktop::restorePlaces() {
+    memory_ = DesktopMemory::read(instrument_->settings.read());
+    moveTo(*panel_, memory_.panel);
+    moveTo(*sequencer_, memory_.sequencer);
+}
+
+void Desktop::keepPlaces() {
+    if (!instrument_ || !panel_) return;
+    // Only what the user has seen: a window never shown this time keeps the place it had.
+    if (panel_->testAttribute(Qt::WA_WState_ExplicitShowHide)) memory_.panel = placeOf(*panel_, false);
+    if (sequencerShown_) memory_.sequencer = placeOf(*sequencer_, true);
+    if (const std::string& folder = instrument_->Form5.dialogs.lastFolder(); !folder.empty())
+        memory_.lastFolder = folder;
+    try {
+        instrument_->settings.update([this](IniFile& ini) { memory_.write(ini); });
+    } catch (const std::runtime_error&) {
+        // Where the windows were is not worth a message on the way out.
+    }
+}
+
 void Desktop::showHelp(const std::string& path) {
     if (!help_) help_ = std::make_unique<HelpWindow>();
     help_->showContents(QString::fromStdString(path));
@@ -128,6 +179,7 @@ void Desktop::shutdown() {
     if (shutDown_) return;
     shutDown_ = true;
     splash_->timer1().stop();
+    keepPlaces();
     if (commands_) commands_->FormDestroy();
     help_.reset();
     midiNotifier_.reset();

@@ -10,6 +10,7 @@
 #include <string>
 
 #include "app/Instrument.h"
+#include "files/DesktopMemory.h"
 #include "forms/MainCommands.h"
 #include "forms/StartupWindow.h"
 
@@ -67,6 +68,9 @@ private:
     void createWindows();
     // Every window's views follow what another window's action changed.
     void syncWindows();
+    // The windows where they were last time; where they are now, kept for the next run.
+    void restorePlaces();
+    void keepPlaces();
 
     Instrument::MeteredOutputFactory makeOutput_;
     EnvironmentFactory makeEnvironment_;
@@ -81,6 +85,8 @@ private:
     std::unique_ptr<SetupDialog> setup_;
     std::unique_ptr<RecordingDialog> recording_;
     std::unique_ptr<QSocketNotifier> midiNotifier_;
+    DesktopMemory memory_;
+    bool sequencerShown_ = false;
     bool ended_ = false;
     bool shutDown_ = false;
 };

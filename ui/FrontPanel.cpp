@@ -35,8 +35,8 @@ FrontPanel::FrontPanel(TForm1& form, MainCommands& commands, QWidget* parent)
     pal.setColor(QPalette::Window, kit::toQColor(kSilver));
     client->setPalette(pal);
     // The panel itself holds the keyboard focus until a control is clicked or tabbed to, and
-    // takes it back on a click on its background, so that a knob keeps the Page keys only
-    // while it shows its focus ring (they are Next and Previous patch otherwise).
+    // takes it back on a click on its background, so that keys turn a knob only while it shows
+    // its focus ring.
     client->setFocusPolicy(Qt::ClickFocus);
     setCentralWidget(client);
     client->setFocus();

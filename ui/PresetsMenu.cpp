@@ -14,11 +14,7 @@ QString menuText(const std::string& name) {
     return QString::fromStdString(name).replace('&', QStringLiteral("&&"));
 }
 
-void afterLoad(FrontPanel& panel) {
-    panel.syncAll();
-    // The next Page key steps on through the patches rather than turning the knob last touched.
-    panel.centralWidget()->setFocus(Qt::OtherFocusReason);
-}
+void afterLoad(FrontPanel& panel) { panel.syncAll(); }
 }  // namespace
 
 PresetsMenu::PresetsMenu(FrontPanel& panel, MainCommands& commands, const PresetBank& bank)
@@ -48,7 +44,8 @@ PresetsMenu::PresetsMenu(FrontPanel& panel, MainCommands& commands, const Preset
     const auto command = [&](const char* name, const char* caption, Qt::Key key, void (MainCommands::*fn)()) {
         auto* a = new QAction(QString::fromLatin1(caption), file);
         a->setObjectName(QString::fromLatin1(name));
-        a->setShortcut(QKeySequence(key));
+        // Page Up and Page Down alone are the focused knob's.
+        a->setShortcut(QKeySequence(Qt::CTRL | key));
         QObject::connect(a, &QAction::triggered, this, [&panel, &commands, fn] {
             (commands.*fn)();
             afterLoad(panel);

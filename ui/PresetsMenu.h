@@ -1,5 +1,5 @@
 // The File menu's factory sounds: a "Presets" submenu with one submenu per kind, and "Next patch"
-// and "Previous patch" (Page Down, Page Up; a focused knob keeps those keys for itself). Placed
+// and "Previous patch" (Ctrl+Page Down, Ctrl+Page Up, which never turn a knob). Placed
 // after "Save ", before "Record to wav". What each does is MainCommands'.
 #pragma once
 

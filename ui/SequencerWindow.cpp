@@ -35,6 +35,8 @@ SequencerWindow::SequencerWindow(TForm3& form, QWidget* parent)
       form_(form) {
     setObjectName(QStringLiteral("Form3"));
     setWindowTitle(QStringLiteral("Korvane Step Sequencer"));
+    // Smaller would clip the columns, Play, Steps and Tempo.
+    setMinimumSize(kClientWidth, kClientHeight);
     resize(kClientWidth, kClientHeight);
     build();
     if (const QScreen* screen = QGuiApplication::primaryScreen()) {
@@ -95,10 +97,10 @@ void SequencerWindow::build() {
     };
     const Qt::Alignment rowLabel = Qt::AlignLeft | Qt::AlignVCenter;
     label("Phrase", kLabelLeft, kPhraseTop + 3, kLabelWidth, rowLabel);
-    label("Note", kLabelLeft, kSliderTop + kSliderHeight / 2 - 6, kLabelWidth, rowLabel);
-    label("Octave", kLabelLeft, kWheelTop + 6, kLabelWidth, rowLabel);
-    label("Play", kLabelLeft, kPlayTop + 3, kLabelWidth, rowLabel);
-    label("Stretch", kLabelLeft, kStretchTop + 3, kLabelWidth, rowLabel);
+    place(label("Note", kLabelLeft, kSliderTop + kSliderHeight / 2 - 6, kLabelWidth, rowLabel), 0, Grow::HalfDown);
+    place(label("Octave", kLabelLeft, kWheelTop + 6, kLabelWidth, rowLabel), 0, Grow::Down);
+    place(label("Play", kLabelLeft, kPlayTop + 3, kLabelWidth, rowLabel), 0, Grow::Down);
+    place(label("Stretch", kLabelLeft, kStretchTop + 3, kLabelWidth, rowLabel), 0, Grow::Down);
 
     for (int n = 1; n <= kSteps; ++n) {
         const int left = columnLeft(n), centre = left + kColumnWidth / 2;
@@ -108,6 +110,7 @@ void SequencerWindow::build() {
         auto* phrase = adopt(new kit::LedSwitchButton(form_.phraseButton(n), p),
                              QString::fromLatin1(kPhraseButtonNames[n - 1]));
         phrase->move(centre - kit::LedSwitchButton::kWidth / 2, kPhraseTop);
+        place(phrase, n, Grow::None);
         auto* number = new kit::Caption(QString::number(n), phrase, kit::LedSwitchButton::kWidth, 10);
         number->setColor(0xFFFFFF);
         number->setAttribute(Qt::WA_TransparentForMouseEvents);
@@ -115,44 +118,55 @@ void SequencerWindow::build() {
 
         auto* led = adopt(new kit::LedLamp(c.MMLED, p, kLedSize), QString::fromLatin1(names.led));
         led->move(centre - kLedSize / 2, kStepLedTop);
+        place(led, n, Grow::None);
 
         auto* slider = adopt(new kit::Slider(c.MMSlider, p, 16, kSliderHeight), QString::fromLatin1(names.slider));
         slider->move(centre - 8, kSliderTop);
+        place(slider, n, Grow::Taller);
         auto* note = adopt(new kit::EditField(std::as_const(c.NoteDisplay), p, kit::EditField::Look::RedOnBlack),
                            QString::fromLatin1(names.noteDisplay));
         note->setGeometry(centre - kDisplayWidth / 2, kNoteDisplayTop, kDisplayWidth, kDisplayHeight);
+        place(note, n, Grow::Down);
 
         auto* wheel = adopt(new kit::Knob(c.MMWheel, p), QString::fromLatin1(names.wheel));
         wheel->move(centre - kit::Knob::kSize / 2, kWheelTop);
+        place(wheel, n, Grow::Down);
         auto* octave = adopt(new kit::EditField(std::as_const(c.OctaveDisplay), p, kit::EditField::Look::RedOnBlack),
                              QString::fromLatin1(names.octaveDisplay));
         octave->setGeometry(centre - kDisplayWidth / 2, kOctaveDisplayTop, kDisplayWidth, kDisplayHeight);
+        place(octave, n, Grow::Down);
 
         auto* play = adopt(new kit::LedSwitchButton(c.Play, p), QString::fromLatin1(names.play));
         play->move(centre - kit::LedSwitchButton::kWidth / 2, kPlayTop);
+        place(play, n, Grow::Down);
         auto* stretch = adopt(new kit::LedSwitchButton(c.Stretch, p), QString::fromLatin1(names.stretch));
         stretch->move(centre - kit::LedSwitchButton::kWidth / 2, kStretchTop);
+        place(stretch, n, Grow::Down);
     }
 
-    label("Gate", kGateCentre - 20, kGateTop - 15, 40, Qt::AlignCenter);
+    place(label("Gate", kGateCentre - 20, kGateTop - 15, 40, Qt::AlignCenter), kRightSide, Grow::None);
     auto* gate = adopt(new kit::Slider(form_.GateSlider1, p, kGateWidth, kGateHeight),
                        QStringLiteral("GateSlider1"));
     gate->move(kGateCentre - kGateWidth / 2, kGateTop);
+    place(gate, kRightSide, Grow::Taller);
 
     const int centre = kRightLeft + kRightWidth / 2;
-    label("Play", kRightLeft, 10, kRightWidth, Qt::AlignCenter);
+    place(label("Play", kRightLeft, 10, kRightWidth, Qt::AlignCenter), kRightSide, Grow::None);
     auto* play = adopt(new kit::LedSwitchButton(form_.LEDButton20, p, 32, 22), QStringLiteral("LEDButton20"));
     play->move(centre - 16, 24);
+    place(play, kRightSide, Grow::None);
 
-    label("Steps", kRightLeft, 52, kRightWidth, Qt::AlignCenter);
+    place(label("Steps", kRightLeft, 52, kRightWidth, Qt::AlignCenter), kRightSide, Grow::None);
     // Red digits on black, three cells (up to 280).
     auto* steps = adopt(new kit::LedSpin(form_.MMledspin2, 3, p), QStringLiteral("MMledspin2"));
     steps->setLitColor(kRed);
     steps->move(centre - steps->width() / 2, 66);
-    label("Tempo", kRightLeft, 94, kRightWidth, Qt::AlignCenter);
+    place(steps, kRightSide, Grow::None);
+    place(label("Tempo", kRightLeft, 94, kRightWidth, Qt::AlignCenter), kRightSide, Grow::None);
     auto* tempo = adopt(new kit::LedSpin(form_.MMLedspin1, 3, p), QStringLiteral("MMLedspin1"));
     tempo->setLitColor(kRed);
     tempo->move(centre - tempo->width() / 2, 108);
+    place(tempo, kRightSide, Grow::None);
 
     // The direction group, in the order the window lists them.
     struct DirectionRow {
@@ -173,8 +187,10 @@ void SequencerWindow::build() {
                                                   kDirectionSize),
                         QString::fromLatin1(r.name));
         b->move(kRightLeft, top);
-        label(r.caption, kRightLeft + kDirectionSize + 4, top + 1, kRightWidth - kDirectionSize - 4,
-              Qt::AlignLeft | Qt::AlignVCenter);
+        place(b, kRightSide, Grow::None);
+        place(label(r.caption, kRightLeft + kDirectionSize + 4, top + 1, kRightWidth - kDirectionSize - 4,
+                    Qt::AlignLeft | Qt::AlignVCenter),
+              kRightSide, Grow::None);
         top += 22;
     }
 }
@@ -188,10 +204,31 @@ void SequencerWindow::changed() {
     if (OnChange) OnChange();
 }
 
+void SequencerWindow::place(QWidget* widget, int column, Grow grow) {
+    placed_.push_back({widget, widget->geometry(), column, grow});
+}
+
 void SequencerWindow::resizeEvent(QResizeEvent* event) {
     QWidget::resizeEvent(event);
-    // The panel grows with the window; the controls keep their places.
-    panel_->resize(size().expandedTo(panel_->minimumSize()));
+    const QSize size = this->size().expandedTo(minimumSize());
+    panel_->resize(size);
+    // Added width spreads the step columns apart and moves the Gate and the right-hand column
+    // with the window's edge; added height makes the note sliders and the Gate taller and moves
+    // the rows below them down.
+    const int dx = size.width() - kClientWidth, dy = size.height() - kClientHeight;
+    for (const Placed& p : placed_) {
+        QRect r = p.base;
+        if (p.column == kRightSide) r.translate(dx, 0);
+        else if (p.column > 0) r.translate((p.column - 1) * dx / kSteps, 0);
+        switch (p.grow) {
+            case Grow::None: break;
+            case Grow::Down: r.translate(0, dy); break;
+            case Grow::HalfDown: r.translate(0, dy / 2); break;
+            case Grow::Taller: r.setHeight(r.height() + dy); break;
+        }
+        if (p.grow == Grow::Taller) p.widget->setFixedSize(r.size());
+        p.widget->setGeometry(r);
+    }
 }
 
 void SequencerWindow::closeEvent(QCloseEvent* event) {

@@ -2,6 +2,7 @@
 // every user action to it, and shows the tick's changes from a timer as the device plays them.
 #pragma once
 
+#include <QRect>
 #include <QTimer>
 #include <QWidget>
 #include <functional>
@@ -54,6 +55,18 @@ protected:
     void contextMenuEvent(QContextMenuEvent* event) override;
 
 private:
+    // How a control moves when the window is made larger than its client area.
+    enum class Grow { None, Down, HalfDown, Taller };
+    static constexpr int kRightSide = -1;  // column: the Gate and the column right of it
+    struct Placed {
+        QWidget* widget;
+        QRect base;  // its place at the client area's own size
+        int column;  // the step column (1..16) it belongs to, kRightSide, or 0 for neither
+        Grow grow;
+    };
+    // Remembers widget's place at the client area's own size.
+    void place(QWidget* widget, int column, Grow grow);
+
     void build();
     template <class View>
     View* adopt(View* view, const QString& name);
@@ -63,6 +76,7 @@ private:
     kit::ScrewPanel* panel_ = nullptr;
     QMenu* popupMenu1_ = nullptr;
     std::vector<kit::KitView*> views_;
+    std::vector<Placed> placed_;
     QTimer pollTimer_;
 };
 

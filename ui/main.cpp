@@ -4,8 +4,9 @@
 #include <memory>
 
 #include "audio/WaveOut.h"
+#include "files/PresetBank.h"
 #include "files/Settings.h"
-#include "files/SharedDialogs.h"
+#include "files/StartFolders.h"
 #include "midi/RtMidiPort.h"
 #include "ui/Application.h"
 #include "ui/Desktop.h"
@@ -30,7 +31,11 @@ korvane::Instrument::Environment environment() {
     korvane::Instrument::Environment e;
     e.settingsPath = korvane::Settings::defaultPath();
     e.midiPort = std::make_unique<korvane::RtMidiPort>();
-    e.dialogFolder = korvane::writableStartFolder();
+    // The dialogs start where the user was last; a first load in the factory sounds.
+    const korvane::DialogStartFolders start =
+        korvane::dialogStartFolders(e.settingsPath, korvane::PresetBank().folder());
+    e.dialogFolder = start.save;
+    e.loadFolder = start.load;
     return e;
 }
 

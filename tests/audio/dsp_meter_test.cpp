@@ -86,8 +86,46 @@ TEST(DspMeter, TheStatusBarShowsTheReading) {
     form->MMDSPMeter1.start();
     play(form->MMDSPMeter1, *clock, 7, 100, 3000);
     EXPECT_TRUE(form->run("dspTimer1Timer"));
-    EXPECT_EQ(form->StatusBar1.SimpleText, "DSP Usage : 7%");
+    EXPECT_EQ(form->StatusBar1.SimpleText, "DSP Usage : 7%  (7.0%)");
     form->MMDSPMeter1.stop();
     form->dspTimer1Timer();
     EXPECT_EQ(form->StatusBar1.SimpleText, "DSP Usage : 0%");
+}
+
+// The whole-number reading stays as it is; below 10 % the share follows in tenths, below 1 % in
+// hundredths, so the render loop's fraction of a percent shows while it plays.
+TEST(DspMeter, SmallSharesAreShownInHundredthsBesideTheWholeNumber) {
+    struct Case {
+        int64_t busyUs, periodUs;
+        int percent, hundredths;
+        const char* text;
+    };
+    const Case cases[] = {
+        {11, 10000, 0, 11, "DSP Usage : 0%  (0.11%)"},
+        {1, 100000, 0, 0, "DSP Usage : 0%  (0.00%)"},
+        {60, 10000, 1, 60, "DSP Usage : 1%  (0.60%)"},
+        {345, 10000, 3, 345, "DSP Usage : 3%  (3.5%)"},
+        {996, 10000, 10, 996, "DSP Usage : 10%"},
+        {4200, 10000, 42, 4200, "DSP Usage : 42%"},
+    };
+    for (const Case& c : cases) {
+        auto clock = std::make_unique<FakeClock>();
+        PanelPositions positions;
+        auto engine = std::make_unique<Engine>(positions);
+        auto form = std::make_unique<TForm1>(*engine, *clock);
+        DspMeter& m = form->MMDSPMeter1;
+        m.start();
+        for (int64_t t = 0; t < 5'000'000; t += c.periodUs) {
+            m.begin();
+            clock->now += c.busyUs * 1000;
+            m.end();
+            clock->now += (c.periodUs - c.busyUs) * 1000;
+        }
+        EXPECT_EQ(m.reading(), c.percent) << c.text;
+        EXPECT_EQ(m.readingHundredths(), c.hundredths) << c.text;
+        form->dspTimer1Timer();
+        EXPECT_EQ(form->StatusBar1.SimpleText, c.text);
+        m.stop();
+        EXPECT_EQ(m.readingHundredths(), 0);
+    }
 }

@@ -69,6 +69,9 @@ struct Desktop {
     bool midiFailsToOpen = false;
     std::unique_ptr<ui::Desktop> app;
     std::vector<std::string> told, errors;
+    // The settings file the windows are created with (set before started()). MIDI input on: it
+    // starts disabled.
+    std::string settingsText = "[Midi]\nDisabled=0\n";
 
     explicit Desktop(bool captureMessages = true, bool midiFails = false, bool nullDevice = false)
         : midiFailsToOpen(midiFails) {
@@ -82,8 +85,7 @@ struct Desktop {
             [this] {
                 Instrument::Environment env;
                 env.dialogFolder = dir.dir;
-                // MIDI input on: it starts disabled.
-                writeText(dir.path("Korvane3.INI"), "[Midi]\nDisabled=0\n");
+                writeText(dir.path("Korvane3.INI"), settingsText);
                 env.settingsPath = dir.path("Korvane3.INI");
                 auto port = std::make_unique<TestMidiPort>(std::vector<std::string>{"Keys"});
                 port->failOpen = midiFailsToOpen;

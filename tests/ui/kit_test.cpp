@@ -197,6 +197,33 @@ TEST(LedSpinTest, ArrowsKeysAndTypedNumbersSetTheModelWithinItsRange) {
     EXPECT_EQ(model.Value(), 16);
 }
 
+// At one device pixel per logical pixel the outermost dots of a full number keep a black
+// column between them and the window's bevel, on both sides.
+TEST(LedSpinTest, TheOutermostDigitsAreNotCutByTheBevel) {
+    SpinEdit model(1, 999, 888);
+    model.Loaded();
+    LedSpin spin(model, 3, nullptr);
+    QImage image = spin.grab().toImage();
+    ASSERT_EQ(image.devicePixelRatio(), 1.0);
+    const int ledRight = spin.width() - LedSpin::kArrowWidth - 1;
+    const int inner = 2;  // the bevel's width
+    const auto columnIsBlack = [&](int x) {
+        for (int y = inner + 2; y < spin.height() - inner - 2; ++y)
+            if (QColor(image.pixel(x, y)).value() > 8) return false;  // not even an unlit dot
+        return true;
+    };
+    const auto columnIsLit = [&](int x) {
+        for (int y = inner + 2; y < spin.height() - inner - 2; ++y)
+            if (QColor(image.pixel(x, y)).value() > 128) return true;
+        return false;
+    };
+    EXPECT_TRUE(columnIsBlack(inner));
+    EXPECT_TRUE(columnIsBlack(ledRight - inner));
+    bool lit = false;
+    for (int x = ledRight - inner - 4; x < ledRight - inner; ++x) lit = lit || columnIsLit(x);
+    EXPECT_TRUE(lit) << "the last digit's right column is drawn";
+}
+
 TEST(LedTextTest, ShowsItsStringInItsCells) {
     std::string note = "C#";
     LedText left(note, 3, nullptr), right(note, 3, nullptr, true);

@@ -163,8 +163,6 @@ TEST(PresetsMenu, TheFileMenuListsTheBankGroupedByKind) {
     ASSERT_NE(file, nullptr);
     EXPECT_EQ(texts(*file), (QStringList{"&Load ", "&Save ", "", "&Presets", "&Next patch", "Pre&vious patch",
                                          "", "&Record to wav", "E&xit"}));
-    EXPECT_EQ(panel.menuItem("Nextpatch1")->shortcut(), QKeySequence(Qt::Key_PageDown));
-    EXPECT_EQ(panel.menuItem("Previouspatch1")->shortcut(), QKeySequence(Qt::Key_PageUp));
 
     auto* presets = panel.findChild<QMenu*>("Presets1");
     ASSERT_NE(presets, nullptr);
@@ -224,16 +222,20 @@ TEST(PresetsMenu, ChoosingAnEntryLoadsItWithItsMessageAndSetsThePanel) {
     expectPanelHolds(state);
 }
 
-TEST(PresetsMenu, NextAndPreviousPatchStepInNameOrderAndAFocusedKnobKeepsThePageKeys) {
+TEST(PresetsMenu, NextAndPreviousPatchStepInNameOrderAndTheirKeysNeverTurnAKnob) {
     testing::Desktop d;
     ui::FrontPanel& panel = d.started();
     ASSERT_TRUE(QTest::qWaitForWindowActive(&panel));
     const auto shown = [&] { return panel.display()->shownText().trimmed(); };
-    const auto key = [&](Qt::Key k) { QTest::keyClick(panel.windowHandle(), k); };
+    const auto key = [&](Qt::Key k, Qt::KeyboardModifiers mods = Qt::ControlModifier) {
+        QTest::keyClick(panel.windowHandle(), k, mods);
+    };
     int cutoff = 10;
     for (const char* name : {"b.kvp", "A.kvp", "c.KVP"})
         testing::writeAll(d.dir.path(name), patchWithCutoff(cutoff += 10));
     testing::writeText(d.dir.path("notes.txt"), "x");
+    EXPECT_EQ(panel.menuItem("Nextpatch1")->shortcut(), QKeySequence(Qt::CTRL | Qt::Key_PageDown));
+    EXPECT_EQ(panel.menuItem("Previouspatch1")->shortcut(), QKeySequence(Qt::CTRL | Qt::Key_PageUp));
 
     // Before any patch load there is nothing to step from.
     const QString atStart = shown();
@@ -261,30 +263,34 @@ TEST(PresetsMenu, NextAndPreviousPatchStepInNameOrderAndAFocusedKnobKeepsThePage
     panel.menuItem("Previouspatch1")->trigger();
     EXPECT_EQ(shown(), "LOAD PATCH : B.KVP");
 
-    // A focused knob turns ten steps instead.
+    // Page Up and Page Down alone step no patch: without a focused knob they do nothing...
+    key(Qt::Key_PageDown, Qt::NoModifier);
+    EXPECT_EQ(shown(), "LOAD PATCH : B.KVP");
+    // ...and a focused knob turns ten steps with them. The patch keys step the patches even
+    // then, and leave the knob where the patch put it.
     kit::Knob& volume = *panel.knob(25);
     QTest::mouseClick(&volume, Qt::LeftButton);
     ASSERT_TRUE(volume.hasFocus());
     const int32_t before = d.form().MMWheel(25).Value();
-    key(Qt::Key_PageUp);
+    key(Qt::Key_PageUp, Qt::NoModifier);
     EXPECT_EQ(d.form().MMWheel(25).Value(), before + 10 * volume.step());
     EXPECT_EQ(d.form().MMWheel(19).Value(), 20);
-    key(Qt::Key_PageDown);
+    key(Qt::Key_PageDown, Qt::NoModifier);
     EXPECT_EQ(d.form().MMWheel(25).Value(), before);
-
-    // A click on the panel's background, or a patch chosen from the menu, takes the keys back
-    // for the patches.
-    QTest::mouseClick(panel.section(0), Qt::LeftButton, Qt::NoModifier, QPoint(3, 30));
-    EXPECT_FALSE(volume.hasFocus());
-    key(Qt::Key_PageDown);
-    EXPECT_EQ(shown(), "LOAD PATCH : C.KVP");
-    QTest::mouseClick(&volume, Qt::LeftButton);
-    ASSERT_TRUE(volume.hasFocus());
-    panel.menuItem("Previouspatch1")->trigger();
-    EXPECT_EQ(shown(), "LOAD PATCH : B.KVP");
-    key(Qt::Key_PageUp);
+    for (Qt::Key k : {Qt::Key_PageDown, Qt::Key_PageUp, Qt::Key_PageUp}) {
+        const int32_t volumeNow = d.form().MMWheel(25).Value();
+        key(k);
+        EXPECT_EQ(d.form().MMWheel(25).Value(), volumeNow) << "a patch key turned the knob";
+    }
     EXPECT_EQ(shown(), "LOAD PATCH : A.KVP");
-    EXPECT_EQ(d.form().MMWheel(25).Value(), before);
+    EXPECT_TRUE(volume.hasFocus());
+    // Nor does any other key held with Ctrl or Alt turn it.
+    const int32_t volumeNow = d.form().MMWheel(25).Value();
+    for (Qt::Key k : {Qt::Key_Up, Qt::Key_Home, Qt::Key_End}) {
+        key(k, Qt::ControlModifier);
+        key(k, Qt::AltModifier);
+    }
+    EXPECT_EQ(d.form().MMWheel(25).Value(), volumeNow);
 }
 
 TEST(PresetsMenu, TheManualDescribesEveryFactorySoundAndMidiLearn) {

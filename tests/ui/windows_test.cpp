@@ -72,11 +72,36 @@ TEST(SequencerWindowTest, ShownFromThePanelWithItsCaptionSizeAndEveryControl) {
     EXPECT_EQ(w.in<kit::LedSpin>("MMledspin2")->shownText(), " 16");
     EXPECT_EQ(w.in<kit::LedSpin>("MMLedspin1")->shownText(), "120");
     EXPECT_TRUE(w.form().LEDButton3.StateOn());
-    // Resizable: the panel follows, the controls stay.
-    const QPoint gate = w.in("GateSlider1")->pos();
-    w.seq.resize(700, 400);
-    EXPECT_EQ(w.seq.findChild<QWidget*>("ScrewPanel1")->size(), QSize(700, 400));
-    EXPECT_EQ(w.in("GateSlider1")->pos(), gate);
+}
+
+// Made larger, the window gives the room to the columns and the sliders; it cannot be made
+// smaller than the controls need.
+TEST(SequencerWindowTest, ResizedTheLayoutUsesTheRoomAndNeverClipsTheControls) {
+    Windows w;
+    w.showSequencer();
+    QWidget* gate = w.in("GateSlider1");
+    QWidget* tempo = w.in("MMLedspin1");
+    QWidget* first = w.in(kStepColumnNames[0].slider);
+    QWidget* last = w.in(kStepColumnNames[kSteps - 1].slider);
+    QWidget* stretch = w.in(kStepColumnNames[kSteps - 1].stretch);
+    const QRect gate0 = gate->geometry(), tempo0 = tempo->geometry(), first0 = first->geometry(),
+                last0 = last->geometry(), stretch0 = stretch->geometry();
+
+    w.seq.resize(ui::SequencerWindow::kClientWidth + 160, ui::SequencerWindow::kClientHeight + 100);
+    EXPECT_EQ(w.seq.findChild<QWidget*>("ScrewPanel1")->size(), w.seq.size());
+    EXPECT_EQ(first->pos(), first0.topLeft());
+    EXPECT_EQ(first->height(), first0.height() + 100);
+    EXPECT_EQ(last->x(), last0.x() + 15 * 160 / kSteps);  // the columns spread out
+    EXPECT_EQ(gate->geometry(), gate0.translated(160, 0).adjusted(0, 0, 0, 100));
+    EXPECT_EQ(tempo->geometry(), tempo0.translated(160, 0));
+    EXPECT_EQ(stretch->y(), stretch0.y() + 100);
+    EXPECT_TRUE(w.seq.rect().contains(stretch->geometry()));
+
+    w.seq.resize(200, 100);
+    EXPECT_EQ(w.seq.size(), QSize(ui::SequencerWindow::kClientWidth, ui::SequencerWindow::kClientHeight));
+    for (QWidget* v : {gate, tempo, first, last, stretch}) EXPECT_TRUE(w.seq.rect().contains(v->geometry()));
+    EXPECT_EQ(gate->geometry(), gate0);
+    EXPECT_EQ(last->geometry(), last0);
 }
 
 TEST(SequencerWindowTest, AStepEditedWithTheMouseWritesTheStoreAndTheNextTickPlaysIt) {

@@ -33,7 +33,7 @@ uint64_t Knob::stateKey() const {
 }
 
 bool Knob::event(QEvent* event) {
-    // Taken before the window's shortcuts (Page Up/Down are also "Previous/Next patch").
+    // Taken before the window's shortcuts, should one of them ever be a knob's key.
     if (event->type() == QEvent::ShortcutOverride && keyedPosition(model_, *static_cast<QKeyEvent*>(event))) {
         event->accept();
         return true;

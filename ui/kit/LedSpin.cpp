@@ -13,7 +13,7 @@
 namespace korvane::kit {
 
 LedSpin::LedSpin(SpinEdit& model, int cells, QWidget* parent)
-    : KitWidget(parent, cells * kLedCellWidth + 2 * LedDisplay::kBevel + kArrowWidth,
+    : KitWidget(parent, cells * kLedCellWidth + 2 * (LedDisplay::kBevel + kCellMargin) + kArrowWidth,
                 kLedCellHeight + 2 * LedDisplay::kBevel + 4),
       model_(model),
       cells_(cells) {
@@ -43,7 +43,7 @@ void LedSpin::paintEvent(QPaintEvent*) {
     const int ledWidth = width() - kArrowWidth;
     const QRect led(0, 2, ledWidth, height() - 4);
     paintLedWindow(p, led);
-    paintLedCells(p, LedDisplay::kBevel, led.top() + LedDisplay::kBevel, cells(), lit_);
+    paintLedCells(p, LedDisplay::kBevel + kCellMargin, led.top() + LedDisplay::kBevel, cells(), lit_);
     // Two arrow buttons, up above down.
     p.setRenderHint(QPainter::Antialiasing);
     const int half = height() / 2;

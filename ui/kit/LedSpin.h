@@ -15,6 +15,9 @@ namespace korvane::kit {
 class LedSpin : public KitWidget {
 public:
     static constexpr int kArrowWidth = 13;
+    // Black beside the cells inside the window, so that the last digit's right column never
+    // meets the bevel (the cells' own spacing leaves it none on that side).
+    static constexpr int kCellMargin = 1;
 
     LedSpin(SpinEdit& model, int cells, QWidget* parent);
     SpinEdit& model() { return model_; }

@@ -19,6 +19,7 @@ int32_t rangeStep(const RangeControl& model) {
 }
 
 std::optional<int64_t> keyedPosition(const RangeControl& model, const QKeyEvent& event, int32_t step) {
+    if (event.modifiers() & (Qt::ControlModifier | Qt::AltModifier | Qt::MetaModifier)) return std::nullopt;
     const int64_t unit = unitFor(model, event.modifiers(), step);
     const int64_t v = model.Value();
     switch (event.key()) {

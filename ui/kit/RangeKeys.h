@@ -1,6 +1,7 @@
 // How a range control (knob, slider, spin) follows the wheel and the keys: one step is a
 // hundredth of the range, at least one position; Page Up/Down take ten steps, Home and End go to
-// the ends, and Shift makes every step a single position.
+// the ends, and Shift makes every step a single position. Keys held with Ctrl, Alt or Meta are
+// never a range control's: they are the window's commands (Ctrl+Page Down is "Next patch").
 #pragma once
 
 #include <cstdint>
