@@ -11,7 +11,7 @@ PACKAGES := build-essential cmake pkg-config libgtest-dev libgmock-dev libbenchm
             lv2-dev liblilv-dev lilv-utils sordi jalv
 SUDO := $(shell [ "$$(id -u)" = 0 ] || echo sudo)
 
-.PHONY: deps build test bench run demo install clean asan tsan fuzz fuzz-ci soak soak-ci
+.PHONY: deps build test bench run demo install clean asan tsan fuzz fuzz-ci soak soak-ci builds golden-debug golden-release golden-clang
 
 # Installs only what is missing; quiet and quick when everything is there.
 deps:
@@ -36,6 +36,20 @@ JACK_RETRY := -R Jack --repeat until-pass:2
 
 test: build
 	cd $(BUILD) && ctest --output-on-failure -j $(JOBS) -E Jack && ctest --output-on-failure -j $(JOBS) $(JACK_RETRY)
+
+# The sound is the same bits from every build. The core and the engine's tests (label "engine":
+# the golden checksums, the step clock, the fast forms against their references) built three
+# more ways, each in a folder of its own: Debug (gcc -O0, which inlines nothing), Release (gcc
+# -O3) and Release by clang. (make test builds RelWithDebInfo.)
+ENGINE_ONLY := -DKORVANE_UI=OFF -DKORVANE_PLUGIN=OFF -DKORVANE_BENCH=OFF
+golden-debug: GOLDEN_CMAKE := -DCMAKE_BUILD_TYPE=Debug
+golden-release: GOLDEN_CMAKE := -DCMAKE_BUILD_TYPE=Release
+golden-clang: GOLDEN_CMAKE := -DCMAKE_BUILD_TYPE=Release -DCMAKE_CXX_COMPILER=clang++-14
+golden-debug golden-release golden-clang: deps
+	cmake -S . -B build-$(@:golden-%=%) $(GOLDEN_CMAKE) $(ENGINE_ONLY)
+	cmake --build build-$(@:golden-%=%) -j $(JOBS) --target engine_tests engine_fastmath_tests
+	cd build-$(@:golden-%=%) && ctest --output-on-failure -j $(JOBS) -L engine
+builds: golden-debug golden-release golden-clang
 
 # Ten seconds of the start-up sequence and patch.
 demo: build
@@ -104,4 +118,4 @@ soak-ci:
 	$(MAKE) soak SOAK_MINUTES=5 SOAK_SECONDS=30
 
 clean:
-	rm -rf $(BUILD) build-asan build-tsan build-fuzz
+	rm -rf $(BUILD) build-asan build-tsan build-fuzz build-debug build-release build-clang

@@ -8,6 +8,7 @@
 #include <thread>
 
 #include "engine/FastMath.h"
+#include "engine/LanePasses.h"
 #include "engine/SampleOps.h"
 
 namespace korvane {
@@ -588,46 +589,10 @@ template <bool kStepEvent>
     v.lfo2Phase &= static_cast<int32_t>(kPhaseMask);
 }
 
-#if defined(__SSE2__)
-namespace {
-
-// The mixes for a chunk's samples a lane-full at a time (D: the lanes); returns how many it did
-// (the rest, fewer than a lane-full, are left for one at a time).
-template <class D, bool kRing, bool kNoise, class Chunk>
-[[gnu::always_inline]] inline int mixLanes(const VoiceMix& m, Chunk& chunk, int n) {
-    constexpr int kLanes = sizeof(D) / sizeof(double);
-    const VoiceMixLanes<D> mix = voiceMixLanes<D>(m);
-    auto in = [](const int32_t* p) { return lanesFromInts(p, D{}); };
-    int i = 0;
-    for (; i + kLanes <= n; i += kLanes) {
-        const D v = voiceMixLanes<kRing, kNoise>(mix, in(chunk.s1 + i), in(chunk.s2 + i), in(chunk.noise + i),
-                                                 in(chunk.mixerSource + i), in(chunk.ringSource + i));
-        // LowPassFilter::input for each: v is a float exactly, and the scaling by 2^-16 exact.
-        lanesToFloats(v, 0x1p-16f, [&chunk, i](unsigned l, float32 x) { chunk.voice[i + l].x = x; });
-    }
-    return i;
-}
-
-#if KORVANE_FOUR_LANES
-template <bool kRing, bool kNoise, class Chunk>
-KORVANE_AVX2 int mixLanesAvx2(const VoiceMix& m, Chunk& chunk, int n) {
-    return mixLanes<__m256d, kRing, kNoise>(m, chunk, n);
-}
-#endif
-
-}  // namespace
-#endif
-
 template <bool kRing, bool kNoise>
 void Engine::renderMixes(const VoiceParams& prm, VoiceChunk& chunk, int n) {
-#if KORVANE_FOUR_LANES
-    int i = fourLanes_ ? mixLanesAvx2<kRing, kNoise>(prm.mix, chunk, n)
-                       : mixLanes<__m128d, kRing, kNoise>(prm.mix, chunk, n);
-#elif defined(__SSE2__)
-    int i = mixLanes<__m128d, kRing, kNoise>(prm.mix, chunk, n);
-#else
-    int i = 0;
-#endif
+    int i = fourLanes_ ? lanes4::mixLanes<kRing, kNoise>(prm.mix, chunk, n)
+                       : lanes2::mixLanes<kRing, kNoise>(prm.mix, chunk, n);
     for (; i < n; ++i)
         chunk.voice[i].x = LowPassFilter::input(voiceMix(prm.mix, chunk.s1[i], chunk.s2[i], chunk.noise[i],
                                                          chunk.mixerSource[i], chunk.ringSource[i]));

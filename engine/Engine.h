@@ -352,11 +352,7 @@ private:
     DistortionGains distortionGains_;
 
     // Whether the mixes and the filter's coefficients take four samples at a time (AVX2).
-#if defined(__SSE2__)
     bool fourLanes_ = fourLanesAvailable();
-#else
-    bool fourLanes_ = false;
-#endif
 
     SequencerClock* clock_ = nullptr;
     bool clockHeld_ = false;

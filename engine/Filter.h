@@ -114,10 +114,10 @@ template <class At>
     _mm_store_ss(&at(1).q, _mm_shuffle_ps(q, q, _MM_SHUFFLE(1, 1, 1, 1)));
 }
 
-#if KORVANE_FOUR_LANES
-// The same for four lanes (for AVX2, not forced inline: see Lanes.h); nearFloatMidpoints
-// answers in the 64-bit lanes, with the same test on them.
-KORVANE_AVX2 inline __m256i nearFloatMidpoints(__m256d r) {
+// The same for four lanes (AVX2); nearFloatMidpoints answers in the 64-bit lanes, with the same
+// test on them.
+KORVANE_AVX2_BEGIN
+[[gnu::always_inline]] inline __m256i nearFloatMidpoints(__m256d r) {
     const __m256i low =
         _mm256_sub_epi64(_mm256_and_si256(_mm256_castpd_si256(r), _mm256_set1_epi64x(0x1FFFFFFF)),
                          _mm256_set1_epi64x(0x0FFFFFF8));
@@ -125,12 +125,12 @@ KORVANE_AVX2 inline __m256i nearFloatMidpoints(__m256d r) {
         _mm256_set1_epi64x(static_cast<int64_t>(0x8000000000000011ull)),
         _mm256_xor_si256(low, _mm256_set1_epi64x(static_cast<int64_t>(0x8000000000000000ull))));
 }
-KORVANE_AVX2 inline __m256d unitsAsDoubles(__m256i units) {
+[[gnu::always_inline]] inline __m256d unitsAsDoubles(__m256i units) {
     return _mm256_sub_pd(_mm256_castsi256_pd(_mm256_add_epi64(units, _mm256_set1_epi64x(0x4338000000000000))),
                          _mm256_set1_pd(0x1.8p52));
 }
 template <class At>
-KORVANE_AVX2 inline void storeCoefficients(__m256d, __m128 f, __m128 g, __m128 q, At at) {
+[[gnu::always_inline]] inline void storeCoefficients(__m256d, __m128 f, __m128 g, __m128 q, At at) {
     const __m128 low = _mm_unpacklo_ps(f, g), high = _mm_unpackhi_ps(f, g);
     _mm_storel_pi(reinterpret_cast<__m64*>(&at(0).f), low);
     _mm_storeh_pi(reinterpret_cast<__m64*>(&at(1).f), low);
@@ -141,23 +141,8 @@ KORVANE_AVX2 inline void storeCoefficients(__m256d, __m128 f, __m128 g, __m128 q
     at(2).q = _mm_cvtss_f32(_mm_shuffle_ps(q, q, _MM_SHUFFLE(2, 2, 2, 2)));
     at(3).q = _mm_cvtss_f32(_mm_shuffle_ps(q, q, _MM_SHUFFLE(3, 3, 3, 3)));
 }
-#endif
+KORVANE_AVX2_END
 
-// coefficientsFromUnits for the lanes of units (each below 2^51 in magnitude) into at(lane),
-// with resonance the knob x 0.001 in every lane. The guard is left to the caller: the result
-// is nearFloatMidpoints(q), and where it is set that lane's coefficients are to be taken from
-// coefficientsFromUnits. Lane by lane, the same operations in the same order: the limits as
-// max and a select; f, g = 1 - f in float, q from g in double.
-template <class D, class Units, class At>
-[[gnu::always_inline]] inline auto coefficientLanes(Units units, D resonance, At at) {
-    D c = lanesMax(unitsAsDoubles(units) * 0x1p-20, D{} + 50.0);
-    c = c >= 10000.0 ? D{} + 9990.0 : c;
-    const auto f = lanesFloats(c * 0.0001);
-    const auto g = 1.0f - f;
-    const D q = (1.0 / lanesFromFloats(g, D{}) + 1.0) * resonance;
-    storeCoefficients(D{}, f, g, lanesFloats(q), at);
-    return nearFloatMidpoints(q);
-}
 #endif
 
 // prepare's mark for a sample whose cut-off took the extended path (cutoffUnits).
@@ -498,72 +483,6 @@ inline void LowPassFilter::prepare(int64_t base, int32_t cutoffKnob, int32_t res
     coeffUnits_ = units;
     coeffResonance_ = resonanceKnob;
     setCoefficients(coefficientsFromUnits(units, resonanceKnob));
-}
-
-#if defined(__SSE2__)
-// runCoefficients' pass a lane-full at a time; returns how many samples it did, and sets near
-// should any q lie near a float midpoint. A lane-full of cut-offs the same as the last one
-// computed (a resting envelope, no modulation) takes those coefficients.
-template <class D, class Sample>
-[[gnu::always_inline]] inline int coefficientsInLanes(const int64_t* units, Sample* samples, int n,
-                                                      int32_t resonanceKnob, bool& near) {
-    constexpr int kLanes = sizeof(D) / sizeof(double);
-    static constexpr int64_t kNone[4] = {kGivenCoefficients, kGivenCoefficients, kGivenCoefficients,
-                                         kGivenCoefficients};
-    const D resonance = D{} + resonanceKnob * 0.001;
-    auto last = lanesLoadLongs(kNone, D{});
-    decltype(nearFloatMidpoints(D{})) nearMask{};
-    int i = 0;
-    for (; i + kLanes <= n; i += kLanes) {
-        const auto u = lanesLoadLongs(units + i, D{});
-        if (lanesSame(u, last)) {
-            for (int l = 0; l < kLanes; ++l) samples[i + l].k = samples[i + l - kLanes].k;
-            continue;
-        }
-        last = u;
-        nearMask |= coefficientLanes(u, resonance,
-                                     [samples, i](int l) -> FilterCoefficients& { return samples[i + l].k; });
-    }
-    near = lanesAny(nearMask);
-    return i;
-}
-#if KORVANE_FOUR_LANES
-template <class Sample>
-KORVANE_AVX2 int coefficientsInFourLanes(const int64_t* units, Sample* samples, int n, int32_t resonanceKnob,
-                                         bool& near) {
-    return coefficientsInLanes<__m256d>(units, samples, n, resonanceKnob, near);
-}
-#endif
-#endif
-
-template <class Sample>
-inline void LowPassFilter::runCoefficients(const int64_t* units, Sample* samples, int n,
-                                           int32_t resonanceKnob, [[maybe_unused]] bool fourLanes) {
-    if (n == 0) return;
-    auto one = [&](int i) {
-        if (units[i] != kGivenCoefficients) samples[i].k = coefficientsFromUnits(units[i], resonanceKnob);
-    };
-#if defined(__SSE2__)
-    if (!givenCoefficients_) [[likely]] {
-        // Should any q lie near a float midpoint (rare), the run again, each sample with its guard.
-        bool near = false;
-#if KORVANE_FOUR_LANES
-        int i = fourLanes ? coefficientsInFourLanes(units, samples, n, resonanceKnob, near)
-                          : coefficientsInLanes<__m128d>(units, samples, n, resonanceKnob, near);
-#else
-        int i = coefficientsInLanes<__m128d>(units, samples, n, resonanceKnob, near);
-#endif
-        for (; i < n; ++i) one(i);
-        if (near) [[unlikely]]
-            for (int j = 0; j < n; ++j) one(j);
-    } else
-#endif
-    {
-        for (int i = 0; i < n; ++i) one(i);
-    }
-    givenCoefficients_ = false;
-    setCoefficients(samples[n - 1].k);
-    coeffResonance_ = -1;  // prepare's cut-off is not the one the coefficients are for
 }
 
 // The cut-off in units of 2^-20 Hz before its limits, when n, p and the integer part a are

@@ -135,38 +135,6 @@ inline int32_t voiceMix(const VoiceMix& m, int32_t s1, int32_t s2, int32_t noise
     return mixSmall(v, noise, m.noise);
 }
 
-#if defined(__SSE2__)
-// voiceMix for several samples at once, in double: every operand is a whole number, and every
-// product and sum stays below 2^31 in magnitude (see voiceMix), so all are exact (no product
-// may be fused with a sum: the AVX2 form is compiled without FMA). The mixer's Round(n / 128)
-// and the ring's Round(a b / 2^15) are the exact quotients rounded half to even; a crossfade's
-// quotient, truncated, is truncDiv32767Double's, which equals truncDiv32767Small's below 2^31.
-// A crossfade at 0 gives 32767 a / 32767 = a, as mixSmall's shortcut does. The result: the
-// samples' values, as doubles.
-template <class D>
-struct VoiceMixLanes {
-    D mixerAmount, mixKnob, ringC, ringRest, noiseC, noiseRest;
-};
-template <class D>
-[[gnu::always_inline]] inline VoiceMixLanes<D> voiceMixLanes(const VoiceMix& m) {
-    auto all = [](int32_t v) { return D{} + static_cast<double>(v); };
-    return {all(m.mixerAmount), all(m.mixKnob), all(m.ring.c),
-            all(m.ring.rest),   all(m.noise.c), all(m.noise.rest)};
-}
-// kRing, kNoise: false where that crossfade is at 0 (then it gives its signal, and is left out).
-template <bool kRing = true, bool kNoise = true, class D>
-[[gnu::always_inline]] inline D voiceMixLanes(const VoiceMixLanes<D>& m, D s1, D s2, D noise, D mixerSource,
-                                              D ringSource) {
-    const D zero = D{}, full = zero + 32767.0;
-    auto mixed = [&](D a, D b, D c, D rest) { return lanesTruncated((a * rest + b * c) * (1.0 / 32767.0)); };
-    D amount = lanesRounded(mixerSource * m.mixerAmount * 0x1p-7);
-    amount = lanesMin(lanesMax(amount + m.mixKnob, zero), full);
-    D v = mixed(s1, s2, amount, full - amount);
-    if constexpr (kRing) v = mixed(v, lanesRounded(v * ringSource * 0x1p-15), m.ringC, m.ringRest);
-    if constexpr (kNoise) v = mixed(v, noise, m.noiseC, m.noiseRest);
-    return v;
-}
-#endif
 
 // The variable pulse (wave 5): +32767 up to its width, the knob + Round(s a / 2048) held to
 // floor .. 29491, then -32767. With the source within +-32768 and the amount and knob in

@@ -17,6 +17,7 @@
 #include "engine/Envelope.h"
 #include "engine/FastMath.h"
 #include "engine/Filter.h"
+#include "engine/LanePasses.h"
 #include "engine/OutputStages.h"
 #include "engine/SampleOps.h"
 #include "midi/NoteTable.h"
@@ -249,13 +250,11 @@ TEST(FilterCoefficients, MidpointTestFindsTheNeighbourhoodOfEveryMidpoint) {
 
 #if defined(__SSE2__)
 namespace {
-#if KORVANE_FOUR_LANES
-KORVANE_AVX2 int nearInFourLanes(const double* r) {
+KORVANE_AVX2_BEGIN
+int nearInFourLanes(const double* r) {
     return _mm256_movemask_pd(_mm256_castsi256_pd(nearFloatMidpoints(_mm256_loadu_pd(r))));
 }
-#else
-int nearInFourLanes(const double*) { return 0; }  // never called: no four lanes here
-#endif
+KORVANE_AVX2_END
 }  // namespace
 
 TEST(FilterCoefficients, MidpointTestInLanesAnswersAsTheSingleOne) {
@@ -324,7 +323,7 @@ TEST(FilterCoefficients, ChunkPassEqualsEachSampleAlone) {
         ASSERT_TRUE(nearFloatMidpoint((1.0 / g + 1.0) * (r * 0.001), 8)) << units;
 #if defined(__SSE2__)
         FilterCoefficients k[2];  // flagged in the lane it is in
-        const __m128i flags = coefficientLanes(_mm_set_epi64x(50 * kHz, units), _mm_set1_pd(r * 0.001),
+        const __m128i flags = lanes2::coefficientLanes(_mm_set_epi64x(50 * kHz, units), _mm_set1_pd(r * 0.001),
                                                [&k](int l) -> FilterCoefficients& { return k[l]; });
         EXPECT_EQ(_mm_movemask_ps(_mm_castsi128_ps(flags)) & 0b0101, 1) << units;
 #endif
@@ -805,29 +804,28 @@ TEST(SampleOps, PulsePassEqualsEachSampleAlone) {
 #if defined(__SSE2__)
 namespace {
 
-// Four samples' mixes, in the form the render loop takes for these crossfades (without the
-// ring modulator or the noise where those are at 0), with lanes D.
-template <class D>
-[[gnu::always_inline]] inline void mixesInLanes(const VoiceMix& m, const int32_t (&in)[5][4], double* out) {
-    constexpr int kLanes = sizeof(D) / sizeof(double);
-    const VoiceMixLanes<D> lanes = voiceMixLanes<D>(m);
-    for (int at = 0; at < 4; at += kLanes) {
-        auto x = [&](int k) { return lanesFromInts(&in[k][at], D{}); };
-        const D v = m.ring.c == 0 && m.noise.c == 0
-                        ? voiceMixLanes<false, false>(lanes, x(0), x(1), x(2), x(3), x(4))
-                    : m.ring.c == 0  ? voiceMixLanes<false, true>(lanes, x(0), x(1), x(2), x(3), x(4))
-                    : m.noise.c == 0 ? voiceMixLanes<true, false>(lanes, x(0), x(1), x(2), x(3), x(4))
-                                     : voiceMixLanes(lanes, x(0), x(1), x(2), x(3), x(4));
-        std::memcpy(out + at, &v, sizeof v);
-    }
+// Four samples' mixes, as the render loop's pass makes them for these crossfades (without the
+// ring modulator or the noise where those are at 0), in lanes of two or four: the filter inputs
+// it stores, scaled back (exactly) to the mixes' values.
+struct MixChunk {
+    int32_t s1[4], s2[4], noise[4], mixerSource[4], ringSource[4];
+    struct {
+        float32 x;
+    } voice[4];
+};
+void mixesInLanes(bool four, const VoiceMix& m, const int32_t (&in)[5][4], double* out) {
+    MixChunk chunk;
+    int32_t* const to[5] = {chunk.s1, chunk.s2, chunk.noise, chunk.mixerSource, chunk.ringSource};
+    for (int k = 0; k < 5; ++k) std::copy(in[k], in[k] + 4, to[k]);
+    auto pass = [&]<bool kRing, bool kNoise>() {
+        return four ? lanes4::mixLanes<kRing, kNoise>(m, chunk, 4) : lanes2::mixLanes<kRing, kNoise>(m, chunk, 4);
+    };
+    const int done = m.ring.c == 0 && m.noise.c == 0 ? pass.operator()<false, false>()
+                     : m.ring.c == 0                 ? pass.operator()<false, true>()
+                     : m.noise.c == 0                ? pass.operator()<true, false>()
+                                                     : pass.operator()<true, true>();
+    for (int l = 0; l < 4; ++l) out[l] = l < done ? chunk.voice[l].x * 65536.0 : NAN;
 }
-#if KORVANE_FOUR_LANES
-KORVANE_AVX2 void mixesInFourLanes(const VoiceMix& m, const int32_t (&in)[5][4], double* out) {
-    mixesInLanes<__m256d>(m, in, out);
-}
-#else
-void mixesInFourLanes(const VoiceMix&, const int32_t (&)[5][4], double*) {}  // never called
-#endif
 
 }  // namespace
 
@@ -857,8 +855,8 @@ TEST(SampleOps, VoiceMixInLanesEqualsEachSampleAlone) {
                         for (auto& lanes : in)
                             for (int32_t& x : lanes) x = pick();
                         double two[4], four[4] = {};
-                        mixesInLanes<__m128d>(m, in, two);
-                        if (avx2) mixesInFourLanes(m, in, four);
+                        mixesInLanes(false, m, in, two);
+                        if (avx2) mixesInLanes(true, m, in, four);
                         for (int l = 0; l < 4; ++l) {
                             const int32_t alone =
                                 voiceMix(m, in[0][l], in[1][l], in[2][l], in[3][l], in[4][l]);
