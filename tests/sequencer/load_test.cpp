@@ -2,7 +2,7 @@
 #include <gtest/gtest.h>
 
 #include <atomic>
-#include <set>
+#include <utility>
 #include <thread>
 #include <vector>
 
@@ -140,16 +140,29 @@ TEST(SequenceLoad, LoadsRacingTheRenderThreadNeverMixTwoSequences) {
     audio.join();
     rig.engine.setClock(&rig.clock);
 
-    std::set<int> seen;
+    const auto indexOf = [&](extended frequency) {
+        for (int k = NoteTable::kFirst; k <= NoteTable::kLast; ++k)
+            if (rig.notes.entry(k) == frequency) return k;
+        return -1;
+    };
     bool loaded = false;
     for (int i = 0; i < recorder.count(); ++i) {
-        int index = -1;
-        for (int k = NoteTable::kFirst; k <= NoteTable::kLast; ++k)
-            if (rig.notes.entry(k) == recorder.played(i)) index = k;
+        const int index = indexOf(recorder.played(i));
         if (index != 74) loaded = true;
         ASSERT_TRUE(index == 86 || index == 67 || (index == 74 && !loaded))
             << "tick " << i << " index " << index;
-        seen.insert(index);
     }
-    EXPECT_TRUE(seen.count(86) == 1 && seen.count(67) == 1);
+
+    // Which loads the ticks happened to see is up to the scheduler; that each load still
+    // arrives after the race is not. Rendered here, the next tick plays the sequence just loaded.
+    for (const auto& [record, index] : {std::pair{&a, 86}, std::pair{&b, 67}, std::pair{&a, 86}}) {
+        file.CurSeq = *record;
+        file.RestoreSeq();
+        rig.window.poll();
+        while (rig.render(1).ticks.empty()) {
+        }
+        EXPECT_EQ(&rig.store.audio(), &rig.store.ui());
+        EXPECT_EQ(indexOf(rig.engine.GlideUp || rig.engine.GlideDown ? rig.engine.GlideTarget2 : rig.engine.Osc2Freq),
+                  index);
+    }
 }
