@@ -209,6 +209,8 @@ void WaveOut::Start() {
     queued_.store(0);
     played_.store(0);
     filled_.store(0);
+    wakeUps_.store(0);
+    rounds_.store(0);
     playing_ = 0;
     offset_ = 0;
     quit_.store(false);
@@ -306,6 +308,7 @@ void WaveOut::serve() {
             lost_.store(true, std::memory_order_release);
             notice_.store(kLost, std::memory_order_release);
         }
+        rounds_.fetch_add(1, std::memory_order_release);
     }
     // The device is quiet now: what it played since the last wake-up still goes to the sink, so a
     // recording holds every buffer that was heard.
@@ -365,8 +368,10 @@ void WaveOut::pullFrames(Sample* out, size_t frames, Length length, Copy copy) {
             played_.store(playing_, std::memory_order_release);
             // Wake the service thread once a batch of slots is free, not for every buffer: a
             // wake-up costs more than refilling several buffers.
-            if (ringBuffers_ - (queued_.load(std::memory_order_acquire) - playing_) >= refillBatch_)
+            if (ringBuffers_ - (queued_.load(std::memory_order_acquire) - playing_) >= refillBatch_) {
+                wakeUps_.fetch_add(1, std::memory_order_release);
                 sem_post(&wake_);
+            }
         }
     }
 }

@@ -92,6 +92,11 @@ public:
     uint32_t refillBatch() const { return refillBatch_; }
     // How long the device may stay silent while started before it counts as gone.
     void setLostAfterMs(int ms) { lostAfterMs_ = ms; }
+    // Since the last Start: the times the device has woken the service thread, and the rounds the
+    // service thread has finished (woken or looking by itself). What did not happen can be told
+    // by them without waiting some while and hoping the other thread has had its turn.
+    uint64_t wakeUps() const { return wakeUps_.load(std::memory_order_acquire); }
+    uint64_t serviceRounds() const { return rounds_.load(std::memory_order_acquire); }
 
 private:
     class EngineRender final : public RenderCallback {
@@ -155,6 +160,8 @@ private:
     std::atomic<uint64_t> late_{0};
     // Buffers filled by the starts before the last one.
     std::atomic<uint64_t> earlier_{0};
+    std::atomic<uint64_t> wakeUps_{0};
+    std::atomic<uint64_t> rounds_{0};
     // The device thread's place inside the buffer it plays.
     uint64_t playing_ = 0;
     uint32_t offset_ = 0;

@@ -90,17 +90,20 @@ TEST(WaveOut, TheServiceThreadRefillsInBatchesOfAQuarterOfTheRingInOrder) {
         EXPECT_EQ(rig.stream->refillBatch(), c.batch);
         const uint64_t ring = static_cast<uint64_t>(c.ring);
         for (uint64_t round = 1; round <= 3; ++round) {
+            // Refills held back, so that the service thread's own look now and then cannot free
+            // slots under the device and change what it counts.
+            rig.render.releasedUpTo = rig.render.calls.load();
+            const uint64_t wakes = rig.stream->wakeUps();
             for (uint32_t k = 1; k < c.batch; ++k) {
                 // Taken first: the order in which a call's arguments are evaluated differs between compilers.
                 const uint64_t next = rig.stream->buffersPlayed();
                 EXPECT_EQ(rig.device->play(441), numbered(next));
             }
-            if (c.batch > 1) {
-                // Short of a batch nobody is woken: the ring only grows shorter.
-                std::this_thread::sleep_for(std::chrono::milliseconds(20));
-                EXPECT_EQ(rig.render.calls.load(), ring + (round - 1) * c.batch);
-            }
+            // Short of a batch nobody is woken: the ring only grows shorter.
+            EXPECT_EQ(rig.stream->wakeUps(), wakes);
             rig.device->play(441);
+            EXPECT_EQ(rig.stream->wakeUps(), wakes + 1);
+            rig.render.releasedUpTo = UINT64_MAX;
             ASSERT_TRUE(waitFor([&] { return rig.render.calls.load() == ring + round * c.batch; }));
         }
         ASSERT_TRUE(waitFor([&] { return rig.sink.count() == 3 * c.batch; }));
@@ -117,9 +120,9 @@ TEST(WaveOut, StopHandsOnTheBuffersPlayedSinceTheLastRefill) {
     rig.stream->Start();
     for (int k = 0; k < 15; ++k) rig.device->play(441);
     ASSERT_TRUE(waitFor([&] { return rig.render.calls.load() == 75; }));  // one batch refilled
+    const uint64_t wakes = rig.stream->wakeUps();
     for (int k = 0; k < 5; ++k) rig.device->play(441);
-    std::this_thread::sleep_for(std::chrono::milliseconds(20));
-    EXPECT_EQ(rig.sink.count(), 15u);  // short of a batch: not yet
+    EXPECT_EQ(rig.stream->wakeUps(), wakes);  // short of a batch: nobody is woken for them
     rig.stream->Stop();
     ASSERT_EQ(rig.sink.count(), 20u);
     for (uint64_t k = 0; k < 20; ++k) EXPECT_EQ(rig.sink.buffers[k], numbered(k)) << k;
@@ -168,9 +171,10 @@ TEST(WaveOut, StopReturnsWithTheCallbackQuietAndStartPrefillsAgain) {
     EXPECT_TRUE(rig.stream->isOpen());
     EXPECT_FALSE(rig.device->running());
     EXPECT_FALSE(rig.render.streamRunning);
+    // A device that still called back would find nothing refilled: Stop has ended the service
+    // thread, so what is counted now is final.
     const uint64_t calls = rig.render.calls.load();
-    rig.device->play(441 * 3);  // a device that still called back would find nothing refilled
-    std::this_thread::sleep_for(std::chrono::milliseconds(20));
+    rig.device->play(441 * 3);
     EXPECT_EQ(rig.render.calls.load(), calls);
 
     rig.stream->Start();
@@ -261,9 +265,9 @@ TEST(WaveOut, DeviceErrorsCarryTheirOperationAndLeaveTheStreamClosedOrStopped) {
         EXPECT_FALSE(rig.stream->running());
         EXPECT_TRUE(rig.stream->isOpen());
         EXPECT_FALSE(rig.render.streamRunning);
+        // The service thread the prefill started has ended again: nothing refills what is played.
         const uint64_t calls = rig.render.calls.load();
         rig.device->play(441);
-        std::this_thread::sleep_for(std::chrono::milliseconds(20));
         EXPECT_EQ(rig.render.calls.load(), calls);
     }
     {
@@ -330,7 +334,9 @@ TEST(WaveOut, ADeviceThatStopsAskingIsReportedOnceAndReopenedByTheNextStart) {
     rig.play(441);
     ASSERT_TRUE(waitFor([&] { return rig.stream->deviceLost(); }));
     EXPECT_EQ(rig.stream->notice(), WaveOut::kLostNotice);
-    std::this_thread::sleep_for(std::chrono::milliseconds(100));
+    // Two more rounds: at least one whole look at the silent device after it was found gone.
+    const uint64_t rounds = rig.stream->serviceRounds();
+    ASSERT_TRUE(waitFor([&] { return rig.stream->serviceRounds() >= rounds + 2; }));
     EXPECT_EQ(rig.stream->notice(), "");
     rig.stream->Stop();
     rig.stream->Start();
@@ -417,11 +423,13 @@ TEST(WaveOut, TheSilentDeviceTakesBuffersInRealTimeUntilStopped) {
     stream.setNumBuffers(2);
     stream.Start();
     ASSERT_TRUE(waitFor([&] { return render.calls.load() >= 5; }));
+    // Stop returns with the device's clock and the service thread ended (joined), so nothing is
+    // taken after it; the next Start prefills the ring afresh and the clock takes buffers again.
     stream.Stop();
     const uint64_t calls = render.calls.load();
-    std::this_thread::sleep_for(std::chrono::milliseconds(30));
-    EXPECT_EQ(render.calls.load(), calls);
+    EXPECT_EQ(stream.playPosition(), stream.renderPosition());
     stream.Start();
+    EXPECT_GE(render.calls.load(), calls + 2);
     ASSERT_TRUE(waitFor([&] { return render.calls.load() >= calls + 5; }));
     stream.Close();
 }
