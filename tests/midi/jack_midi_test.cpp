@@ -130,9 +130,11 @@ TEST_F(JackMidi, ADeviceOpenedByItsListedNameDeliversExactBytesAndPlaysTheVoice)
             EXPECT_EQ(k->engine.VolEnvStage, kRelease) << s.shown;
     }
 
-    // Unticking input closes the port: nothing more arrives.
+    // Unticking input closes the port: the keyboard is connected to nothing any more, so nothing
+    // more can arrive.
     k->Form2.CheckBox1.Checked = true;
     k->Form2.MMSpeedButton1Click();
+    EXPECT_EQ(test::JackServer::capture({"jack_lsp", "-c", "kvkeys:out"}), "kvkeys:out\n");
     keys.send({0x90, 0x3C, 0x64});
     EXPECT_FALSE(rtPort->inbox().wait(100));
 }

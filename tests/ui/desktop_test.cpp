@@ -327,7 +327,7 @@ TEST(DesktopTest, TheErrorHandlerShowsAComponentsErrorAndTheApplicationGoesOn) {
     const auto keep = app->ShowException;
     app->ShowException = [&](const std::string& m) { shown.push_back(m); };
     QTimer::singleShot(0, [] { throw std::runtime_error("WaveOutOpen: no sound device"); });
-    QTest::qWait(20);
+    EXPECT_TRUE(QTest::qWaitFor([&] { return !shown.empty(); }, 3000));
     app->ShowException = keep;
     EXPECT_EQ(shown, (std::vector<std::string>{"WaveOutOpen: no sound device"}));
 }

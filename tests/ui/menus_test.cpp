@@ -58,6 +58,13 @@ struct KeysDesktop {
         ASSERT_TRUE(keys->send({0xB0, cc, value}));
         EXPECT_TRUE(QTest::qWaitFor([&] { return shown() == expectShown; }, 3000)) << shown().toStdString();
     }
+    // A controller message that should change nothing, once the MIDI input has handled it (the
+    // setup dialog's "last message" shows it), so that what stayed can be looked at.
+    void handled(uint8_t cc, uint8_t value, const char* asShown) {
+        ASSERT_TRUE(keys->send({0xB0, cc, value}));
+        const std::string& last = d.app->instrument()->Form2.Edit1();
+        EXPECT_TRUE(QTest::qWaitFor([&] { return last == asShown; }, 3000)) << last;
+    }
 };
 
 TEST(LearnMenu, ARightClickOnAKnobOrSoundSwitchOffersLearnAndOnceBoundForget) {
@@ -110,8 +117,7 @@ TEST(LearnMenu, LearnedThroughTheMenuAControllerTurnsTheKnobUntilItIsForgotten) 
     ASSERT_NE(menu, nullptr);
     choose(*menu, "Forget MIDI controller");
     EXPECT_EQ(k.shown(), "FORGET CC : CUTOFF");
-    ASSERT_TRUE(k.keys->send({0xB0, 74, 127}));
-    QTest::qWait(100);
+    k.handled(74, 127, "B0 4A 7F");
     EXPECT_EQ(k.d.form().MMWheel(19).Value(), 1);
     EXPECT_EQ(k.shown(), "FORGET CC : CUTOFF");
 }
@@ -138,8 +144,7 @@ TEST(LearnMenu, EscapeOrASecondRightClickCancelsLearning) {
     EXPECT_EQ(k.shown(), "MIDI LEARN CANCELLED");
 
     // Nothing was bound: the controller moves nothing.
-    ASSERT_TRUE(k.keys->send({0xB0, 71, 127}));
-    QTest::qWait(100);
+    k.handled(71, 127, "B0 47 7F");
     EXPECT_EQ(k.d.form().MMWheel(20).Value(), 1);
     EXPECT_FALSE(k.learn().controllerOf(LearnTarget::knob(20)));
     // Escape while not learning says nothing.
