@@ -1,7 +1,5 @@
 #include "ui/kit/Buttons.h"
 
-#include <QKeyEvent>
-#include <QMouseEvent>
 #include <QPainter>
 #include <string_view>
 
@@ -11,20 +9,20 @@ namespace korvane::kit {
 
 SpeedButtonView::SpeedButtonView(SpeedButton& model, std::function<void()> press, QWidget* parent, int width,
                                  int height)
-    : KitWidget(parent, width, height), model_(model), press_(std::move(press)) {
+    : PushWidget(parent, width, height, HeldSpace::Repeats), model_(model), press_(std::move(press)) {
     // The focus stays where it is: a number being typed elsewhere is read as typed.
     setFocusPolicy(Qt::NoFocus);
     setAccessibleName(QString::fromStdString(model.Caption));
 }
 
 uint64_t SpeedButtonView::stateKey() const {
-    return (std::hash<std::string_view>{}(model_.Caption) << 3) | (model_.Down ? 4 : 0) | (pressing_ ? 2 : 0);
+    return (std::hash<std::string_view>{}(model_.Caption) << 3) | (model_.Down ? 4 : 0) | (held() ? 2 : 0);
 }
 
 void SpeedButtonView::paintEvent(QPaintEvent*) {
     QPainter p(this);
     const QRect r = rect().adjusted(0, 0, -1, -1);
-    const bool sunk = pressing_ || (model_.GroupIndex > 0 && model_.Down);
+    const bool sunk = held() || (model_.GroupIndex > 0 && model_.Down);
     p.fillRect(r, shownRed() ? toQColor(kRed) : QColor(192, 192, 192));
     // A raised or sunken bevel.
     p.setPen(sunk ? QColor(64, 64, 64) : QColor(255, 255, 255));
@@ -36,45 +34,6 @@ void SpeedButtonView::paintEvent(QPaintEvent*) {
     p.setFont(textFont(11, true));
     p.setPen(QColor(0, 0, 0));
     p.drawText(rect().translated(sunk ? 1 : 0, sunk ? 1 : 0), Qt::AlignCenter, QString::fromStdString(model_.Caption));
-}
-
-void SpeedButtonView::activate() {
-    press_();
-    userActed();
-}
-
-void SpeedButtonView::mousePressEvent(QMouseEvent* event) {
-    event->accept();
-    if (event->button() != Qt::LeftButton) return;
-    pressing_ = true;
-    sync();
-}
-
-void SpeedButtonView::mouseReleaseEvent(QMouseEvent* event) {
-    event->accept();
-    if (event->button() != Qt::LeftButton || !pressing_) return;
-    pressing_ = false;
-    if (rect().contains(event->position().toPoint())) activate();
-    else sync();
-}
-
-void SpeedButtonView::keyPressEvent(QKeyEvent* event) {
-    if (event->key() == Qt::Key_Space) {
-        event->accept();
-        activate();
-        return;
-    }
-    KitWidget::keyPressEvent(event);
-}
-
-void SpeedButtonView::focusInEvent(QFocusEvent* event) {
-    KitWidget::focusInEvent(event);
-    sync();
-}
-
-void SpeedButtonView::focusOutEvent(QFocusEvent* event) {
-    KitWidget::focusOutEvent(event);
-    sync();
 }
 
 }  // namespace korvane::kit

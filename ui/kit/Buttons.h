@@ -5,11 +5,11 @@
 #include <functional>
 
 #include "controls/Controls.h"
-#include "ui/kit/KitView.h"
+#include "ui/kit/PushWidget.h"
 
 namespace korvane::kit {
 
-class SpeedButtonView : public KitWidget {
+class SpeedButtonView : public PushWidget {
 public:
     // press is the user's press (for a latching button, its group's).
     SpeedButtonView(SpeedButton& model, std::function<void()> press, QWidget* parent, int width, int height);
@@ -20,18 +20,11 @@ public:
 protected:
     uint64_t stateKey() const override;
     void paintEvent(QPaintEvent* event) override;
-    void mousePressEvent(QMouseEvent* event) override;
-    void mouseReleaseEvent(QMouseEvent* event) override;
-    void keyPressEvent(QKeyEvent* event) override;
-    void focusInEvent(QFocusEvent* event) override;
-    void focusOutEvent(QFocusEvent* event) override;
+    void pushed() override { press_(); }
 
 private:
-    void activate();
-
     SpeedButton& model_;
     std::function<void()> press_;
-    bool pressing_ = false;
 };
 
 }  // namespace korvane::kit

@@ -1,7 +1,5 @@
 #include "ui/kit/LedSwitch.h"
 
-#include <QKeyEvent>
-#include <QMouseEvent>
 #include <QPainter>
 
 #include "ui/kit/KitStyle.h"
@@ -20,12 +18,12 @@ void paintLed(QPainter& p, const QRectF& r, const QColor& fill) {
 }
 
 LedSwitchButton::LedSwitchButton(LedSwitch& model, QWidget* parent, int width, int height)
-    : KitWidget(parent, width, height), model_(model) {
+    : PushWidget(parent, width, height, HeldSpace::Once), model_(model) {
     setFocusPolicy(Qt::StrongFocus);
 }
 
 uint64_t LedSwitchButton::stateKey() const {
-    return (uint64_t{model_.ColorOn()} << 3) | (model_.StateOn() ? 4 : 0) | (down_ ? 2 : 0) | (hasFocus() ? 1 : 0);
+    return (uint64_t{model_.ColorOn()} << 3) | (model_.StateOn() ? 4 : 0) | (held() ? 2 : 0) | (hasFocus() ? 1 : 0);
 }
 
 void LedSwitchButton::paintEvent(QPaintEvent*) {
@@ -35,16 +33,16 @@ void LedSwitchButton::paintEvent(QPaintEvent*) {
 
     // A raised cap that sinks while pressed.
     QLinearGradient face(r.topLeft(), r.bottomLeft());
-    face.setColorAt(0.0, down_ ? QColor(40, 40, 40) : QColor(90, 90, 90));
-    face.setColorAt(1.0, down_ ? QColor(70, 70, 70) : QColor(30, 30, 30));
+    face.setColorAt(0.0, held() ? QColor(40, 40, 40) : QColor(90, 90, 90));
+    face.setColorAt(1.0, held() ? QColor(70, 70, 70) : QColor(30, 30, 30));
     p.setPen(QPen(QColor(0, 0, 0), 1.0));
     p.setBrush(face);
     p.drawRoundedRect(r, 2, 2);
-    p.setPen(QPen(down_ ? QColor(20, 20, 20) : QColor(150, 150, 150), 1.0));
+    p.setPen(QPen(held() ? QColor(20, 20, 20) : QColor(150, 150, 150), 1.0));
     p.drawLine(QPointF(r.left() + 2, r.top() + 1), QPointF(r.right() - 2, r.top() + 1));
 
     const double ledW = r.width() * 0.55, ledH = 5.0;
-    const QRectF led(r.center().x() - ledW / 2, r.top() + 4 + (down_ ? 1 : 0), ledW, ledH);
+    const QRectF led(r.center().x() - ledW / 2, r.top() + 4 + (held() ? 1 : 0), ledW, ledH);
     paintLed(p, led, model_.StateOn() ? toQColor(model_.ColorOn()) : unlit(model_.ColorOn()));
 
     if (hasFocus()) {
@@ -53,39 +51,6 @@ void LedSwitchButton::paintEvent(QPaintEvent*) {
         p.drawRoundedRect(r.adjusted(2, 2, -2, -2), 1, 1);
     }
 }
-
-void LedSwitchButton::press() {
-    model_.click();
-    userActed();
-}
-
-void LedSwitchButton::mousePressEvent(QMouseEvent* event) {
-    event->accept();
-    if (event->button() != Qt::LeftButton) return;
-    setFocus(Qt::MouseFocusReason);
-    down_ = true;
-    sync();
-}
-
-void LedSwitchButton::mouseReleaseEvent(QMouseEvent* event) {
-    event->accept();
-    if (event->button() != Qt::LeftButton || !down_) return;
-    down_ = false;
-    // A release outside the switch takes the click back, as with any push button.
-    if (rect().contains(event->position().toPoint())) press();
-    else sync();
-}
-
-void LedSwitchButton::keyPressEvent(QKeyEvent* event) {
-    if (event->key() == Qt::Key_Space && !event->isAutoRepeat()) {
-        event->accept();
-        press();
-        return;
-    }
-    KitWidget::keyPressEvent(event);
-}
-
-
 
 LedLamp::LedLamp(Led& model, QWidget* parent, int size) : KitWidget(parent, size, size), model_(model) {}
 

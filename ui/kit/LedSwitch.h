@@ -7,13 +7,13 @@
 #include <QRectF>
 
 #include "controls/Controls.h"
-#include "ui/kit/KitView.h"
+#include "ui/kit/PushWidget.h"
 
 class QPainter;
 
 namespace korvane::kit {
 
-class LedSwitchButton : public KitWidget {
+class LedSwitchButton : public PushWidget {
 public:
     static constexpr int kWidth = 24;
     static constexpr int kHeight = 20;
@@ -24,15 +24,10 @@ public:
 protected:
     uint64_t stateKey() const override;
     void paintEvent(QPaintEvent* event) override;
-    void mousePressEvent(QMouseEvent* event) override;
-    void mouseReleaseEvent(QMouseEvent* event) override;
-    void keyPressEvent(QKeyEvent* event) override;
+    void pushed() override { model_.click(); }
 
 private:
-    void press();
-
     LedSwitch& model_;
-    bool down_ = false;
 };
 
 // A single LED of a settable colour (the model's Color).

@@ -1,7 +1,5 @@
 #include "ui/kit/RoundButton.h"
 
-#include <QKeyEvent>
-#include <QMouseEvent>
 #include <QPainter>
 
 #include "ui/kit/KitStyle.h"
@@ -9,7 +7,7 @@
 namespace korvane::kit {
 
 HemisphereButton::HemisphereButton(RoundButton& model, std::function<void()> press, QWidget* parent, int size)
-    : KitWidget(parent, size, size), model_(model), press_(std::move(press)) {
+    : PushWidget(parent, size, size, HeldSpace::Repeats), model_(model), press_(std::move(press)) {
     setFocusPolicy(Qt::StrongFocus);
 }
 
@@ -30,23 +28,6 @@ void HemisphereButton::paintEvent(QPaintEvent*) {
         p.setBrush(Qt::NoBrush);
         p.drawEllipse(r.adjusted(2, 2, -2, -2));
     }
-}
-
-void HemisphereButton::mouseReleaseEvent(QMouseEvent* event) {
-    event->accept();
-    if (event->button() != Qt::LeftButton || !rect().contains(event->position().toPoint())) return;
-    if (press_) press_();
-    userActed();
-}
-
-void HemisphereButton::keyPressEvent(QKeyEvent* event) {
-    if (event->key() != Qt::Key_Space) {
-        KitWidget::keyPressEvent(event);
-        return;
-    }
-    event->accept();
-    if (press_) press_();
-    userActed();
 }
 
 }  // namespace korvane::kit

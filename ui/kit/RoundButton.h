@@ -6,19 +6,20 @@
 #include <functional>
 
 #include "controls/Controls.h"
-#include "ui/kit/KitView.h"
+#include "ui/kit/PushWidget.h"
 
 namespace korvane::kit {
 
-class HemisphereButton : public KitWidget {
+class HemisphereButton : public PushWidget {
 public:
     HemisphereButton(RoundButton& model, std::function<void()> press, QWidget* parent, int size = 18);
 
 protected:
     uint64_t stateKey() const override { return (uint64_t{model_.Color} << 1) | (model_.Down ? 1 : 0); }
     void paintEvent(QPaintEvent* event) override;
-    void mouseReleaseEvent(QMouseEvent* event) override;
-    void keyPressEvent(QKeyEvent* event) override;
+    void pushed() override {
+        if (press_) press_();
+    }
 
 private:
     RoundButton& model_;
