@@ -42,7 +42,7 @@ FrontPanel::FrontPanel(TForm1& form, MainCommands& commands, QWidget* parent)
     client->setFocus();
 
     buildSections(client);
-    status_ = adopt(new kit::StatusLine(form.StatusBar1, client, kPanelClientWidth, kStatusBarHeight),
+    status_ = views_.adopt(new kit::StatusLine(form.StatusBar1, client, kPanelClientWidth, kStatusBarHeight),
                     QStringLiteral("StatusBar1"));
     status_->move(0, kPanelClientHeight - kStatusBarHeight);
     buildMenu();
@@ -70,14 +70,6 @@ FrontPanel::~FrontPanel() {
     if (keyPreview_ && windowHandle()) windowHandle()->removeEventFilter(this);
 }
 
-template <class View>
-View* FrontPanel::adopt(View* view, const QString& name) {
-    view->setObjectName(name);
-    view->OnUserAction = [this] { syncAll(); };
-    views_.push_back(view);
-    return view;
-}
-
 void FrontPanel::buildSections(QWidget* client) {
     for (const PanelSection& s : kPanelSections) {
         auto* panel = new kit::ScrewPanel(QString::fromLatin1(s.title), client);
@@ -91,7 +83,7 @@ void FrontPanel::buildSections(QWidget* client) {
 
     const auto caption = [this](Label& model, QWidget* parent, int centreX, int top, int width = kCaptionWidth) {
         const QString name = model.Name.empty() ? QString() : QString::fromStdString(model.Name);
-        auto* c = adopt(new Caption(model, parent, width, kCaptionHeight), name);
+        auto* c = views_.adopt(new Caption(model, parent, width, kCaptionHeight), name);
         c->move(centreX - width / 2, top);
         return c;
     };
@@ -104,12 +96,12 @@ void FrontPanel::buildSections(QWidget* client) {
     for (const KnobPlace& k : kKnobPlaces) {
         QWidget* parent = sections_[static_cast<size_t>(k.section)];
         caption(form_.captionOf(k.wheel), parent, k.centreX, k.captionTop);
-        auto* knob = adopt(new kit::Knob(form_.MMWheel(k.wheel), parent), QStringLiteral("MMWheel%1").arg(k.wheel));
+        auto* knob = views_.adopt(new kit::Knob(form_.MMWheel(k.wheel), parent), QStringLiteral("MMWheel%1").arg(k.wheel));
         knob->move(k.centreX - kit::Knob::kSize / 2, k.captionTop + kCaptionHeight);
     }
 
     const auto ledSwitch = [this](LedSwitch& model, const char* name, const SwitchPlace& at) {
-        auto* b = adopt(new kit::LedSwitchButton(model, sections_[static_cast<size_t>(at.section)]),
+        auto* b = views_.adopt(new kit::LedSwitchButton(model, sections_[static_cast<size_t>(at.section)]),
                         QString::fromLatin1(name));
         b->move(at.centreX - kit::LedSwitchButton::kWidth / 2, at.top);
         return b;
@@ -130,7 +122,7 @@ void FrontPanel::buildSections(QWidget* client) {
     ledSwitch(form_.LEDButton2, "LEDButton2", kSyncSwitch);
     text(kSyncCaptions[0], global, kSyncSwitch.centreX, kRow1, 40);
     text(kSyncCaptions[1], global, kSyncSwitch.centreX, below, 40);
-    display_ = adopt(new kit::LedDisplay(form_.MMLEDLABEL1, global), QStringLiteral("MMLEDLABEL1"));
+    display_ = views_.adopt(new kit::LedDisplay(form_.MMLEDLABEL1, global), QStringLiteral("MMLEDLABEL1"));
     display_->move(kDisplayLeft, kDisplayTop);
 
     // The modulation matrix.
@@ -142,11 +134,11 @@ void FrontPanel::buildSections(QWidget* client) {
     int row = 0;
     for (const SelectorRow& r : kSelectorRows) {
         const int top = kMatrixFirstRow + row++ * kMatrixRowPitch;
-        auto* sel = adopt(new kit::Selector(form_.comboBox(r.combo), matrix), QStringLiteral("ComboBox%1").arg(r.combo));
+        auto* sel = views_.adopt(new kit::Selector(form_.comboBox(r.combo), matrix), QStringLiteral("ComboBox%1").arg(r.combo));
         sel->setGeometry(kSelectorLeft, top + 3, kSelectorWidth, kSelectorHeight);
         Caption* dest = nullptr;
         if (r.amountWheel != 0) {
-            auto* knob = adopt(new kit::Knob(form_.MMWheel(r.amountWheel), matrix),
+            auto* knob = views_.adopt(new kit::Knob(form_.MMWheel(r.amountWheel), matrix),
                                QStringLiteral("MMWheel%1").arg(r.amountWheel));
             knob->move(kAmountLeft, top);
             dest = caption(form_.captionOf(r.amountWheel), matrix, 0, 0, kDestinationWidth);
@@ -200,7 +192,7 @@ kit::Knob* FrontPanel::knob(int wheel) const {
 QAction* FrontPanel::menuItem(const char* name) const { return findChild<QAction*>(QString::fromLatin1(name)); }
 
 void FrontPanel::syncAll() {
-    for (kit::KitView* v : views_) v->sync();
+    views_.syncAll();
 }
 
 void FrontPanel::showEvent(QShowEvent* event) {

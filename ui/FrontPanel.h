@@ -14,6 +14,7 @@
 #include "ui/kit/ScrewPanel.h"
 #include "ui/kit/Selector.h"
 #include "ui/kit/StatusLine.h"
+#include "ui/WindowViews.h"
 
 class QAction;
 
@@ -44,12 +45,10 @@ protected:
 private:
     void buildSections(QWidget* client);
     void buildMenu();
-    template <class View>
-    View* adopt(View* view, const QString& name);
 
     TForm1& form_;
     MainCommands& commands_;
-    std::vector<kit::KitView*> views_;
+    WindowViews views_{[this] { syncAll(); }};
     std::vector<kit::ScrewPanel*> sections_;
     kit::LedDisplay* display_ = nullptr;
     kit::StatusLine* status_ = nullptr;

@@ -26,11 +26,11 @@ RecordingDialog::RecordingDialog(TForm4& form, QWidget* parent)
     label->setObjectName(QStringLiteral("Label1"));
     label->setFont(kit::textFont(11, true));
     label->setGeometry(12, 12, 70, 22);
-    auto* edit = adopt(new kit::EditField(form.Edit1, this), QStringLiteral("Edit1"));
+    auto* edit = views_.adopt(new kit::EditField(form.Edit1, this), QStringLiteral("Edit1"));
     edit->setGeometry(80, 12, 190, 22);
 
     const auto button = [this](SpeedButton& b, const char* name, int left, int top) {
-        auto* v = adopt(new kit::SpeedButtonView(b, [this, &b] { form_.click(b); }, this, 74, 26),
+        auto* v = views_.adopt(new kit::SpeedButtonView(b, [this, &b] { form_.click(b); }, this, 74, 26),
                         QString::fromLatin1(name));
         v->move(left, top);
         return v;
@@ -52,18 +52,6 @@ RecordingDialog::RecordingDialog(TForm4& form, QWidget* parent)
     syncAll();
 }
 
-RecordingDialog::~RecordingDialog() {
-    for (kit::KitView* v : views_) v->OnUserAction = nullptr;
-}
-
-template <class View>
-View* RecordingDialog::adopt(View* view, const QString& name) {
-    view->setObjectName(name);
-    view->OnUserAction = [this] { changed(); };
-    views_.push_back(view);
-    return view;
-}
-
 void RecordingDialog::changed() {
     syncAll();
     if (!form_.Visible) hide();
@@ -79,7 +67,7 @@ void RecordingDialog::open() {
 }
 
 void RecordingDialog::syncAll() {
-    for (kit::KitView* v : views_) v->sync();
+    views_.syncAll();
     // The model's timer runs here.
     if (form_.Timer1.Enabled && !timer1_.isActive()) timer1_.start(form_.Timer1.Interval);
     if (!form_.Timer1.Enabled && timer1_.isActive()) timer1_.stop();

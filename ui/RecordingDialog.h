@@ -5,19 +5,17 @@
 #include <QDialog>
 #include <QTimer>
 #include <functional>
-#include <vector>
 
 #include "forms/RecordingDialog.h"
 #include "ui/kit/Buttons.h"
 #include "ui/kit/Fields.h"
+#include "ui/WindowViews.h"
 
 namespace korvane::ui {
 
 class RecordingDialog : public QDialog {
 public:
     RecordingDialog(TForm4& form, QWidget* parent = nullptr);
-    // Hiding on the way out moves the focus: no view may call back into what is gone.
-    ~RecordingDialog() override;
 
     // Shows the dialog from the main window's "&Record to wav".
     void open();
@@ -36,12 +34,10 @@ protected:
     void closeEvent(QCloseEvent* event) override;
 
 private:
-    template <class View>
-    View* adopt(View* view, const QString& name);
     void changed();
 
     TForm4& form_;
-    std::vector<kit::KitView*> views_;
+    WindowViews views_{[this] { changed(); }};
     QTimer timer1_;
 };
 

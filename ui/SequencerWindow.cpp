@@ -69,18 +69,6 @@ SequencerWindow::SequencerWindow(TForm3& form, QWidget* parent)
     syncAll();
 }
 
-SequencerWindow::~SequencerWindow() {
-    for (kit::KitView* v : views_) v->OnUserAction = nullptr;
-}
-
-template <class View>
-View* SequencerWindow::adopt(View* view, const QString& name) {
-    view->setObjectName(name);
-    view->OnUserAction = [this] { changed(); };
-    views_.push_back(view);
-    return view;
-}
-
 void SequencerWindow::build() {
     // One panel fills the window, and grows with it.
     panel_ = new kit::ScrewPanel(QString(), this);
@@ -107,7 +95,7 @@ void SequencerWindow::build() {
         const StepColumnNames& names = kStepColumnNames[n - 1];
         TForm3::StepColumn& c = form_.column(n);
 
-        auto* phrase = adopt(new kit::LedSwitchButton(form_.phraseButton(n), p),
+        auto* phrase = views_.adopt(new kit::LedSwitchButton(form_.phraseButton(n), p),
                              QString::fromLatin1(kPhraseButtonNames[n - 1]));
         phrase->move(centre - kit::LedSwitchButton::kWidth / 2, kPhraseTop);
         place(phrase, n, Grow::None);
@@ -116,54 +104,54 @@ void SequencerWindow::build() {
         number->setAttribute(Qt::WA_TransparentForMouseEvents);
         number->move(0, 9);
 
-        auto* led = adopt(new kit::LedLamp(c.MMLED, p, kLedSize), QString::fromLatin1(names.led));
+        auto* led = views_.adopt(new kit::LedLamp(c.MMLED, p, kLedSize), QString::fromLatin1(names.led));
         led->move(centre - kLedSize / 2, kStepLedTop);
         place(led, n, Grow::None);
 
-        auto* slider = adopt(new kit::Slider(c.MMSlider, p, 16, kSliderHeight), QString::fromLatin1(names.slider));
+        auto* slider = views_.adopt(new kit::Slider(c.MMSlider, p, 16, kSliderHeight), QString::fromLatin1(names.slider));
         slider->move(centre - 8, kSliderTop);
         place(slider, n, Grow::Taller);
-        auto* note = adopt(new kit::EditField(std::as_const(c.NoteDisplay), p, kit::EditField::Look::RedOnBlack),
+        auto* note = views_.adopt(new kit::EditField(std::as_const(c.NoteDisplay), p, kit::EditField::Look::RedOnBlack),
                            QString::fromLatin1(names.noteDisplay));
         note->setGeometry(centre - kDisplayWidth / 2, kNoteDisplayTop, kDisplayWidth, kDisplayHeight);
         place(note, n, Grow::Down);
 
-        auto* wheel = adopt(new kit::Knob(c.MMWheel, p), QString::fromLatin1(names.wheel));
+        auto* wheel = views_.adopt(new kit::Knob(c.MMWheel, p), QString::fromLatin1(names.wheel));
         wheel->move(centre - kit::Knob::kSize / 2, kWheelTop);
         place(wheel, n, Grow::Down);
-        auto* octave = adopt(new kit::EditField(std::as_const(c.OctaveDisplay), p, kit::EditField::Look::RedOnBlack),
+        auto* octave = views_.adopt(new kit::EditField(std::as_const(c.OctaveDisplay), p, kit::EditField::Look::RedOnBlack),
                              QString::fromLatin1(names.octaveDisplay));
         octave->setGeometry(centre - kDisplayWidth / 2, kOctaveDisplayTop, kDisplayWidth, kDisplayHeight);
         place(octave, n, Grow::Down);
 
-        auto* play = adopt(new kit::LedSwitchButton(c.Play, p), QString::fromLatin1(names.play));
+        auto* play = views_.adopt(new kit::LedSwitchButton(c.Play, p), QString::fromLatin1(names.play));
         play->move(centre - kit::LedSwitchButton::kWidth / 2, kPlayTop);
         place(play, n, Grow::Down);
-        auto* stretch = adopt(new kit::LedSwitchButton(c.Stretch, p), QString::fromLatin1(names.stretch));
+        auto* stretch = views_.adopt(new kit::LedSwitchButton(c.Stretch, p), QString::fromLatin1(names.stretch));
         stretch->move(centre - kit::LedSwitchButton::kWidth / 2, kStretchTop);
         place(stretch, n, Grow::Down);
     }
 
     place(label("Gate", kGateCentre - 20, kGateTop - 15, 40, Qt::AlignCenter), kRightSide, Grow::None);
-    auto* gate = adopt(new kit::Slider(form_.GateSlider1, p, kGateWidth, kGateHeight),
+    auto* gate = views_.adopt(new kit::Slider(form_.GateSlider1, p, kGateWidth, kGateHeight),
                        QStringLiteral("GateSlider1"));
     gate->move(kGateCentre - kGateWidth / 2, kGateTop);
     place(gate, kRightSide, Grow::Taller);
 
     const int centre = kRightLeft + kRightWidth / 2;
     place(label("Play", kRightLeft, 10, kRightWidth, Qt::AlignCenter), kRightSide, Grow::None);
-    auto* play = adopt(new kit::LedSwitchButton(form_.LEDButton20, p, 32, 22), QStringLiteral("LEDButton20"));
+    auto* play = views_.adopt(new kit::LedSwitchButton(form_.LEDButton20, p, 32, 22), QStringLiteral("LEDButton20"));
     play->move(centre - 16, 24);
     place(play, kRightSide, Grow::None);
 
     place(label("Steps", kRightLeft, 52, kRightWidth, Qt::AlignCenter), kRightSide, Grow::None);
     // Red digits on black, three cells (up to 280).
-    auto* steps = adopt(new kit::LedSpin(form_.MMledspin2, 3, p), QStringLiteral("MMledspin2"));
+    auto* steps = views_.adopt(new kit::LedSpin(form_.MMledspin2, 3, p), QStringLiteral("MMledspin2"));
     steps->setLitColor(kRed);
     steps->move(centre - steps->width() / 2, 66);
     place(steps, kRightSide, Grow::None);
     place(label("Tempo", kRightLeft, 94, kRightWidth, Qt::AlignCenter), kRightSide, Grow::None);
-    auto* tempo = adopt(new kit::LedSpin(form_.MMLedspin1, 3, p), QStringLiteral("MMLedspin1"));
+    auto* tempo = views_.adopt(new kit::LedSpin(form_.MMLedspin1, 3, p), QStringLiteral("MMLedspin1"));
     tempo->setLitColor(kRed);
     tempo->move(centre - tempo->width() / 2, 108);
     place(tempo, kRightSide, Grow::None);
@@ -183,7 +171,7 @@ void SequencerWindow::build() {
     int top = 144;
     for (const DirectionRow& r : kRows) {
         const Direction d = r.d;
-        auto* b = adopt(new kit::HemisphereButton(form_.directionButton(d), [this, d] { form_.pressDirection(d); }, p,
+        auto* b = views_.adopt(new kit::HemisphereButton(form_.directionButton(d), [this, d] { form_.pressDirection(d); }, p,
                                                   kDirectionSize),
                         QString::fromLatin1(r.name));
         b->move(kRightLeft, top);
@@ -196,7 +184,7 @@ void SequencerWindow::build() {
 }
 
 void SequencerWindow::syncAll() {
-    for (kit::KitView* v : views_) v->sync();
+    views_.syncAll();
 }
 
 void SequencerWindow::changed() {

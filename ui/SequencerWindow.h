@@ -17,6 +17,7 @@
 #include "ui/kit/RoundButton.h"
 #include "ui/kit/ScrewPanel.h"
 #include "ui/kit/Slider.h"
+#include "ui/WindowViews.h"
 
 class QMenu;
 
@@ -31,8 +32,6 @@ public:
     static constexpr int kPollIntervalMs = 15;
 
     SequencerWindow(TForm3& form, QWidget* parent = nullptr);
-    // Hiding on the way out moves the focus: no view may call back into what is gone.
-    ~SequencerWindow() override;
 
     // Brings every control's view up to date with the model.
     void syncAll();
@@ -68,14 +67,12 @@ private:
     void place(QWidget* widget, int column, Grow grow);
 
     void build();
-    template <class View>
-    View* adopt(View* view, const QString& name);
     void changed();
 
     TForm3& form_;
     kit::ScrewPanel* panel_ = nullptr;
     QMenu* popupMenu1_ = nullptr;
-    std::vector<kit::KitView*> views_;
+    WindowViews views_{[this] { changed(); }};
     std::vector<Placed> placed_;
     QTimer pollTimer_;
 };

@@ -41,21 +41,6 @@ SetupDialog::SetupDialog(TForm2& form, QWidget* parent)
         move(screen->availableGeometry().center() - QPoint(kWidth / 2, kHeight / 2));
 }
 
-SetupDialog::~SetupDialog() {
-    for (kit::KitView* v : views_) v->OnUserAction = nullptr;
-}
-
-template <class View>
-View* SetupDialog::adopt(View* view, const QString& name) {
-    view->setObjectName(name);
-    view->OnUserAction = [this] {
-        syncAll();
-        if (OnChange) OnChange();
-    };
-    views_.push_back(view);
-    return view;
-}
-
 void SetupDialog::build() {
     auto* heading = new QLabel(QStringLiteral("%1 %2").arg(QString::fromLatin1(TForm6::kProductName),
                                                            QString::fromLatin1(TForm6::kVersion)),
@@ -70,10 +55,10 @@ void SetupDialog::build() {
     audio->setFont(kit::textFont(11, true));
     audio->setGeometry(10, 40, kWidth - 20, 76);
     text("Number of buffers", audio, 10, 20);
-    auto* buffers = adopt(new kit::SpinBox(form_.SpinEdit2, audio, 70, 20), QStringLiteral("SpinEdit2"));
+    auto* buffers = views_.adopt(new kit::SpinBox(form_.SpinEdit2, audio, 70, 20), QStringLiteral("SpinEdit2"));
     buffers->move(170, 20);
     text("Sound system", audio, 10, 46);
-    auto* system = adopt(new kit::Selector(form_.AudioSystemBox, audio), QStringLiteral("AudioSystemBox"));
+    auto* system = views_.adopt(new kit::Selector(form_.AudioSystemBox, audio), QStringLiteral("AudioSystemBox"));
     system->setFont(kit::textFont(11));
     system->setGeometry(170, 46, 120, 22);
 
@@ -82,28 +67,28 @@ void SetupDialog::build() {
     midi->setFont(kit::textFont(11, true));
     midi->setGeometry(10, 124, kWidth - 20, 160);
     text("Midi Input device", midi, 10, 20);
-    auto* device = adopt(new kit::Selector(form_.ComboBox1, midi), QStringLiteral("ComboBox1"));
+    auto* device = views_.adopt(new kit::Selector(form_.ComboBox1, midi), QStringLiteral("ComboBox1"));
     device->setFont(kit::textFont(11));
     device->setGeometry(120, 20, 180, 22);
     text("Last midi message", midi, 10, 48);
-    auto* last = adopt(new kit::EditField(form_.Edit1(), midi), QStringLiteral("Edit1"));
+    auto* last = views_.adopt(new kit::EditField(form_.Edit1(), midi), QStringLiteral("Edit1"));
     last->setGeometry(120, 48, 180, 22);
     text("Sequencer mode", midi, 10, 78);
-    auto* mode = adopt(new kit::RadioButtons(form_.RadioButton, QStringLiteral("Internal"),
+    auto* mode = views_.adopt(new kit::RadioButtons(form_.RadioButton, QStringLiteral("Internal"),
                                              QStringLiteral("External (MIDI)"), midi),
                        QStringLiteral("RadioButtons"));
     mode->button(0).setObjectName(QStringLiteral("RadioButton1"));
     mode->button(1).setObjectName(QStringLiteral("RadioButton2"));
     mode->setGeometry(120, 76, 180, 44);
-    auto* disable = adopt(new kit::TickBox(form_.CheckBox1, QStringLiteral("Disable midi input"), midi),
+    auto* disable = views_.adopt(new kit::TickBox(form_.CheckBox1, QStringLiteral("Disable midi input"), midi),
                           QStringLiteral("CheckBox1"));
     disable->setGeometry(10, 128, 200, 22);
 
-    auto* save = adopt(new kit::SpeedButtonView(save_, [this] { run([this] { form_.MMSpeedButton1Click(); }); }, this,
+    auto* save = views_.adopt(new kit::SpeedButtonView(save_, [this] { run([this] { form_.MMSpeedButton1Click(); }); }, this,
                                                  90, 26),
                        QStringLiteral("MMSpeedButton1"));
     save->move(kWidth / 2 - 100, kHeight - 38);
-    auto* close = adopt(new kit::SpeedButtonView(close_, [this] { run([this] { form_.MMSpeedButton44Click(); }); },
+    auto* close = views_.adopt(new kit::SpeedButtonView(close_, [this] { run([this] { form_.MMSpeedButton44Click(); }); },
                                                   this, 90, 26),
                         QStringLiteral("MMSpeedButton44"));
     close->move(kWidth / 2 + 10, kHeight - 38);
@@ -128,7 +113,7 @@ void SetupDialog::open() {
 }
 
 void SetupDialog::syncAll() {
-    for (kit::KitView* v : views_) v->sync();
+    views_.syncAll();
 }
 
 void SetupDialog::changeEvent(QEvent* event) {

@@ -5,21 +5,19 @@
 #include <QDialog>
 #include <functional>
 #include <string>
-#include <vector>
 
 #include "forms/SetupDialog.h"
 #include "ui/kit/Buttons.h"
 #include "ui/kit/Fields.h"
 #include "ui/kit/Selector.h"
 #include "ui/kit/SpinBox.h"
+#include "ui/WindowViews.h"
 
 namespace korvane::ui {
 
 class SetupDialog : public QDialog {
 public:
     SetupDialog(TForm2& form, QWidget* parent = nullptr);
-    // Hiding on the way out moves the focus: no view may call back into what is gone.
-    ~SetupDialog() override;
 
     // Shows the dialog from the main window's "&Options": the model's Show, then the window.
     void open();
@@ -40,14 +38,15 @@ protected:
 
 private:
     void build();
-    template <class View>
-    View* adopt(View* view, const QString& name);
     void run(const std::function<void()>& handler);
 
     TForm2& form_;
     SpeedButton save_{"Save"};
     SpeedButton close_{"Close"};
-    std::vector<kit::KitView*> views_;
+    WindowViews views_{[this] {
+        syncAll();
+        if (OnChange) OnChange();
+    }};
 };
 
 }  // namespace korvane::ui
