@@ -24,6 +24,52 @@ std::string quoted(const std::string& s) {
     return q + "\"";
 }
 
+// A position's unit: a standard one, or one of the plugin's own with its factor to a standard one.
+const char* unitName(korvane::PortUnit u) {
+    switch (u) {
+        case korvane::kSemitones:
+            return "units:semitone12TET";
+        case korvane::kOctaves:
+            return "units:oct";
+        case korvane::kBpm:
+            return "units:bpm";
+        case korvane::kPercent:
+            return "units:pc";
+        case korvane::kSamples:
+            return "<" KORVANE_URI "#sample>";
+        case korvane::kTenthHz:
+            return "<" KORVANE_URI "#tenthHz>";
+        case korvane::kCutoffStep:
+            return "<" KORVANE_URI "#cutoffStep>";
+        case korvane::kLevel:
+            return "<" KORVANE_URI "#level>";
+        case korvane::kNoUnit:
+            break;
+    }
+    return "";
+}
+
+void writeUnits(std::ostream& out) {
+    struct Own {
+        const char* id;
+        const char* label;
+        const char* symbol;
+        const char* to;
+        const char* factor;
+    };
+    const Own units[] = {
+        {"sample", "sample at 44100 Hz", "smp", "units:ms", "0.022675736961451247"},
+        {"tenthHz", "tenth of a hertz", "0.1 Hz", "units:hz", "0.1"},
+        {"cutoffStep", "cut-off step of 15 Hz", "15 Hz", "units:hz", "15"},
+        {"level", "32768th of full scale", "/32768", "units:pc", "0.0030517578125"},
+    };
+    for (const Own& u : units)
+        out << "<" KORVANE_URI "#" << u.id << ">\n    a units:Unit ;\n    rdfs:label " << quoted(u.label)
+            << " ;\n    units:symbol " << quoted(u.symbol) << " ;\n    units:render " << quoted(std::string("%d ") + u.symbol)
+            << " ;\n    units:conversion [\n        units:to " << u.to << " ;\n        units:factor " << u.factor
+            << "\n    ] .\n\n";
+}
+
 }  // namespace
 
 struct Preset {
@@ -123,10 +169,25 @@ int main(int argc, char** argv) {
            "@prefix time: <http://lv2plug.in/ns/ext/time#> .\n"
            "@prefix urid: <http://lv2plug.in/ns/ext/urid#> .\n"
            "@prefix work: <http://lv2plug.in/ns/ext/worker#> .\n"
-           "@prefix log: <http://lv2plug.in/ns/ext/log#> .\n\n";
+           "@prefix log: <http://lv2plug.in/ns/ext/log#> .\n"
+           "@prefix pg: <http://lv2plug.in/ns/ext/port-groups#> .\n"
+           "@prefix pprops: <http://lv2plug.in/ns/ext/port-props#> .\n"
+           "@prefix units: <http://lv2plug.in/ns/extensions/units#> .\n"
+           "@prefix foaf: <http://xmlns.com/foaf/0.1/> .\n"
+           "@prefix ui: <http://lv2plug.in/ns/extensions/ui#> .\n\n";
+    writeUnits(out);
+    for (const korvane::PortGroup& g : korvane::portGroups())
+        out << "<" KORVANE_URI "#group_" << g.symbol << ">\n    a pg:Group ;\n    lv2:symbol "
+            << quoted(g.symbol) << " ;\n    lv2:name " << quoted(g.name) << " .\n\n";
+    out << "<" KORVANE__project ">\n    a doap:Project ;\n    doap:name \"Korvane\" ;\n"
+           "    doap:shortdesc \"A monophonic two-oscillator synthesiser with a step sequencer\" ;\n"
+           "    doap:maintainer [\n        a foaf:Person ;\n        foaf:name \"The Korvane maintainers\"\n    ] .\n\n";
     const char* files[][3] = {{KORVANE__loadPatch, "Load patch", "A Korvane patch file (.kvp)"},
                               {KORVANE__loadSequence, "Load sequence", "A Korvane sequence file (.kvs)"},
-                              {KORVANE__loadState, "Load state", "A Korvane state file (.kvb)"}};
+                              {KORVANE__loadState, "Load state", "A Korvane state file (.kvb)"},
+                              {KORVANE__loadScale, "Load Scala scale", "A Scala scale (.scl), played while Tuning is at Scala file"},
+                              {KORVANE__loadMapping, "Load Scala keyboard mapping",
+                               "A Scala keyboard mapping (.kbm) for the scale"}};
     for (const auto& f : files)
         out << "<" << f[0] << ">\n    a lv2:Parameter ;\n    rdfs:label " << quoted(f[1])
             << " ;\n    rdfs:comment " << quoted(f[2]) << " ;\n    rdfs:range atom:Path .\n\n";
@@ -134,13 +195,15 @@ int main(int argc, char** argv) {
     out << "<" KORVANE_URI ">\n"
            "    a lv2:InstrumentPlugin ;\n"
            "    doap:name \"Korvane\" ;\n"
+           "    lv2:project <" KORVANE__project "> ;\n"
            "    lv2:minorVersion 0 ;\n"
            "    lv2:microVersion 1 ;\n"
            "    lv2:requiredFeature urid:map ;\n"
            "    lv2:optionalFeature lv2:hardRTCapable , log:log , work:schedule ;\n"
            "    lv2:extensionData state:interface , work:interface ;\n";
-    out << "    patch:writable <" KORVANE__loadPatch "> , <" KORVANE__loadSequence "> , <" KORVANE__loadState
-           "> ;\n";
+    for (const char* access : {"writable", "readable"})
+        out << "    patch:" << access << " <" KORVANE__loadPatch "> , <" KORVANE__loadSequence "> , <" KORVANE__loadState
+            << "> , <" KORVANE__loadScale "> , <" KORVANE__loadMapping "> ;\n";
     out << "    lv2:port [\n"
            "        a lv2:InputPort , atom:AtomPort ;\n"
            "        atom:bufferType atom:Sequence ;\n"
@@ -168,7 +231,9 @@ int main(int argc, char** argv) {
            "        lv2:designation lv2:latency ;\n"
            "        lv2:portProperty lv2:reportsLatency , lv2:integer ;\n"
            "        lv2:minimum 0 ;\n"
-           "        lv2:maximum 4096 ;\n"
+           "        lv2:maximum "
+        << korvane::kMaxLatency
+        << " ;\n"
            "        lv2:default 0\n"
            "    ]";
     const auto& ports = korvane::controlPorts();
@@ -181,16 +246,34 @@ int main(int argc, char** argv) {
             << " ;\n        lv2:name " << quoted(p.name) << " ;\n        lv2:portProperty lv2:integer";
         if (p.toggled) out << " , lv2:toggled";
         if (!p.labels.empty()) out << " , lv2:enumeration";
+        if (p.logarithmic) out << " , pprops:logarithmic";
+        if (p.group) out << " ;\n        pg:group <" KORVANE_URI "#group_" << p.group << ">";
+        if (p.unit != korvane::kNoUnit) out << " ;\n        units:unit " << unitName(p.unit);
         out << " ;\n        lv2:default " << p.start << " ;\n        lv2:minimum " << p.min
             << " ;\n        lv2:maximum " << p.max;
-        if (!p.labels.empty()) {
+        std::vector<std::pair<int32_t, std::string>> points;
+        for (size_t v = 0; v < p.labels.size(); ++v) points.emplace_back(p.min + static_cast<int32_t>(v), p.labels[v]);
+        for (const auto& [v, label] : p.marks) points.emplace_back(v, label);
+        if (!points.empty()) {
             out << " ;\n        lv2:scalePoint";
-            for (size_t v = 0; v < p.labels.size(); ++v)
-                out << (v ? " ," : "") << " [\n            rdfs:label " << quoted(p.labels[v])
-                    << " ;\n            rdf:value " << p.min + static_cast<int32_t>(v) << "\n        ]";
+            for (size_t v = 0; v < points.size(); ++v)
+                out << (v ? " ," : "") << " [\n            rdfs:label " << quoted(points[v].second)
+                    << " ;\n            rdf:value " << points[v].first << "\n        ]";
         }
         out << "\n    ]";
     }
+    out << " , [\n"
+           "        a lv2:OutputPort , atom:AtomPort ;\n"
+           "        atom:bufferType atom:Sequence ;\n"
+           "        atom:supports patch:Message ;\n"
+           "        lv2:designation lv2:control ;\n"
+           "        lv2:index "
+        << korvane::notifyPortIndex()
+        << " ;\n"
+           "        lv2:symbol \"notify\" ;\n"
+           "        lv2:name \"Notify\" ;\n"
+           "        rdfs:comment \"The files loaded, as patch:Set messages\"\n"
+           "    ]";
     out << " .\n";
     out.close();
     if (!out) {

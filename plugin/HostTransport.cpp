@@ -5,6 +5,7 @@
 namespace korvane {
 
 void HostTransport::report(int64_t frame, const Report& r) {
+    known_ = true;
     // Without a position of its own, the report's frame lies where the old tempo puts it.
     if (!(r.barBeat && std::isfinite(*r.barBeat)) && rolling()) {
         anchorBeat_ += static_cast<double>(frame - anchorFrame_) / framesPerStep() * beatUnit_ / 16.0;

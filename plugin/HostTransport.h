@@ -23,6 +23,8 @@ public:
     void report(int64_t frame, const Report& r);
 
     bool rolling() const { return speed_ > 0.0 && bpm_ > 0.0; }
+    // The host has a transport: it has sent a position.
+    bool known() const { return known_; }
     double beatsPerMinute() const { return bpm_; }
     // Host frames per sixteenth note at the current tempo and speed.
     double framesPerStep() const;
@@ -36,6 +38,7 @@ private:
     double beatsPerBar_ = 4.0;
     double beatUnit_ = 4.0;
     double speed_ = 0.0;
+    bool known_ = false;
     // The position of the last report: host frame and beats from the start of bar 0.
     int64_t anchorFrame_ = 0;
     double anchorBeat_ = 0.0;

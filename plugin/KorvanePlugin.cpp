@@ -15,6 +15,7 @@
 #include "audio/OfflineOutput.h"
 #include "audio/Resampler.h"
 #include "files/RecordFile.h"
+#include "engine/Envelope.h"
 #include "sequencer/StepTiming.h"
 
 namespace korvane {
@@ -38,6 +39,11 @@ const size_t kPlayPort = portIndex(ControlPort::kPlay);
 const size_t kTempoPort = portIndex(ControlPort::kTempo);
 const size_t kModePort = portIndex(ControlPort::kMode);
 const size_t kFollowPort = portIndex(ControlPort::kFollow);
+const size_t kTuningPort = portIndex(ControlPort::kTuning);
+const size_t kChannelPort = portIndex(ControlPort::kChannel);
+const size_t kBendPort = portIndex(ControlPort::kBendRange);
+const size_t kVelocityVolumePort = portIndex(ControlPort::kVelocityVolume);
+const size_t kVelocityFilterPort = portIndex(ControlPort::kVelocityFilter);
 
 const char* fileWhat(FileKind kind) {
     switch (kind) {
@@ -47,6 +53,10 @@ const char* fileWhat(FileKind kind) {
             return "sequence";
         case FileKind::kState:
             return "state";
+        case FileKind::kScale:
+            return "scale";
+        case FileKind::kMapping:
+            return "keyboard mapping";
     }
     return "";
 }
@@ -59,6 +69,10 @@ const char* loadCaption(FileKind kind) {
             return "LOAD SEQ : ";
         case FileKind::kState:
             return "LOAD STATE : ";
+        case FileKind::kScale:
+            return "LOAD SCALE : ";
+        case FileKind::kMapping:
+            return "LOAD KEYBOARD MAP : ";
     }
     return "";
 }
@@ -71,18 +85,42 @@ size_t recordSize(FileKind kind) {
             return SeqRecord::kSize;
         case FileKind::kState:
             return StateRecord::kSize;
+        default:
+            break;
     }
     return 0;
 }
 
-// Why a record file gave no bytes.
-std::string unreadable(const std::string& path) {
-    const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
-    if (fd < 0) return std::strerror(errno);
+// Reads up to size bytes of a regular file. The worker must never hang, so the file is opened
+// without waiting (a FIFO with no writer would block an ordinary open) and anything but a
+// regular file is refused before a byte is read (a device may never end). Returns the bytes
+// read; why says what stopped a read of none.
+size_t readRegularFile(const std::string& path, uint8_t* image, size_t size, std::string& why) {
+    const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK | O_NOCTTY);
+    if (fd < 0) {
+        why = std::strerror(errno);
+        return 0;
+    }
     struct stat st {};
-    const bool dir = ::fstat(fd, &st) == 0 && S_ISDIR(st.st_mode);
+    if (::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) {
+        why = S_ISDIR(st.st_mode)                         ? "it is a folder"
+              : S_ISFIFO(st.st_mode)                      ? "it is a FIFO, not a regular file"
+              : S_ISCHR(st.st_mode) || S_ISBLK(st.st_mode) ? "it is a device, not a regular file"
+                                                          : "it is not a regular file";
+        ::close(fd);
+        return 0;
+    }
+    size_t got = 0;
+    while (got < size) {
+        const ssize_t n = ::read(fd, image + got, size - got);
+        if (n < 0 && errno == EINTR) continue;
+        if (n < 0) why = std::strerror(errno);
+        if (n <= 0) break;
+        got += static_cast<size_t>(n);
+    }
     ::close(fd);
-    return dir ? "it is a folder" : "the file is empty";
+    if (got == 0 && why.empty()) why = "the file is empty";
+    return got;
 }
 
 }  // namespace
@@ -95,6 +133,9 @@ KorvanePlugin::KorvanePlugin(double hostRate) : hostRate_(hostRate) {
         resampler_ = std::make_unique<Resampler>(kSampleRate, hostRate);
         startResampler();
     }
+    Tuning equal;
+    equal.kind = TuningKind::Equal;
+    equalKeys_ = tuneKeys(equal);
     const auto& ports = controlPorts();
     controls_.assign(ports.size(), nullptr);
     for (const ControlPort& p : ports) lastPort_.push_back(p.start);
@@ -109,6 +150,33 @@ void KorvanePlugin::build() {
     k_ = std::make_unique<Instrument>([](Engine& e) { return std::make_unique<OfflineOutput>(e); }, *dialog_);
     k_->Form1.Quiet = true;
     k_->engine.holdStepClock(true);
+    // The voice starts released at level 0: silence until the first note or step, where the
+    // program would play its 5 Hz start-up pitch from the moment its stream starts.
+    Engine& e = k_->engine;
+    e.VolEnvStage = kRelease;
+    e.FiltEnvStage = kRelease;
+    e.VolEnvLevel = 0;
+    e.FiltEnvLevel = 0;
+    applyTuning();
+    applyPlayingOptions();
+}
+
+void KorvanePlugin::applyTuning() {
+    // Scala file plays in equal temperament until a scale is loaded.
+    const int32_t t = lastPort_[kTuningPort];
+    if (t == 1)
+        k_->notes.CalcFreqs();
+    else
+        k_->notes.retune(t == 2 && haveScala_ ? scalaKeys_ : equalKeys_);
+}
+
+void KorvanePlugin::applyPlayingOptions() {
+    PlayingOptions o;
+    o.channel = lastPort_[kChannelPort];
+    o.bendRange = lastPort_[kBendPort];
+    o.velocityVolume = lastPort_[kVelocityVolumePort];
+    o.velocityFilter = lastPort_[kVelocityFilterPort];
+    k_->midi.setOptions(o.limited());
 }
 
 void KorvanePlugin::startResampler() {
@@ -203,6 +271,15 @@ void KorvanePlugin::readControls() {
             case ControlPort::kSelector:
                 setSoundControl(k, ports[i], *p);
                 break;
+            case ControlPort::kTuning:
+                applyTuning();
+                break;
+            case ControlPort::kBendRange:
+            case ControlPort::kChannel:
+            case ControlPort::kVelocityVolume:
+            case ControlPort::kVelocityFilter:
+                applyPlayingOptions();
+                break;
             case ControlPort::kTempo:
                 k.Form3.MMLedspin1.setValue(*p);
                 followedPerStep_ = 0;  // the step length the host's tempo gives is set again
@@ -216,8 +293,12 @@ void KorvanePlugin::readControls() {
 
 void KorvanePlugin::syncPlay() {
     Instrument& k = *k_;
-    const bool follow = lastPort_[kFollowPort] != 0;
-    const bool want = follow ? transport_.rolling() : lastPort_[kPlayPort] != 0;
+    // Only Play starts the sequencer, so that a track's notes are never covered by it; while
+    // it plays, a host with a transport runs it on its grid, a host without one leaves it on
+    // its own tempo.
+    const bool played = lastPort_[kPlayPort] != 0;
+    const bool follow = played && lastPort_[kFollowPort] != 0 && transport_.known();
+    const bool want = follow ? transport_.rolling() : played;
     LedSwitch& play = k.Form1.LEDButton4;
     if (follow && want && !following_) {
         // The transport starts: the sequence plays from step 1, its first step on the next
@@ -255,8 +336,10 @@ void KorvanePlugin::followTempo() {
 void KorvanePlugin::midi(uint32_t frame, const uint8_t* msg, uint32_t size) {
     if (size == 0 || size > 3) return;
     const uint8_t status = msg[0];
-    // Note-off and note-on of channel 1 only; the handler ignores the rest anyway.
-    if (status != 0x80 && status != 0x90) return;
+    // Notes and the pitch wheel; the handler keeps to the channel port's channel. Controllers
+    // are left out: the ports are the plugin's controls.
+    const uint8_t kind = status & 0xF0;
+    if (kind != 0x80 && kind != 0x90 && kind != 0xE0) return;
     renderTo(engineFrame(std::min(frame, blockFrames_)));
     k_->midi.DoEvent(status, size > 1 ? msg[1] : 0, size > 2 ? msg[2] : 0);
 }
@@ -323,7 +406,9 @@ void KorvanePlugin::endBlock() {
     if (resampler_) {
         const size_t n = blockFrames_;
         const size_t have = std::min(n, fifoFill_);
-        std::copy(fifo_.begin(), fifo_.begin() + static_cast<ptrdiff_t>(have), out_);
+        // The converter's ringing may overshoot full scale; the engine's own samples never do.
+        std::transform(fifo_.begin(), fifo_.begin() + static_cast<ptrdiff_t>(have), out_,
+                       [](float v) { return std::clamp(v, -1.0f, 1.0f); });
         if (have < n) {
             std::fill(out_ + have, out_ + n, 0.0f);
             ++underruns_;
@@ -352,6 +437,13 @@ void KorvanePlugin::applyPendingLoad() {
             case FileKind::kState:
                 f.state.loadImage(slot.bytes, slot.got);
                 break;
+            case FileKind::kScale:
+            case FileKind::kMapping:
+                scalaKeys_ = slot.keys;
+                haveScala_ = true;
+                applyTuning();
+                stateChanged_ = true;
+                break;
         }
         slot.filled.store(false, std::memory_order_release);
         ++slotRead_;
@@ -359,17 +451,26 @@ void KorvanePlugin::applyPendingLoad() {
     }
 }
 
-std::string KorvanePlugin::loadFile(FileKind kind, const std::string& path) {
-    uint8_t bytes[StateRecord::kSize] = {};
-    const size_t got = readRecordFile(path, bytes, recordSize(kind));
-    if (got == 0) return std::string("cannot load ") + fileWhat(kind) + " file " + path + ": " + unreadable(path);
-    // With every slot still waiting for a block start, this waits for one.
+KorvanePlugin::LoadSlot* KorvanePlugin::freeSlot() {
+    // With every slot still waiting for a block start, this waits for one, for two seconds.
     LoadSlot& slot = slots_[slotWrite_ % kSlots];
     for (int waited = 0; slot.filled.load(std::memory_order_acquire); ++waited) {
-        if (waited == 2000)
-            return std::string("cannot load ") + fileWhat(kind) + " file " + path + ": the plugin is not running";
+        if (waited == 2000) return nullptr;
         std::this_thread::sleep_for(std::chrono::milliseconds(1));
     }
+    return &slot;
+}
+
+std::string KorvanePlugin::loadFile(FileKind kind, const std::string& path) {
+    if (kind == FileKind::kScale || kind == FileKind::kMapping) return loadTuningFile(kind, path);
+    uint8_t bytes[StateRecord::kSize] = {};
+    std::string why;
+    const size_t got = readRegularFile(path, bytes, recordSize(kind), why);
+    if (got == 0) return std::string("cannot load ") + fileWhat(kind) + " file " + path + ": " + why;
+    LoadSlot* const free = freeSlot();
+    if (free == nullptr)
+        return std::string("cannot load ") + fileWhat(kind) + " file " + path + ": the plugin is not running";
+    LoadSlot& slot = *free;
     std::memcpy(slot.bytes, bytes, got);
     slot.kind = kind;
     slot.got = got;
@@ -378,12 +479,48 @@ std::string KorvanePlugin::loadFile(FileKind kind, const std::string& path) {
     return loadCaption(kind) + upperFileName(path);
 }
 
+std::string KorvanePlugin::loadTuningFile(FileKind kind, const std::string& path) {
+    const std::string refused = std::string("cannot load ") + fileWhat(kind) + " file " + path + ": ";
+    std::string text(ScalaLimits::kMaxFileBytes + 1, '\0'), why;
+    const size_t got = readRegularFile(path, reinterpret_cast<uint8_t*>(text.data()), text.size(), why);
+    if (got == 0) return refused + why;
+    if (got > ScalaLimits::kMaxFileBytes) return refused + "longer than a Scala file can be";
+    text.resize(got);
+    if (kind == FileKind::kScale) {
+        ScalaScale s;
+        if (std::string problem = readScalaScale(text, s); !problem.empty()) return refused + problem;
+        scale_ = std::move(s);
+    } else {
+        KeyboardMapping m;
+        if (std::string problem = readKeyboardMapping(text, m); !problem.empty()) return refused + problem;
+        mapping_ = std::move(m);
+    }
+    const std::string loaded = loadCaption(kind) + upperFileName(path);
+    // A mapping waits for its scale.
+    if (!scale_) return loaded + " (no scale loaded yet)";
+    Tuning t;
+    t.kind = TuningKind::Scala;
+    t.scale = *scale_;
+    t.mapping = mapping_;
+    LoadSlot* const free = freeSlot();
+    if (free == nullptr) return refused + "the plugin is not running";
+    LoadSlot& slot = *free;
+    slot.keys = tuneKeys(t);
+    slot.kind = kind;
+    slot.got = 0;
+    slot.filled.store(true, std::memory_order_release);
+    ++slotWrite_;
+    return loaded;
+}
+
 PluginState KorvanePlugin::captureState() {
     PluginState s;
     s.patch = k_->Form5.patch.currentPatch().encode();
     s.seq = k_->Form5.seq.currentSeq().bytes();
     s.nextPhrase = limited(k_->store.NextPhrase, 1, kPhrases);
     s.ports = lastPort_;
+    s.haveScala = haveScala_;
+    s.scalaKeys = scalaKeys_.hz;
     return s;
 }
 
@@ -396,6 +533,8 @@ void KorvanePlugin::publishState() {
     s.seq = k_->Form5.seq.currentSeq().bytes();
     s.nextPhrase = limited(k_->store.NextPhrase, 1, kPhrases);
     std::copy(lastPort_.begin(), lastPort_.end(), s.ports.begin());
+    s.haveScala = haveScala_;
+    s.scalaKeys = scalaKeys_.hz;
     published_.store(target);
     stateChanged_ = false;
 }
@@ -421,6 +560,10 @@ void KorvanePlugin::restoreState(const PluginState& s) {
     k.clock.DoneSeq();
     k.Form3.poll();
     lastPort_ = s.ports;
+    haveScala_ = s.haveScala;
+    scalaKeys_.hz = s.scalaKeys;
+    applyTuning();
+    applyPlayingOptions();
     stateChanged_ = true;
     publishState();
 }

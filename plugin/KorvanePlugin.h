@@ -12,6 +12,8 @@
 #include <vector>
 
 #include "app/Instrument.h"
+#include "midi/ScalaFile.h"
+#include "midi/Tuning.h"
 #include "plugin/ControlPorts.h"
 #include "plugin/HostTransport.h"
 #include "plugin/PluginState.h"
@@ -19,7 +21,7 @@
 namespace korvane {
 
 // The plugin's file-path properties.
-enum class FileKind : uint8_t { kPatch, kSequence, kState };
+enum class FileKind : uint8_t { kPatch, kSequence, kState, kScale, kMapping };
 
 class Resampler;
 
@@ -69,6 +71,12 @@ public:
 
 private:
     void readControls();
+    // The note table the Tuning port names.
+    void applyTuning();
+    // The MIDI channel, bend range and velocity amounts of the ports.
+    void applyPlayingOptions();
+    // A Scala scale or keyboard mapping, read on the worker; the keys go to the next block.
+    std::string loadTuningFile(FileKind kind, const std::string& path);
     void applyPendingLoad();
     void syncPlay();
     void followTempo();
@@ -84,6 +92,13 @@ private:
     void startResampler();
 
     double hostRate_;
+    // Every key in equal temperament (A4 = 440 Hz), and in the Scala tuning last loaded.
+    TunedKeys equalKeys_;
+    TunedKeys scalaKeys_;
+    bool haveScala_ = false;
+    // The worker's: the scale and the mapping read so far.
+    std::optional<ScalaScale> scale_;
+    std::optional<KeyboardMapping> mapping_;
     std::unique_ptr<FileDialog> dialog_;
     std::unique_ptr<Instrument> k_;
     std::unique_ptr<Resampler> resampler_;  // none at 44100
@@ -142,9 +157,12 @@ public:
         FileKind kind = FileKind::kPatch;
         size_t got = 0;
         uint8_t bytes[StateRecord::kSize];
+        TunedKeys keys;  // kScale: the keys of a Scala tuning
     };
     static constexpr size_t kSlots = 4;
     LoadSlot slots_[kSlots];
+    // The worker's next slot once the audio thread has emptied it; nullptr when it stays full.
+    LoadSlot* freeSlot();
     size_t slotWrite_ = 0;  // the worker's
     size_t slotRead_ = 0;   // the audio thread's
 };

@@ -1,5 +1,6 @@
 // The LV2 binding: the descriptor, the host's features, the event port, the worker and the
 // state interface, over one KorvanePlugin per instance.
+#include <lv2/atom/forge.h>
 #include <lv2/atom/util.h>
 #include <lv2/core/lv2.h>
 #include <lv2/log/logger.h>
@@ -19,15 +20,29 @@
 namespace korvane {
 namespace {
 
+constexpr size_t kMaxPath = 4096;
+constexpr int kFileKinds = 5;  // FileKind's
+
 struct Instance {
     std::unique_ptr<KorvanePlugin> plugin;
     std::unique_ptr<Uris> uris;
     LV2_Log_Logger logger{};
     LV2_Worker_Schedule* schedule = nullptr;
     const LV2_Atom_Sequence* events = nullptr;
+    LV2_Atom_Sequence* notify = nullptr;
+    LV2_Atom_Forge forge{};
     float* out = nullptr;
     uint32_t blockFrames = 0;
+    // The file last loaded of each kind (the audio thread's), and whether the notify port is
+    // still to announce it.
+    char loaded[kFileKinds][kMaxPath] = {};
+    bool announce[kFileKinds] = {};
 };
+
+LV2_URID fileProperty(const Uris& u, int kind) {
+    const LV2_URID properties[kFileKinds] = {u.loadPatch, u.loadSequence, u.loadState, u.loadScale, u.loadMapping};
+    return properties[kind];
+}
 
 // A load request as the worker gets it: the kind, then the path with its terminating zero.
 struct LoadRequest {
@@ -66,6 +81,7 @@ LV2_Handle instantiate(const LV2_Descriptor*, double rate, const char*, const LV
         return nullptr;
     }
     in->uris = std::make_unique<Uris>(map);
+    lv2_atom_forge_init(&in->forge, const_cast<LV2_URID_Map*>(map));
     in->schedule = schedule;
     if (schedule == nullptr) logLine(*in, false, "the host has no worker: the file properties load nothing");
     return in.release();
@@ -84,7 +100,9 @@ void connectPort(LV2_Handle h, uint32_t port, void* data) {
             in.plugin->connectLatency(static_cast<float*>(data));
             break;
         default:
-            if (port >= kFirstControlPort && port - kFirstControlPort < controlPorts().size())
+            if (port == notifyPortIndex())
+                in.notify = static_cast<LV2_Atom_Sequence*>(data);
+            else if (port >= kFirstControlPort && port - kFirstControlPort < controlPorts().size())
                 in.plugin->connectControl(port - kFirstControlPort, static_cast<const float*>(data));
     }
 }
@@ -131,22 +149,16 @@ void patchSet(Instance& in, const LV2_Atom_Object* obj) {
     lv2_atom_object_get(obj, u.patch_property, &property, u.patch_value, &value, 0);
     if (!property || property->type != u.atom_URID || property->size < sizeof(LV2_URID)) return;
     const LV2_URID key = reinterpret_cast<const LV2_Atom_URID*>(property)->body;
-    FileKind kind;
-    if (key == u.loadPatch)
-        kind = FileKind::kPatch;
-    else if (key == u.loadSequence)
-        kind = FileKind::kSequence;
-    else if (key == u.loadState)
-        kind = FileKind::kState;
-    else
-        return;
+    int kind = 0;
+    while (kind < kFileKinds && fileProperty(u, kind) != key) ++kind;
+    if (kind == kFileKinds) return;
     if (!value || value->type != u.atom_Path || value->size == 0 || in.schedule == nullptr) return;
     // The path with its zero, behind the kind, in a buffer the worker copies.
     const char* path = static_cast<const char*>(LV2_ATOM_BODY_CONST(value));
     const size_t len = strnlen(path, value->size);
     if (len == 0 || len >= 4096) return;
     alignas(8) char request[sizeof(FileKind) + 4096];
-    request[0] = static_cast<char>(kind);
+    request[0] = static_cast<char>(kind);  // FileKind's order
     std::memcpy(request + 1, path, len);
     request[1 + len] = '\0';
     in.schedule->schedule_work(in.schedule->handle, static_cast<uint32_t>(len + 2), request);
@@ -173,10 +185,37 @@ void runPiece(Instance& in, float* out, uint32_t start, uint32_t frames) {
                     position(in, frame, obj);
                 else if (obj->body.otype == u.patch_Set && start == 0)
                     patchSet(in, obj);
+                else if (obj->body.otype == u.patch_Get && start == 0)
+                    for (int k = 0; k < kFileKinds; ++k) in.announce[k] = in.loaded[k][0] != '\0';
             }
         }
     }
     p.endBlock();
+}
+
+// The files announced on the notify port: a patch:Set of the property with the file's path
+// each, at frame 0.
+void writeNotify(Instance& in) {
+    if (in.notify == nullptr) return;
+    const Uris& u = *in.uris;
+    LV2_Atom_Forge& f = in.forge;
+    // The host gives the room in the sequence's size; it is refilled every block.
+    lv2_atom_forge_set_buffer(&f, reinterpret_cast<uint8_t*>(in.notify), sizeof(LV2_Atom) + in.notify->atom.size);
+    LV2_Atom_Forge_Frame seq;
+    if (!lv2_atom_forge_sequence_head(&f, &seq, 0)) return;
+    for (int k = 0; k < kFileKinds; ++k) {
+        if (!in.announce[k]) continue;
+        LV2_Atom_Forge_Frame obj;
+        const auto len = static_cast<uint32_t>(strnlen(in.loaded[k], kMaxPath - 1));
+        if (!lv2_atom_forge_frame_time(&f, 0) || !lv2_atom_forge_object(&f, &obj, 0, u.patch_Set)) break;
+        lv2_atom_forge_key(&f, u.patch_property);
+        lv2_atom_forge_urid(&f, fileProperty(u, k));
+        lv2_atom_forge_key(&f, u.patch_value);
+        if (!lv2_atom_forge_path(&f, in.loaded[k], len + 1)) break;  // no room: again next block
+        lv2_atom_forge_pop(&f, &obj);
+        in.announce[k] = false;
+    }
+    lv2_atom_forge_pop(&f, &seq);
 }
 
 void run(LV2_Handle h, uint32_t frames) {
@@ -191,13 +230,14 @@ void run(LV2_Handle h, uint32_t frames) {
         runPiece(in, in.out, start, std::min(frames - start, KorvanePlugin::kMaxBlock));
         start += KorvanePlugin::kMaxBlock;
     } while (start < frames);
+    writeNotify(in);
 }
 
 LV2_Worker_Status work(LV2_Handle h, LV2_Worker_Respond_Function respond, LV2_Worker_Respond_Handle rh,
                        uint32_t size, const void* data) {
     Instance& in = *static_cast<Instance*>(h);
-    if (size < 2) return LV2_WORKER_ERR_UNKNOWN;
     const char* bytes = static_cast<const char*>(data);
+    if (size < 2 || static_cast<uint8_t>(bytes[0]) >= kFileKinds) return LV2_WORKER_ERR_UNKNOWN;
     const auto kind = static_cast<FileKind>(bytes[0]);
     const std::string path(bytes + 1, strnlen(bytes + 1, size - 1));
     std::string line;
@@ -209,13 +249,21 @@ LV2_Worker_Status work(LV2_Handle h, LV2_Worker_Respond_Function respond, LV2_Wo
         line = std::string("cannot load ") + path + ": " + e.what();
     }
     logLine(in, !ok, line);
-    const char done = 0;
-    respond(rh, 1, &done);
+    // The loaded bytes wait in the plugin for the next block start; the response only names
+    // the file, for the notify port.
+    if (ok) respond(rh, static_cast<uint32_t>(std::min(size, static_cast<uint32_t>(kMaxPath))), data);
     return LV2_WORKER_SUCCESS;
 }
 
-LV2_Worker_Status workResponse(LV2_Handle, uint32_t, const void*) {
-    // The loaded bytes wait in the plugin for the next block start.
+LV2_Worker_Status workResponse(LV2_Handle h, uint32_t size, const void* data) {
+    Instance& in = *static_cast<Instance*>(h);
+    const char* bytes = static_cast<const char*>(data);
+    if (size < 2 || static_cast<uint8_t>(bytes[0]) >= kFileKinds) return LV2_WORKER_SUCCESS;
+    const int kind = bytes[0];
+    const size_t len = strnlen(bytes + 1, std::min<size_t>(size - 1, kMaxPath - 1));
+    std::memcpy(in.loaded[kind], bytes + 1, len);
+    in.loaded[kind][len] = '\0';
+    in.announce[kind] = true;
     return LV2_WORKER_SUCCESS;
 }
 
@@ -241,10 +289,18 @@ LV2_State_Status restore(LV2_Handle h, LV2_State_Retrieve_Function retrieve, LV2
     if (data == nullptr) return LV2_STATE_ERR_NO_PROPERTY;
     const char* why = "a damaged state (wrong type)";
     std::optional<PluginState> s;
-    if (type == in.uris->stateChunk)
-        s = PluginState::decode(static_cast<const uint8_t*>(data), size, controlPorts().size(), &why);
+    if (type == in.uris->stateChunk) {
+        static const std::vector<int32_t> starts = [] {
+            std::vector<int32_t> v;
+            for (const ControlPort& p : controlPorts()) v.push_back(p.start);
+            return v;
+        }();
+        s = PluginState::decode(static_cast<const uint8_t*>(data), size, starts, &why);
+    }
     if (!s) {
-        logLine(in, true, std::string("state not restored, defaults kept: ") + why);
+        // Only the plugin's own part is refused: what the host restores itself (its port
+        // values) still applies, so the line claims no more than this.
+        logLine(in, true, std::string("saved patch and sequence not restored, the loaded ones kept: ") + why);
         return LV2_STATE_ERR_BAD_TYPE;
     }
     in.plugin->restoreState(*s);

@@ -11,8 +11,12 @@
 #define KORVANE__loadPatch KORVANE_URI "#loadPatch"
 #define KORVANE__loadSequence KORVANE_URI "#loadSequence"
 #define KORVANE__loadState KORVANE_URI "#loadState"
+#define KORVANE__loadScale KORVANE_URI "#loadScale"
+#define KORVANE__loadMapping KORVANE_URI "#loadMapping"
 #define KORVANE__state KORVANE_URI "#state"
 #define KORVANE__StateChunk KORVANE_URI "#StateChunk"
+#define KORVANE__project "urn:korvane:project"
+#define KORVANE__ui KORVANE_URI "#ui"
 
 namespace korvane {
 
@@ -37,11 +41,15 @@ struct Uris {
         time_beatsPerMinute = m(LV2_TIME__beatsPerMinute);
         time_speed = m(LV2_TIME__speed);
         patch_Set = m(LV2_PATCH__Set);
+        patch_Get = m(LV2_PATCH__Get);
+        atom_Sequence = m(LV2_ATOM__Sequence);
         patch_property = m(LV2_PATCH__property);
         patch_value = m(LV2_PATCH__value);
         loadPatch = m(KORVANE__loadPatch);
         loadSequence = m(KORVANE__loadSequence);
         loadState = m(KORVANE__loadState);
+        loadScale = m(KORVANE__loadScale);
+        loadMapping = m(KORVANE__loadMapping);
         state = m(KORVANE__state);
         stateChunk = m(KORVANE__StateChunk);
     }
@@ -49,8 +57,9 @@ struct Uris {
     LV2_URID midi_Event;
     LV2_URID time_Position, time_bar, time_barBeat, time_beatsPerBar, time_beatUnit, time_beatsPerMinute,
         time_speed;
-    LV2_URID patch_Set, patch_property, patch_value;
-    LV2_URID loadPatch, loadSequence, loadState, state, stateChunk;
+    LV2_URID patch_Set, patch_Get, patch_property, patch_value;
+    LV2_URID atom_Sequence;
+    LV2_URID loadPatch, loadSequence, loadState, loadScale, loadMapping, state, stateChunk;
 };
 
 }  // namespace korvane

@@ -7,6 +7,7 @@
 #include <lilv/lilv.h>
 #include <lv2/atom/atom.h>
 #include <lv2/atom/forge.h>
+#include <lv2/atom/util.h>
 #include <lv2/log/log.h>
 #include <lv2/midi/midi.h>
 #include <lv2/patch/patch.h>
@@ -110,7 +111,13 @@ public:
         lilv_instance_connect_port(instance_, 0, events_.data());
         lilv_instance_connect_port(instance_, 1, out_.data());
         lilv_instance_connect_port(instance_, 2, &latency_);
-        for (uint32_t i = 3; i < n; ++i) lilv_instance_connect_port(instance_, i, &controls_[i]);
+        LilvNode* notify = lilv_new_string(Lv2World::get().world(), "notify");
+        const LilvPort* np = lilv_plugin_get_port_by_symbol(p, notify);
+        lilv_node_free(notify);
+        notifyIndex_ = np ? lilv_port_get_index(p, np) : n;
+        notify_.resize(8 * 1024);
+        for (uint32_t i = 3; i < n; ++i)
+            lilv_instance_connect_port(instance_, i, i == notifyIndex_ ? static_cast<void*>(notify_.data()) : &controls_[i]);
         worker_ = static_cast<const LV2_Worker_Interface*>(
             lilv_instance_get_extension_data(instance_, LV2_WORKER__interface));
         lilv_instance_activate(instance_);
@@ -144,6 +151,7 @@ public:
     const float* run(uint32_t frames, const std::vector<HostEvent>& events = {}) {
         prepare(events);
         runOnly(frames);
+        collectNotifications();
         runWorker();
         return out_.data();
     }
@@ -151,8 +159,14 @@ public:
     void prepare(const std::vector<HostEvent>& events) { forgeEvents(events); }
     void runOnly(uint32_t frames) {
         if (frames > kMaxBlock) throw std::runtime_error("block too long");
+        // The notify port's room, as a host gives it: a chunk of the buffer's size.
+        auto* seq = reinterpret_cast<LV2_Atom*>(notify_.data());
+        seq->type = chunkType_;
+        seq->size = static_cast<uint32_t>(notify_.size() * sizeof(uint64_t) - sizeof(LV2_Atom));
         lilv_instance_run(instance_, frames);
     }
+    // The patch:Set messages of the notify port so far: property URI and path.
+    const std::vector<std::pair<std::string, std::string>>& notifications() const { return notifications_; }
     const float* output() const { return out_.data(); }
 
     void activate() {
@@ -241,6 +255,24 @@ private:
             self->control(symbol) = *static_cast<const float*>(value);
     }
 
+public:
+    // The notify port's messages of the last block, into notifications().
+    void collectNotifications() {
+        const auto* seq = reinterpret_cast<const LV2_Atom_Sequence*>(notify_.data());
+        if (seq->atom.type != map_.map(LV2_ATOM__Sequence)) return;
+        LV2_ATOM_SEQUENCE_FOREACH(seq, ev) {
+            if (ev->body.type != map_.map(LV2_ATOM__Object)) continue;
+            const auto* obj = reinterpret_cast<const LV2_Atom_Object*>(&ev->body);
+            if (obj->body.otype != map_.map(LV2_PATCH__Set)) continue;
+            const LV2_Atom *property = nullptr, *value = nullptr;
+            lv2_atom_object_get(obj, map_.map(LV2_PATCH__property), &property, map_.map(LV2_PATCH__value), &value, 0);
+            if (!property || !value || property->type != map_.map(LV2_ATOM__URID)) continue;
+            notifications_.emplace_back(map_.unmap(reinterpret_cast<const LV2_Atom_URID*>(property)->body),
+                                        static_cast<const char*>(LV2_ATOM_BODY_CONST(value)));
+        }
+    }
+
+private:
     void forgeEvents(const std::vector<HostEvent>& events) {
         LV2_Atom_Forge forge;
         lv2_atom_forge_init(&forge, &mapF);
@@ -297,6 +329,10 @@ private:
     std::vector<float> out_;
     float latency_ = -1;
     std::vector<uint64_t> events_;
+    std::vector<uint64_t> notify_;
+    LV2_URID chunkType_ = map_.map(LV2_ATOM__Chunk);
+    uint32_t notifyIndex_ = 0;
+    std::vector<std::pair<std::string, std::string>> notifications_;
     std::array<std::array<uint8_t, 4200>, 8> requests_{};
     std::array<uint32_t, 8> requestSizes_{};
     size_t requestCount_ = 0;

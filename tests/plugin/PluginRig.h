@@ -5,6 +5,7 @@
 #include <sys/wait.h>
 
 #include <algorithm>
+#include <cstdio>
 #include <cstdlib>
 #include <functional>
 #include <random>
@@ -37,6 +38,23 @@ inline TimedEvent note(int64_t frame, uint8_t status, uint8_t key, uint8_t veloc
     t.event.midi[2] = velocity;
     return t;
 }
+
+// The events as korvane-render's events file gives them (MIDI only).
+inline std::string eventsText(const std::vector<TimedEvent>& events) {
+    std::string s;
+    char line[64];
+    for (const auto& e : events) {
+        std::snprintf(line, sizeof line, "%lld %02X %02X %02X\n", static_cast<long long>(e.frame), e.event.midi[0],
+                      e.event.midi[1], e.event.midi[2]);
+        s += line;
+    }
+    return s;
+}
+
+// The program starts its voice at its 5 Hz start-up pitch, the plugin with it released: a key
+// pressed and let go at frame 0 leaves the program's voice as the plugin's starts, so that the
+// two can be compared from frame 0 where no note comes first.
+inline std::vector<TimedEvent> releasedStart() { return {note(0, 0x90, 60, 100), note(0, 0x80, 60, 0)}; }
 
 // Block lengths: a fixed one, or random ones (1..max) from a seed.
 using BlockSizer = std::function<uint32_t()>;

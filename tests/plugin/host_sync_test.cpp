@@ -1,5 +1,5 @@
-// "Follow host": the host's transport runs the sequencer, every step on the host's sixteenth
-// grid at its exact tempo, for as long as the transport rolls (KORVANE_SOAK_SECONDS sets how
+// While "Sequencer Play" is on, the host's transport runs the sequencer, every step on the
+// host's sixteenth grid at its exact tempo, for as long as the transport rolls (KORVANE_SOAK_SECONDS sets how
 // long the long case runs; make soak runs an hour).
 #include <gtest/gtest.h>
 
@@ -57,6 +57,7 @@ TEST(HostSyncTest, EveryStepBeginsOnTheHostsSixteenthGridForTheWholeRun) {
     for (bool everyBlock : {false, true}) {
         SCOPED_TRACE(everyBlock ? "position every block" : "position once");
         DirectPlugin p;
+        p.control("seq_play") = 1;
         HostClock host;
         StepWatch watch;
         const auto total = static_cast<int64_t>(seconds * 44100);
@@ -82,6 +83,7 @@ TEST(HostSyncTest, EveryStepBeginsOnTheHostsSixteenthGridForTheWholeRun) {
 
 TEST(HostSyncTest, TheTransportStartsFromStepOneAndStopsTheSequencerAsItsStopDoes) {
     DirectPlugin p;
+    p.control("seq_play") = 1;
     Instrument& k = p.plugin.instrument();
     HostClock host;
     host.speed = 0;
@@ -124,8 +126,9 @@ TEST(HostSyncTest, TheTransportStartsFromStepOneAndStopsTheSequencerAsItsStopDoe
     EXPECT_EQ(k.engine.StepSamples, 5512);
 }
 
-TEST(HostSyncTest, ATempoChangeMovesTheGridAndFollowHostOffGivesPlayBack) {
+TEST(HostSyncTest, ATempoChangeMovesTheGridAndFollowHostOffGivesTheOwnTempoBack) {
     DirectPlugin p;
+    p.control("seq_play") = 1;
     Instrument& k = p.plugin.instrument();
     HostClock host;
     host.bpm = 100;
@@ -154,15 +157,39 @@ TEST(HostSyncTest, ATempoChangeMovesTheGridAndFollowHostOffGivesPlayBack) {
     EXPECT_EQ(watch.ticks[before], 44100 + static_cast<int64_t>(std::ceil((next - startStep) * 4410 - 1e-9)));
     EXPECT_EQ(watch.ticks[before + 1] - watch.ticks[before], 4410);
 
-    // Follow host off: the Play port decides (off), however the transport rolls.
+    // Follow host off: the sequencer plays on at its own tempo.
     p.control("follow_host") = 0;
-    p.run(441);
-    EXPECT_FALSE(k.Form1.LEDButton4.StateOn());
-    p.control("seq_play") = 1;
     p.control("seq_tempo") = 60;
     p.run(441);
     EXPECT_TRUE(k.Form1.LEDButton4.StateOn());
     EXPECT_EQ(k.engine.StepSamples, 11025);
+    // Play off stops it, however the transport rolls.
+    p.control("seq_play") = 0;
+    p.run(441);
+    EXPECT_FALSE(k.Form1.LEDButton4.StateOn());
+}
+
+TEST(HostSyncTest, WithPlayOffARollingTransportNeverStartsTheSequencerAndNotesSound) {
+    for (bool follow : {true, false}) {
+        DirectPlugin p;  // the default ports
+        p.control("follow_host") = follow ? 1 : 0;
+        Instrument& k = p.plugin.instrument();
+        HostClock host;
+        HostTransport::Report r = host.report();
+        p.run(441, &r);
+        bool loud = false;
+        for (int i = 0; i < 200; ++i) {
+            p.plugin.beginBlock(441);
+            if (i == 10) {
+                const uint8_t on[3] = {0x90, 69, 100};
+                p.plugin.midi(0, on, 3);
+            }
+            p.plugin.endBlock();
+            for (int j = 0; j < 441; ++j) loud = loud || std::abs(p.out[j]) > 0.1f;
+            EXPECT_FALSE(k.store.SeqRunning) << i;
+        }
+        EXPECT_TRUE(loud) << "follow " << follow;
+    }
 }
 
 }  // namespace

@@ -88,8 +88,8 @@ TEST(PluginJackTest, JalvPlaysTheNotesJackMidiseqSendsAtTheirPitch) {
         const auto log = korvane::testing::readAll(tmp.path("jalv.log"));
         return std::string(log.begin(), log.end());
     }();
-    // Note 81 (440 Hz with the MIDI handler's octave) for half of every second.
-    Running seq({"jack_midiseq", "seq", "44100", "0", "81", "22050"}, tmp.path("seq.log"));
+    // A4, MIDI note 69 (440 Hz with the default tuning), for half of every second.
+    Running seq({"jack_midiseq", "seq", "44100", "0", "69", "22050"}, tmp.path("seq.log"));
     ASSERT_TRUE(waitForPort("seq:out"));
     ASSERT_EQ(JackServer::run({"jack_connect", "seq:out", name + ":midi_in"}), 0);
     const std::string wav = tmp.path("out.wav");
@@ -125,7 +125,7 @@ TEST(PluginJackTest, JalvFollowsTheJackTransport) {
     ASSERT_TRUE(jack.ok());
     korvane::testing::TempDir tmp;
     const std::string name = "korvane-" + std::to_string(::getpid());
-    Running jalv({"jalv", "-x", "-n", name, "urn:korvane:lv2:instrument"}, tmp.path("jalv.log"));
+    Running jalv({"jalv", "-x", "-n", name, "-c", "seq_play=1", "urn:korvane:lv2:instrument"}, tmp.path("jalv.log"));
     ASSERT_TRUE(waitForPort(name + ":out"));
     const std::string wav = tmp.path("out.wav");
     // jack_transport's console starts the transport (120 beats a minute by default).

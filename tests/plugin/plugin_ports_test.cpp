@@ -76,7 +76,9 @@ TEST(PluginPortsTest, TheBundleDescribesAnInstrumentWithTheEventAudioAndLatencyP
     const LilvPlugin* p = Lv2World::get().plugin();
     ASSERT_NE(p, nullptr) << "korvane.lv2 not found on LV2_PATH";
     const auto ports = seenPorts();
-    ASSERT_EQ(ports.size(), kFirstControlPort + controlPorts().size());
+    ASSERT_EQ(ports.size(), kFirstControlPort + controlPorts().size() + 1);
+    EXPECT_EQ(ports[notifyPortIndex()].symbol, "notify");
+    EXPECT_FALSE(ports[notifyPortIndex()].input);
     EXPECT_EQ(ports[kEventsPort].symbol, "midi_in");
     EXPECT_EQ(ports[kOutputPort].symbol, "out");
     EXPECT_EQ(ports[kLatencyPort].symbol, "latency");
@@ -155,7 +157,7 @@ TEST(PluginPortsTest, EveryControlOfTheTableIsAPortWithItsRangeStartValueAndItem
         return SeenPort{};
     };
     const SeenPort play = bySymbol("seq_play"), tempo = bySymbol("seq_tempo"), mode = bySymbol("seq_mode"),
-                   follow = bySymbol("follow_host");
+                   follow = bySymbol("follow_host"), tuning = bySymbol("tuning");
     EXPECT_TRUE(play.toggled);
     EXPECT_EQ(play.def, 0);
     EXPECT_EQ(tempo.min, 1);
@@ -165,6 +167,84 @@ TEST(PluginPortsTest, EveryControlOfTheTableIsAPortWithItsRangeStartValueAndItem
     EXPECT_EQ(mode.points, (std::map<int, std::string>{{0, "Internal"}, {1, "External"}}));
     EXPECT_TRUE(follow.toggled);
     EXPECT_EQ(follow.def, 1);
+    EXPECT_TRUE(tuning.enumeration);
+    EXPECT_EQ(tuning.def, 0);
+    EXPECT_EQ(tuning.points,
+              (std::map<int, std::string>{{0, "Equal temperament"}, {1, "Korvane table"}, {2, "Scala file"}}));
+    // How a host's MIDI is played: every channel, a wheel of two semitones, velocity off.
+    const SeenPort channel = bySymbol("midi_channel"), bend = bySymbol("bend_range"),
+                   velocity = bySymbol("velocity_volume");
+    EXPECT_EQ(channel.def, 0);
+    EXPECT_EQ(channel.max, 16);
+    EXPECT_EQ(channel.points.at(0), "Omni");
+    EXPECT_EQ(bend.def, 2);
+    EXPECT_EQ(velocity.def, 0);
+    EXPECT_EQ(velocity.max, 100);
+}
+
+// What a host shows beside the values: the section, the unit and the scale.
+TEST(PluginPortsTest, PortsCarryTheirPanelSectionUnitAndScale) {
+    LilvWorld* w = Lv2World::get().world();
+    const LilvPlugin* p = Lv2World::get().plugin();
+    auto uri = [&](const char* u) { return lilv_new_uri(w, u); };
+    LilvNode* group = uri("http://lv2plug.in/ns/ext/port-groups#group");
+    LilvNode* unit = uri("http://lv2plug.in/ns/extensions/units#unit");
+    LilvNode* logarithmic = uri("http://lv2plug.in/ns/ext/port-props#logarithmic");
+    LilvNode* name = uri("http://lv2plug.in/ns/lv2core#name");
+    LilvNode* conversion = uri("http://lv2plug.in/ns/extensions/units#conversion");
+    LilvNode* to = uri("http://lv2plug.in/ns/extensions/units#to");
+    auto first = [&](const LilvNode* subject, const LilvNode* predicate) -> std::string {
+        LilvNodes* n = lilv_world_find_nodes(w, subject, predicate, nullptr);
+        std::string s = n && lilv_nodes_size(n) ? lilv_node_as_string(lilv_nodes_get_first(n)) : "";
+        lilv_nodes_free(n);
+        return s;
+    };
+    struct Case {
+        const char* symbol;
+        const char* section;   // the group's name
+        const char* unit;      // the unit, or the standard one it converts to
+        bool logarithmic;
+    };
+    const Case cases[] = {
+        {"osc1_semitone", "Osc 1", "http://lv2plug.in/ns/extensions/units#semitone12TET", false},
+        {"osc2_octave", "Osc 2", "http://lv2plug.in/ns/extensions/units#oct", false},
+        {"osc1_detune", "Osc 1", "http://lv2plug.in/ns/extensions/units#hz", false},
+        {"cutoff", "Filter", "http://lv2plug.in/ns/extensions/units#hz", true},
+        {"glide", "Global", "http://lv2plug.in/ns/extensions/units#ms", true},
+        {"delay_time", "Delay", "http://lv2plug.in/ns/extensions/units#ms", false},
+        {"vol_sustain", "Volume Envelope", "http://lv2plug.in/ns/extensions/units#pc", false},
+        {"seq_tempo", "Sequencer", "http://lv2plug.in/ns/extensions/units#bpm", false},
+        {"osc1_fm_source", "Modulation Matrix", "", false},
+        {"vol_attack", "Volume Envelope", "", false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.symbol);
+        LilvNode* sym = lilv_new_string(w, c.symbol);
+        const LilvPort* port = lilv_plugin_get_port_by_symbol(p, sym);
+        lilv_node_free(sym);
+        ASSERT_NE(port, nullptr);
+        LilvNodes* g = lilv_port_get_value(p, port, group);
+        ASSERT_TRUE(g && lilv_nodes_size(g) == 1);
+        EXPECT_EQ(first(lilv_nodes_get_first(g), name), c.section);
+        lilv_nodes_free(g);
+        LilvNodes* u = lilv_port_get_value(p, port, unit);
+        std::string seen;
+        if (u && lilv_nodes_size(u)) {
+            const LilvNode* the = lilv_nodes_get_first(u);
+            seen = lilv_node_as_uri(the);
+            // One of the plugin's own: the standard unit it converts to.
+            if (seen.rfind("urn:korvane", 0) == 0) {
+                LilvNodes* conv = lilv_world_find_nodes(w, the, conversion, nullptr);
+                ASSERT_TRUE(conv && lilv_nodes_size(conv) == 1);
+                seen = first(lilv_nodes_get_first(conv), to);
+                lilv_nodes_free(conv);
+            }
+        }
+        lilv_nodes_free(u);
+        EXPECT_EQ(seen, c.unit);
+        EXPECT_EQ(lilv_port_has_property(p, port, logarithmic), c.logarithmic);
+    }
+    for (LilvNode* n : {group, unit, logarithmic, name, conversion, to}) lilv_node_free(n);
 }
 
 }  // namespace

@@ -31,9 +31,11 @@ TEST(PluginPresetsTest, EveryFactoryPatchIsAPresetThatPlaysAsThePatchFile) {
         in.restoreState(state);
         lilv_state_free(state);
         in.control("follow_host") = 0;
+        in.control("tuning") = 1;
         in.control("seq_play") = 1;
-        const auto out = asSamples(runPlugin(in, 44100, {}, fixedBlocks(512)));
-        EXPECT_EQ(firstDifference(out, widened(renderReference("--patch " + file, "", 44100))), -1);
+        const auto out = asSamples(runPlugin(in, 44100, releasedStart(), fixedBlocks(512)));
+        EXPECT_EQ(firstDifference(out, widened(renderReference("--patch " + file, eventsText(releasedStart()), 44100))),
+                  -1);
         ++seen;
     }
     lilv_nodes_free(presets);

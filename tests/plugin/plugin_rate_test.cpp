@@ -6,6 +6,7 @@
 #include <complex>
 #include <limits>
 
+#include "tests/plugin/DirectPlugin.h"
 #include "tests/plugin/PluginRig.h"
 
 using namespace korvane::test;
@@ -14,14 +15,14 @@ namespace {
 
 constexpr double kTwoPi = 6.283185307179586;
 
-// A4 (note 81 with the handler's octave) on sine oscillators, from frame `at` on.
+// A4 (MIDI note 69, 440 Hz with the default tuning) on sine oscillators, from frame `at` on.
 std::vector<float> tone(double rate, double seconds, int64_t at, float* latency = nullptr) {
     Lv2Instance in(rate);
     EXPECT_TRUE(in.ok());
     in.control("seq_mode") = 1.0f;
     in.control("osc1_wave") = 4.0f;
     in.control("osc2_wave") = 4.0f;
-    const auto out = runPlugin(in, static_cast<int64_t>(seconds * rate), {note(at, 0x90, 81, 100)}, randomBlocks(7, 2048));
+    const auto out = runPlugin(in, static_cast<int64_t>(seconds * rate), {note(at, 0x90, 69, 100)}, randomBlocks(7, 2048));
     if (latency) *latency = in.latency();
     return out;
 }
@@ -98,6 +99,21 @@ TEST(PluginRateTest, TheReportedLatencyIsTheMeasuredDelay) {
         EXPECT_NEAR(coarse, fine, 2.0) << rate;
         EXPECT_NEAR(reported, fine, 0.5) << rate << " Hz: reported " << reported << ", measured " << fine;
         RecordProperty("latency_" + std::to_string(static_cast<int>(rate)), std::to_string(fine));
+    }
+}
+
+TEST(PluginRateTest, TheLatencyStaysInItsDeclaredRangeAtEveryRateAccepted) {
+    const LilvPlugin* plugin = Lv2World::get().plugin();
+    const uint32_t n = lilv_plugin_get_num_ports(plugin);
+    std::vector<float> mins(n), maxs(n), defs(n);
+    lilv_plugin_get_port_ranges_float(plugin, mins.data(), maxs.data(), defs.data());
+    // The usual rates, odd ones, and the highest the plugin takes.
+    for (double rate : {22050.0, 32000.0, 48000.0, 96000.0, 192000.0, 384000.0, 768000.0, 1234567.0, 1e7}) {
+        korvane::test::DirectPlugin p(rate);
+        p.run(64);
+        EXPECT_GE(p.latency, mins[2]) << rate;
+        EXPECT_LE(p.latency, maxs[2]) << rate;
+        RecordProperty("latency_at_" + std::to_string(static_cast<int64_t>(rate)), std::to_string(p.latency));
     }
 }
 

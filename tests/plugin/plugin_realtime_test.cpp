@@ -76,6 +76,7 @@ TEST(PluginRealtime, RunAllocatesNothingAndTakesNoLock) {
             in.control("follow_host") = (b / 200) % 2 == 0 ? 1.0f : 0.0f;
             in.control("seq_play") = (b / 23) % 2 == 0 ? 1.0f : 0.0f;
             in.control("seq_mode") = (b / 300) % 4 == 3 ? 1.0f : 0.0f;
+            in.control("tuning") = (b / 50) % 2 == 0 ? 0.0f : 1.0f;
             in.prepare(events);
             count.during([&] { in.runOnly(n); });
             in.runWorker();

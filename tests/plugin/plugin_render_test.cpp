@@ -16,24 +16,15 @@ namespace {
 constexpr int64_t kFrames = 3 * 44100;
 
 // Notes on channel 1 at multiples of 441 (where korvane-render applies its events), with
-// messages the plugin must ignore among them: other channels, a controller.
+// messages the plugin must ignore among them: other channels, a controller. The first is at
+// frame 0: the plugin is silent before its first note, where the program plays its start-up
+// pitch from the moment its stream starts; from a note on, the two are the same.
 const std::vector<TimedEvent> kNotes = {
-    note(441, 0x90, 60, 100),   note(441 * 20, 0x90, 67, 90), note(441 * 40, 0x80, 67, 0),
+    note(0, 0x90, 60, 100),   note(441 * 20, 0x90, 67, 90), note(441 * 40, 0x80, 67, 0),
     note(441 * 41, 0x91, 72, 100), note(441 * 50, 0xB0, 7, 20), note(441 * 60, 0x80, 60, 0),
     note(441 * 100, 0x90, 48, 1), note(441 * 150, 0x90, 55, 0), note(441 * 200, 0x90, 79, 127),
     note(441 * 260, 0x80, 79, 64),
 };
-
-std::string eventsText(const std::vector<TimedEvent>& events) {
-    std::string s;
-    char line[64];
-    for (const auto& e : events) {
-        std::snprintf(line, sizeof line, "%lld %02X %02X %02X\n", static_cast<long long>(e.frame), e.event.midi[0],
-                      e.event.midi[1], e.event.midi[2]);
-        s += line;
-    }
-    return s;
-}
 
 class PluginRenderTest : public ::testing::Test {
 protected:
@@ -48,6 +39,8 @@ protected:
         for (auto& [symbol, value] : patch.ports()) in->control(symbol) = value;
         in->control("seq_mode") = external ? 1.0f : 0.0f;
         in->control("follow_host") = 0.0f;
+        in->control("tuning") = 1.0f;  // the renderer's table and channel
+        in->control("midi_channel") = 1.0f;
         in->control("seq_play") = external ? 0.0f : 1.0f;
         return in;
     }
@@ -101,12 +94,20 @@ TEST_F(PluginRenderTest, PortChangesAtBlockStartsEqualTheRenderersKnobSwitchAndS
 
 TEST_F(PluginRenderTest, SequencerWithoutTheHostEqualsTheRenderersSequencer) {
     const int64_t frames = 6 * 44100;
-    const auto reference = widened(renderReference("--patch " + patchFile, "", frames));
-    for (const BlockSizer& sizer : {fixedBlocks(441), randomBlocks(5), fixedBlocks(33)}) {
+    const std::vector<TimedEvent> released = releasedStart();
+    const auto reference = widened(renderReference("--patch " + patchFile, eventsText(released), frames));
+    for (const BlockSizer& sizer : {fixedBlocks(441), randomBlocks(5), fixedBlocks(33), fixedBlocks(4096)}) {
         auto in = instance(false);
-        const auto out = asSamples(runPlugin(*in, frames, {}, sizer));
+        const auto out = asSamples(runPlugin(*in, frames, released, sizer));
         EXPECT_EQ(firstDifference(out, reference), -1);
+        // Silent until the first step, a step's length (120 bpm) after Play.
+        const auto sound = std::find_if(out.begin(), out.end(), [](int32_t v) { return v != 0; });
+        EXPECT_GE(sound - out.begin(), 5511);
+        EXPECT_LT(sound - out.begin(), 5600);
     }
+    // Without the key too, digital silence until the first step.
+    const auto out = asSamples(runPlugin(*instance(false), frames, {}, fixedBlocks(441)));
+    EXPECT_GE(std::find_if(out.begin(), out.end(), [](int32_t v) { return v != 0; }) - out.begin(), 5511);
 }
 
 TEST_F(PluginRenderTest, ANoteStartsAtTheFrameItCarries) {

@@ -58,6 +58,7 @@ protected:
     }
     static void playing(Lv2Instance& in) {
         in.control("follow_host") = 0.0f;
+        in.control("tuning") = 1.0f;
         in.control("seq_play") = 1.0f;
     }
     TempDir tmp;
@@ -78,23 +79,32 @@ TEST_F(PluginStateTest, LoadedFilesPlayAsTheRendererPlaysThem) {
     loads[1].property = kLoadSeq;
     loads[1].path = seqFile;
     in.run(0, loads);
-    const auto out = asSamples(runPlugin(in, 4 * 44100, {}, randomBlocks(8)));
-    const auto ref = widened(renderReference("--patch " + patchFile + " --seq " + seqFile, "", 4 * 44100));
+    const auto out = asSamples(runPlugin(in, 4 * 44100, releasedStart(), randomBlocks(8)));
+    const auto ref = widened(
+        renderReference("--patch " + patchFile + " --seq " + seqFile, eventsText(releasedStart()), 4 * 44100));
     EXPECT_EQ(firstDifference(out, ref), -1);
     ASSERT_EQ(in.log().size(), 2u);
     EXPECT_EQ(in.log()[0], "Korvane: LOAD PATCH : TEST.KVP\n");
     EXPECT_EQ(in.log()[1], "Korvane: LOAD SEQ : SONG.KVS\n");
+    // The notify port names the files loaded, once each.
+    using Note = std::pair<std::string, std::string>;
+    EXPECT_EQ(in.notifications(), (std::vector<Note>{{kLoadPatch, patchFile}, {kLoadSeq, seqFile}}));
 }
 
 TEST_F(PluginStateTest, AFileThatGivesNothingChangesNothingAndTheLogSaysWhy) {
     korvane::testing::writeAll(tmp.path("empty.kvp"), {});
     ::mkdir(tmp.path("folder.kvs").c_str(), 0755);
+    // A FIFO nobody writes to: an ordinary open would wait for a writer for ever.
+    ASSERT_EQ(::mkfifo(tmp.path("pipe.kvp").c_str(), 0644), 0);
     struct Case {
         std::string property, path, why;
     };
     const Case cases[] = {{kLoadPatch, tmp.path("missing.kvp"), "No such file or directory"},
                           {kLoadPatch, tmp.path("empty.kvp"), "the file is empty"},
                           {kLoadSeq, tmp.path("folder.kvs"), "it is a folder"},
+                          {kLoadPatch, tmp.path("pipe.kvp"), "it is a FIFO"},
+                          {kLoadState, "/dev/zero", "it is a device"},
+                          {kLoadSeq, "/dev/null", "it is a device"},
                           {kLoadState, tmp.path("missing.kvb"), "No such file or directory"}};
     Lv2Instance plain;
     playing(plain);
@@ -108,6 +118,7 @@ TEST_F(PluginStateTest, AFileThatGivesNothingChangesNothingAndTheLogSaysWhy) {
             return e;
         }(), fixedBlocks(512));
         EXPECT_EQ(firstDifference(out, expected), -1) << c.path;
+        EXPECT_TRUE(in.notifications().empty());  // nothing loaded, nothing announced
         ASSERT_EQ(in.log().size(), 1u);
         EXPECT_NE(in.log()[0].find(c.path), std::string::npos) << in.log()[0];
         EXPECT_NE(in.log()[0].find(c.why), std::string::npos) << in.log()[0];
@@ -164,7 +175,12 @@ TEST_F(PluginStateTest, AStateFromANewerOrDamagedVersionIsRefusedWhole) {
     ASSERT_GT(stored.bytes.size(), 5328u);
 
     auto newer = stored.bytes;
-    newer[4] = 2;
+    newer[4] = 3;
+    // One bit of the patch, of the sequence, of the ports: size, magic and version intact.
+    auto flippedPatch = stored.bytes, flippedSeq = stored.bytes, flippedPort = stored.bytes;
+    flippedPatch[12 + 40] ^= 0x10;
+    flippedSeq[12 + 260 + 1000] ^= 0x01;
+    flippedPort[stored.bytes.size() - 8] ^= 0x80;
     auto truncated = stored.bytes;
     truncated.resize(truncated.size() - 4);
     auto badPhrase = stored.bytes;
@@ -178,6 +194,9 @@ TEST_F(PluginStateTest, AStateFromANewerOrDamagedVersionIsRefusedWhole) {
     const Case cases[] = {{"newer", newer, stored.type, "newer version"},
                           {"truncated", truncated, stored.type, "damaged"},
                           {"bad phrase", badPhrase, stored.type, "damaged"},
+                          {"flipped patch", flippedPatch, stored.type, "checksum"},
+                          {"flipped sequence", flippedSeq, stored.type, "checksum"},
+                          {"flipped port", flippedPort, stored.type, "checksum"},
                           {"garbage", std::vector<uint8_t>(100, 0x5A), stored.type, "not a Korvane state"},
                           {"wrong type", stored.bytes, LV2_ATOM__String, "damaged"}};
     Lv2Instance plain;
@@ -190,7 +209,20 @@ TEST_F(PluginStateTest, AStateFromANewerOrDamagedVersionIsRefusedWhole) {
         EXPECT_EQ(firstDifference(runPlugin(in, 2 * 44100, kNotes, fixedBlocks(300)), defaults), -1) << c.what;
         ASSERT_EQ(in.log().size(), 1u) << c.what;
         EXPECT_NE(in.log()[0].find(c.why), std::string::npos) << in.log()[0];
+        // Port values the host restores still apply: the line claims no defaults.
+        EXPECT_EQ(in.log()[0].find("default"), std::string::npos) << in.log()[0];
     }
+    // A state saved before the checksum and the Tuning and playing ports (version 1) is still
+    // taken, those ports at their starts.
+    size_t oldPorts = 0;
+    while (std::string(controlPorts()[oldPorts].symbol) != "tuning") ++oldPorts;
+    std::vector<uint8_t> v1(stored.bytes.begin(), stored.bytes.begin() + 12 + 260 + 5068 + 4 + 4 * oldPorts);
+    v1[4] = 1;
+    v1[8] = static_cast<uint8_t>(oldPorts);
+    Lv2Instance old;
+    playing(old);
+    EXPECT_EQ(old.restoreRaw(v1, stored.type.c_str()), LV2_STATE_SUCCESS);
+    EXPECT_TRUE(old.log().empty());
     // The good bytes are taken.
     Lv2Instance good;
     playing(good);
