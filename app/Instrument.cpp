@@ -29,6 +29,8 @@ Instrument::Instrument(const OutputFactory& makeOutput, FileDialog& dialog, Envi
     Form1.FormCreate();
     // The setup dialog's sound system, stored and saved, is the one the stream opens.
     Form2.SelectAudioSystem = [this](AudioSystem system) { output->setAudioSystem(system); };
+    // The playing choices' defaults: Classic's until the mode is chosen here.
+    Form2.LiveDefaults = false;
     try {
         Form2.FormCreate();
     } catch (const std::runtime_error& e) {
@@ -43,15 +45,20 @@ Instrument::Instrument(const OutputFactory& makeOutput, FileDialog& dialog, Envi
             Form1.show(MidiLearn::kNotSaved);
         }
     };
-    midi.OnController = [this](uint8_t controller, uint8_t value) { learn.controllerMessage(controller, value); };
+    midi.OnController = [this](uint8_t controller, uint8_t value) {
+        learn.controllerMessage(controller, value);
+    };
     Form3.FormCreate();
+    // The sequencer's note labels follow the tuning, from the one read at start-up on.
+    Form3.retune(Form2.tuning());
+    Form2.OnTuningChanged = [this](const Tuning& t) { Form3.retune(t); };
 }
 
 // The meter is only remembered by the stream while the panel is built; it counts from Start on.
 Instrument::Instrument(const MeteredOutputFactory& makeOutput, FileDialog& dialog, Environment environment,
                        MessageBox* messages)
-    : Instrument(OutputFactory([this, &makeOutput](Engine& e) { return makeOutput(e, Form1.MMDSPMeter1); }), dialog,
-                 std::move(environment), messages) {}
+    : Instrument(OutputFactory([this, &makeOutput](Engine& e) { return makeOutput(e, Form1.MMDSPMeter1); }),
+                 dialog, std::move(environment), messages) {}
 
 MessageBox& Instrument::noMessages() {
     struct None final : MessageBox {

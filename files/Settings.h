@@ -34,6 +34,21 @@ public:
         "Cut-off", "Resonance",   "Env-Mod",   "Noise",      "Accent",      "Octave",       "Tuning",
         "Volume",  "Pulse width", "Pulse/Saw", "Delay time", "Delay depth", "Delay damping"};
 
+    // How MIDI plays the voice; without a key, the mode's default.
+    static constexpr const char* kPlaying = "Playing";
+    static constexpr const char* kChannel = "Channel";  // "omni" or 1..16
+    static constexpr const char* kBendRange = "BendRange";
+    static constexpr const char* kVelocityVolume = "VelocityVolume";
+    static constexpr const char* kVelocityFilter = "VelocityFilter";
+
+    // The tuning every note plays through.
+    static constexpr const char* kTuning = "Tuning";
+    static constexpr const char* kTuningKind = "Kind";  // "table", "equal" or "scala"
+    static constexpr std::array<const char*, 3> kTuningKinds = {"table", "equal", "scala"};
+    static constexpr const char* kA4 = "A4";                            // hertz, a decimal number
+    static constexpr const char* kScale = "Scale";                      // the .scl file
+    static constexpr const char* kKeyboardMapping = "KeyboardMapping";  // the .kbm file, or empty
+
     // The stored sound system, which the application needs before it makes the output stream.
     static AudioSystem audioSystem(const IniFile& ini) {
         return audioSystemFromIndex(ini.ReadInteger(kAudio, kSystem, kDefaultSystem));

@@ -102,7 +102,7 @@ void TForm3::Hide() {
 // ---- start-up, reload ----
 
 void TForm3::FormCreate() {
-    for (int i = 0; i < kNoteMax; ++i) NoteNames[i] = kNoteNames[i];
+    for (int i = 0; i < kNoteMax; ++i) NoteNames[i] = std::string(kNoteNames[i]);
     store_.ui().setDefaults();
     UpdateTracks();
     store_.CurStep = 1;
@@ -198,9 +198,17 @@ void TForm3::StretchClick(int n) {
     store_.ui().SeqStretch[shownPhrase_ - 1][n - 1] = column(n).Stretch.StateOn() ? 0 : 1;
 }
 
+void TForm3::retune(const Tuning& t) {
+    for (int i = 0; i < kNoteMax; ++i) {
+        // Position p at octave 3 plays table index p + 61, MIDI key p + 49.
+        NoteNames[i] = t.kind == TuningKind::Table ? std::string(kNoteNames[i]) : keyLabel(t, i + 1 + 49);
+    }
+    for (int n = 1; n <= kSteps; ++n) column(n).NoteDisplay = ShowChange(column(n).MMSlider.Value());
+}
+
 std::string TForm3::ShowChange(int32_t number) const {
     if (number < 1 || number > kNoteMax) return {};
-    return std::string(NoteNames[number - 1]);
+    return NoteNames[number - 1];
 }
 
 std::string TForm3::sintTOstr(int32_t n) {

@@ -10,6 +10,7 @@
 #include <string_view>
 
 #include "controls/Controls.h"
+#include "midi/Tuning.h"
 #include "sequencer/SeqClock.h"
 #include "sequencer/SeqStore.h"
 
@@ -78,7 +79,7 @@ public:
     RoundButton HemisphereButton3;                        // "Reverse"
     RoundButton HemisphereButton4;                        // "Random"
 
-    std::array<std::string_view, kNoteMax> NoteNames{};
+    std::array<std::string, kNoteMax> NoteNames{};
     // The controls these name: phrase buttons by phrase, the lit LED by step.
     int32_t CurPhraseButton = 1;
     int32_t NextPhraseButton = 1;
@@ -95,6 +96,9 @@ public:
 
     // ---- start-up, reload ----
     void FormCreate();
+    // The note names in a tuning, every note display showing its new name: the window's own
+    // for the Korvane table, otherwise each slider position's key at octave 3.
+    void retune(const Tuning& t);
     void SeqInit();
     void UpdateTracks();
     void UpdateStuff();

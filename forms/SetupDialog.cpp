@@ -1,6 +1,7 @@
 #include "forms/SetupDialog.h"
 
 #include <algorithm>
+#include <stdexcept>
 
 #include "audio/OutputStream.h"
 
@@ -48,10 +49,36 @@ void TForm2::FormCreate() {
     ComboBox2.setItemIndex(0);
     ComboBox2Change();
 
+    Playing.load(ini, LiveDefaults);
+    midi_.setOptions(Playing.options());
+
     MidiOpen = false;
     notes_.CalcFreqs();
+    std::string tuningProblem;
+    try {
+        applyTuning(Playing.tuning());
+    } catch (const std::runtime_error& e) {
+        tuningProblem = e.what();
+        applyTuning(Tuning{});
+    }
     fillDevices(false);
-    OpenDevs();
+    try {
+        OpenDevs();
+    } catch (const std::runtime_error& e) {
+        if (tuningProblem.empty()) throw;
+        throw std::runtime_error(tuningProblem + "\n" + e.what());
+    }
+    if (!tuningProblem.empty()) throw std::runtime_error(tuningProblem);
+}
+
+void TForm2::applyTuning(Tuning t) {
+    // The Korvane table is what CalcFreqs built; the others replace every key.
+    if (t.kind == TuningKind::Table)
+        notes_.CalcFreqs();
+    else
+        notes_.retune(tuneKeys(t));
+    tuning_ = std::move(t);
+    if (OnTuningChanged) OnTuningChanged(tuning_);
 }
 
 void TForm2::fillDevices(bool keepSelection) {
@@ -119,6 +146,10 @@ void TForm2::MidiInput1MidiInput() {
 }
 
 void TForm2::MMSpeedButton1Click() {
+    // A tuning that cannot be used stops "Save" before anything is changed.
+    Tuning tuning = Playing.tuning();
+    const PlayingOptions playing = Playing.options();
+
     output_.Stop();
     output_.Close();
     output_.setBufferSize(SpinEdit1.Value());
@@ -133,6 +164,9 @@ void TForm2::MMSpeedButton1Click() {
     else
         OpenDevs();
 
+    midi_.setOptions(playing);
+    applyTuning(std::move(tuning));
+
     const int32_t buffers = SpinEdit2.Value();
     const auto controllers = CCTable;
     const bool disabled = CheckBox1.Checked;
@@ -142,6 +176,7 @@ void TForm2::MMSpeedButton1Click() {
             ini.WriteInteger(Settings::kCC, Settings::kControllerNames[i], controllers[i]);
         ini.WriteBool(Settings::kMidi, Settings::kDisabled, disabled);
         ini.WriteInteger(Settings::kAudio, Settings::kSystem, static_cast<int32_t>(system));
+        Playing.saveTo(ini);
     });
     Visible = false;
 }

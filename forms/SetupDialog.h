@@ -13,6 +13,7 @@
 #include "audio/AudioSystem.h"
 #include "controls/Controls.h"
 #include "files/Settings.h"
+#include "forms/PlayingSetup.h"
 #include "midi/MidiHandler.h"
 #include "midi/MidiPort.h"
 #include "midi/NoteTable.h"
@@ -42,6 +43,7 @@ public:
     ComboBox ComboBox2;                     // hidden: the controller table's rows
     NumberField SpinEdit3{0, 127, 74};      // hidden, arrows only: "Value (decimal)"
     ComboBox AudioSystemBox;                // the sound system, "Automatic" first
+    PlayingSetup Playing;                   // the MIDI channel, bend, velocity and tuning
     // "Last midi message" is MidiHandler::Edit1.
     const std::string& Edit1() const { return midi_.Edit1; }
 
@@ -51,10 +53,18 @@ public:
 
     // Called with the chosen sound system while the stream is closed: at creation and in "Save".
     std::function<void(AudioSystem)> SelectAudioSystem;
+    // Called with the tuning once the note table plays it: at creation and by "Save".
+    std::function<void(const Tuning&)> OnTuningChanged;
+    // The defaults of the playing choices: Live mode's, or Classic's (the settings override both).
+    bool LiveDefaults = false;
+    // The tuning the note table plays, and a new one for it (OnTuningChanged is told).
+    const Tuning& tuning() const { return tuning_; }
+    void applyTuning(Tuning t);
 
     // ---- handlers ----
     // Creation: settings, note table, device list, OpenDevs. Throws what OpenDevs throws, after
-    // everything else is done.
+    // everything else is done; a stored tuning that cannot be used leaves the Korvane table and
+    // is reported the same way.
     void FormCreate();
     // Shown from the main window: the device list is filled again, then FormActivate.
     void Show();
@@ -81,6 +91,7 @@ private:
     OutputStream& output_;
     MidiPort& port_;
     Settings& settings_;
+    Tuning tuning_;
 };
 
 }  // namespace korvane

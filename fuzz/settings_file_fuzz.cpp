@@ -1,7 +1,7 @@
 // The settings file of any content: read as the start-up reads it (the buffer count, the sound
-// system, the MIDI switch, the controller table, the learned controllers, which then hear
-// controller messages), then written as "Save" writes it. Every key written reads back as
-// written, and the file's other lines survive.
+// system, the MIDI switch, the controller table, the learned controllers and the playing
+// choices, which then hear controller, wheel and note messages), then written as "Save" writes
+// it. Every key written reads back as written, and the file's other lines survive.
 #include <cstdlib>
 #include <stdexcept>
 #include <string>
@@ -9,6 +9,7 @@
 #include "files/IniFile.h"
 #include "files/Settings.h"
 #include "forms/MidiLearn.h"
+#include "forms/PlayingSetup.h"
 #include "fuzz/FuzzInstrument.h"
 
 using namespace korvane;
@@ -32,6 +33,16 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     for (const char* name : Settings::kControllerNames) ini.ReadInteger(Settings::kCC, name, Settings::kDefaultCC);
 
     rig.k->learn.load(ini);
+    // The playing choices, held to their ranges whatever the file says; then heard below.
+    PlayingSetup playing;
+    playing.load(ini, size % 2 == 1);
+    const PlayingOptions o = playing.options();
+    if (o.channel < 0 || o.channel > 16 || o.bendRange < 0 || o.bendRange > 24 || o.velocityVolume < 0 ||
+        o.velocityVolume > 100 || o.velocityFilter < 0 || o.velocityFilter > 100)
+        std::abort();
+    rig.k->midi.setOptions(o);
+    rig.k->midi.DoEvent(0xE0, static_cast<uint8_t>(size & 0x7F), static_cast<uint8_t>((size >> 7) & 0x7F));
+    rig.k->midi.DoEvent(0x90, 69, static_cast<uint8_t>(size & 0x7F));
     for (int c = 0; c < 128; c += 3) rig.k->midi.DoEvent(0xB0, static_cast<uint8_t>(c), static_cast<uint8_t>(c ^ 0x55));
     rig.render(1);
     // The learned controllers, saved into the file, read back as they were.

@@ -86,10 +86,31 @@ bool digits(std::string_view s, uint64_t& out) {
     return true;
 }
 
-// A decimal number: optional sign, digits, and a fraction after one '.' (either side may be
-// empty, not both). Read digit by digit in extended precision, so the C library's locale has
-// no say.
-bool decimal(std::string_view s, extended& out) {
+// One pitch of a scale: cents when it has a '.', a ratio n/d or a whole number n otherwise.
+std::string pitch(std::string_view line, int number, extended& ratio) {
+    const std::string_view word = firstWord(line);
+    if (word.empty()) return at(number, "a pitch is missing");
+    if (word.find('.') != std::string_view::npos) {
+        extended cents = 0;
+        if (!parseDecimal(word, cents)) return at(number, "not a pitch in cents: " + std::string(word));
+        if (!(std::fabs(cents) <= ScalaLimits::kMaxCents))
+            return at(number, "a pitch beyond 100000 cents: " + std::string(word));
+        ratio = std::exp2(cents / 1200.0L);
+        return {};
+    }
+    const size_t slash = word.find('/');
+    uint64_t n = 0, d = 1;
+    if (!digits(word.substr(0, slash), n) ||
+        (slash != std::string_view::npos && !digits(word.substr(slash + 1), d)))
+        return at(number, "not a ratio: " + std::string(word));
+    if (n == 0 || d == 0) return at(number, "a ratio must be above 0: " + std::string(word));
+    ratio = static_cast<extended>(n) / static_cast<extended>(d);
+    return {};
+}
+
+}  // namespace
+
+bool parseDecimal(std::string_view s, extended& out) {
     bool negative = false;
     if (!s.empty() && (s.front() == '-' || s.front() == '+')) {
         negative = s.front() == '-';
@@ -109,30 +130,6 @@ bool decimal(std::string_view s, extended& out) {
     out = negative ? -v : v;
     return true;
 }
-
-// One pitch of a scale: cents when it has a '.', a ratio n/d or a whole number n otherwise.
-std::string pitch(std::string_view line, int number, extended& ratio) {
-    const std::string_view word = firstWord(line);
-    if (word.empty()) return at(number, "a pitch is missing");
-    if (word.find('.') != std::string_view::npos) {
-        extended cents = 0;
-        if (!decimal(word, cents)) return at(number, "not a pitch in cents: " + std::string(word));
-        if (!(std::fabs(cents) <= ScalaLimits::kMaxCents))
-            return at(number, "a pitch beyond 100000 cents: " + std::string(word));
-        ratio = std::exp2(cents / 1200.0L);
-        return {};
-    }
-    const size_t slash = word.find('/');
-    uint64_t n = 0, d = 1;
-    if (!digits(word.substr(0, slash), n) ||
-        (slash != std::string_view::npos && !digits(word.substr(slash + 1), d)))
-        return at(number, "not a ratio: " + std::string(word));
-    if (n == 0 || d == 0) return at(number, "a ratio must be above 0: " + std::string(word));
-    ratio = static_cast<extended>(n) / static_cast<extended>(d);
-    return {};
-}
-
-}  // namespace
 
 std::string readScalaScale(std::string_view text, ScalaScale& out) {
     if (text.size() > ScalaLimits::kMaxFileBytes) return "the file is longer than 1 MiB";
@@ -182,7 +179,7 @@ std::string readKeyboardMapping(std::string_view text, KeyboardMapping& out) {
     }
     if (m.first > m.last) return "the first key is above the last";
     if (!lines.next(line, number)) return "the reference frequency is missing";
-    if (!decimal(firstWord(line), m.frequency) || !(m.frequency > 0.0L && m.frequency <= 100000.0L))
+    if (!parseDecimal(firstWord(line), m.frequency) || !(m.frequency > 0.0L && m.frequency <= 100000.0L))
         return at(number, "the reference frequency must be a number of hertz above 0, at most 100000");
     if (std::string problem = integer("octave degree", 0, kDegrees, m.octaveDegree); !problem.empty())
         return problem;

@@ -41,6 +41,11 @@ struct ScalaLimits {
 std::string readScalaScale(std::string_view text, ScalaScale& out);
 std::string readKeyboardMapping(std::string_view text, KeyboardMapping& out);
 
+// A decimal number: optional sign, digits, and a fraction after one '.' (either side may be
+// empty, not both), nothing else. Read digit by digit in extended precision, so no locale has a
+// say.
+bool parseDecimal(std::string_view text, extended& out);
+
 // Reads a whole file of at most ScalaLimits::kMaxFileBytes; an empty string, or what is wrong.
 std::string readTextFile(const std::string& path, std::string& text);
 

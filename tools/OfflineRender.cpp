@@ -75,8 +75,8 @@ void applyRenderEvent(Instrument& k, const RenderEvent& e) {
 
 std::string renderOffline(const RenderOptions& opt) {
     const std::pair<const char*, const std::optional<std::string>*> inputs[] = {
-        {"state", &opt.state}, {"patch", &opt.patch}, {"sequence", &opt.seq}, {"events", &opt.events},
-        {"MIDI", &opt.midi},   {"settings", &opt.learn}};
+        {"state", &opt.state},   {"patch", &opt.patch}, {"sequence", &opt.seq},
+        {"events", &opt.events}, {"MIDI", &opt.midi},   {"settings", &opt.learn}};
     for (const auto& [what, file] : inputs)
         if (file->has_value())
             if (std::string err = checkReadable(what, **file); !err.empty()) return err;
@@ -105,6 +105,12 @@ std::string renderOffline(const RenderOptions& opt) {
     std::stable_sort(events.begin(), events.end(), [](const RenderEvent& a, const RenderEvent& b) {
         return a.sample / kBufferSamples < b.sample / kBufferSamples;
     });
+    Tuning tuning;
+    tuning.kind = opt.tuning;
+    tuning.a4 = opt.a4;
+    if (opt.scala)
+        if (std::string problem = tuning.loadScala(*opt.scala, opt.kbm.value_or("")); !problem.empty())
+            return problem;
     IniFile learned;
     if (opt.learn) {
         try {
@@ -140,6 +146,8 @@ std::string renderOffline(const RenderOptions& opt) {
         k->Form5.LoadSeq();
     }
     k->learn.load(learned);
+    k->midi.setOptions(opt.playing);
+    if (tuning.kind != TuningKind::Table) k->Form2.applyTuning(std::move(tuning));
     k->positions.RadioButton1 = !opt.external;
     k->Form1.LEDButton4.click();
 
@@ -158,8 +166,7 @@ std::string renderOffline(const RenderOptions& opt) {
         k->Form3.poll();
     }
     if (!wav.finish()) return fail("cannot write " + opt.out + ": " + std::strerror(errno));
-    if (!wav.moveIntoPlace())
-        return fail("cannot write " + opt.out + ": " + std::strerror(errno));
+    if (!wav.moveIntoPlace()) return fail("cannot write " + opt.out + ": " + std::strerror(errno));
     return {};
 }
 

@@ -5,6 +5,9 @@
 #include <optional>
 #include <string>
 
+#include "midi/PlayingOptions.h"
+#include "midi/Tuning.h"
+
 namespace korvane {
 
 struct RenderOptions {
@@ -15,6 +18,11 @@ struct RenderOptions {
     std::string out;
     bool help = false;
     std::optional<std::string> repair;  // --repair FILE.wav: finish a cut-off recording instead
+    // How MIDI plays and the tuning: the defaults are the desktop program's (Classic's).
+    PlayingOptions playing;
+    TuningKind tuning = TuningKind::Table;  // --tuning, or Scala with --scala
+    extended a4 = Tuning::kDefaultA4;
+    std::optional<std::string> scala, kbm;
 };
 
 // The most samples one WAV file can hold after rounding up to whole buffers.

@@ -1,9 +1,11 @@
 #include "ui/SetupDialog.h"
 
 #include <QCloseEvent>
+#include <QFileDialog>
 #include <QGroupBox>
 #include <QGuiApplication>
 #include <QLabel>
+#include <QPushButton>
 #include <QScreen>
 #include <exception>
 
@@ -13,7 +15,7 @@
 namespace korvane::ui {
 
 namespace {
-constexpr int kWidth = 330, kHeight = 330;
+constexpr int kWidth = 330, kHeight = 570;
 
 QLabel* text(const char* t, QWidget* parent, int left, int top, int width = 140) {
     auto* l = new QLabel(QString::fromLatin1(t), parent);
@@ -32,7 +34,8 @@ SetupDialog::SetupDialog(TForm2& form, QWidget* parent)
     setModal(false);
     setFixedSize(kWidth, kHeight);
     // The list boxes in the dialog's own colours, not the panel's.
-    for (ComboBox* c : {&form_.ComboBox1, &form_.AudioSystemBox}) {
+    for (ComboBox* c :
+         {&form_.ComboBox1, &form_.AudioSystemBox, &form_.Playing.ChannelBox, &form_.Playing.TuningBox}) {
         c->Color = 0xFFFFFF;
         c->FontColor = kBlack;
     }
@@ -55,10 +58,12 @@ void SetupDialog::build() {
     audio->setFont(kit::textFont(11, true));
     audio->setGeometry(10, 40, kWidth - 20, 76);
     text("Number of buffers", audio, 10, 20);
-    auto* buffers = views_.adopt(new kit::SpinBox(form_.SpinEdit2, audio, 70, 20), QStringLiteral("SpinEdit2"));
+    auto* buffers =
+        views_.adopt(new kit::SpinBox(form_.SpinEdit2, audio, 70, 20), QStringLiteral("SpinEdit2"));
     buffers->move(170, 20);
     text("Sound system", audio, 10, 46);
-    auto* system = views_.adopt(new kit::Selector(form_.AudioSystemBox, audio), QStringLiteral("AudioSystemBox"));
+    auto* system =
+        views_.adopt(new kit::Selector(form_.AudioSystemBox, audio), QStringLiteral("AudioSystemBox"));
     system->setFont(kit::textFont(11));
     system->setGeometry(170, 46, 120, 22);
 
@@ -75,23 +80,88 @@ void SetupDialog::build() {
     last->setGeometry(120, 48, 180, 22);
     text("Sequencer mode", midi, 10, 78);
     auto* mode = views_.adopt(new kit::RadioButtons(form_.RadioButton, QStringLiteral("Internal"),
-                                             QStringLiteral("External (MIDI)"), midi),
-                       QStringLiteral("RadioButtons"));
+                                                    QStringLiteral("External (MIDI)"), midi),
+                              QStringLiteral("RadioButtons"));
     mode->button(0).setObjectName(QStringLiteral("RadioButton1"));
     mode->button(1).setObjectName(QStringLiteral("RadioButton2"));
     mode->setGeometry(120, 76, 180, 44);
-    auto* disable = views_.adopt(new kit::TickBox(form_.CheckBox1, QStringLiteral("Disable midi input"), midi),
-                          QStringLiteral("CheckBox1"));
+    auto* disable =
+        views_.adopt(new kit::TickBox(form_.CheckBox1, QStringLiteral("Disable midi input"), midi),
+                     QStringLiteral("CheckBox1"));
     disable->setGeometry(10, 128, 200, 22);
 
-    auto* save = views_.adopt(new kit::SpeedButtonView(save_, [this] { run([this] { form_.MMSpeedButton1Click(); }); }, this,
-                                                 90, 26),
-                       QStringLiteral("MMSpeedButton1"));
+    buildPlaying();
+
+    auto* save =
+        views_.adopt(new kit::SpeedButtonView(
+                         save_, [this] { run([this] { form_.MMSpeedButton1Click(); }); }, this, 90, 26),
+                     QStringLiteral("MMSpeedButton1"));
     save->move(kWidth / 2 - 100, kHeight - 38);
-    auto* close = views_.adopt(new kit::SpeedButtonView(close_, [this] { run([this] { form_.MMSpeedButton44Click(); }); },
-                                                  this, 90, 26),
-                        QStringLiteral("MMSpeedButton44"));
+    auto* close =
+        views_.adopt(new kit::SpeedButtonView(
+                         close_, [this] { run([this] { form_.MMSpeedButton44Click(); }); }, this, 90, 26),
+                     QStringLiteral("MMSpeedButton44"));
     close->move(kWidth / 2 + 10, kHeight - 38);
+}
+
+void SetupDialog::buildPlaying() {
+    PlayingSetup& p = form_.Playing;
+    auto* playing = new QGroupBox(QStringLiteral("PLAYING"), this);
+    playing->setObjectName(QStringLiteral("GroupBox3"));
+    playing->setFont(kit::textFont(11, true));
+    playing->setGeometry(10, 292, kWidth - 20, 232);
+    text("Midi channel", playing, 10, 20);
+    auto* channel = views_.adopt(new kit::Selector(p.ChannelBox, playing), QStringLiteral("ChannelBox"));
+    channel->setFont(kit::textFont(11));
+    channel->setGeometry(170, 20, 70, 22);
+    const struct {
+        const char* caption;
+        NumberField* field;
+        const char* name;
+        int top;
+    } numbers[] = {{"Bend range (semitones)", &p.BendRangeField, "BendRangeField", 46},
+                   {"Velocity to volume (%)", &p.VelocityVolumeField, "VelocityVolumeField", 72},
+                   {"Velocity to filter (%)", &p.VelocityFilterField, "VelocityFilterField", 98}};
+    for (const auto& n : numbers) {
+        text(n.caption, playing, 10, n.top, 160);
+        views_.adopt(new kit::SpinBox(*n.field, playing, 70, 20), QString::fromLatin1(n.name))
+            ->move(170, n.top);
+    }
+    text("Tuning", playing, 10, 124);
+    auto* tuning = views_.adopt(new kit::Selector(p.TuningBox, playing), QStringLiteral("TuningBox"));
+    tuning->setFont(kit::textFont(11));
+    tuning->setGeometry(120, 124, 180, 22);
+    text("A4 (Hz)", playing, 10, 150);
+    views_.adopt(new kit::EditField(p.A4Text, playing), QStringLiteral("A4Text"))
+        ->setGeometry(120, 150, 70, 22);
+    // A file name typed, or chosen with "...".
+    const struct {
+        const char* caption;
+        std::string* model;
+        const char* name;
+        const char* filter;
+        int top;
+    } files[] = {{"Scala scale", &p.ScaleText, "ScaleText", "Scala scales (*.scl);;All files (*)", 176},
+                 {"Keyboard map", &p.KeyboardText, "KeyboardText",
+                  "Scala keyboard mappings (*.kbm);;All files (*)", 202}};
+    for (const auto& f : files) {
+        text(f.caption, playing, 10, f.top);
+        views_.adopt(new kit::EditField(*f.model, playing), QString::fromLatin1(f.name))
+            ->setGeometry(120, f.top, 150, 22);
+        auto* browse = new QPushButton(QStringLiteral("..."), playing);
+        browse->setObjectName(QString::fromLatin1(f.name) + QStringLiteral("Browse"));
+        browse->setFont(kit::textFont(11));
+        browse->setGeometry(274, f.top, 26, 22);
+        std::string* model = f.model;
+        const QString filter = QString::fromLatin1(f.filter);
+        connect(browse, &QPushButton::clicked, this, [this, model, filter] {
+            const QString chosen =
+                QFileDialog::getOpenFileName(this, QString(), QString::fromStdString(*model), filter);
+            if (chosen.isEmpty()) return;
+            *model = chosen.toStdString();
+            syncAll();
+        });
+    }
 }
 
 void SetupDialog::run(const std::function<void()>& handler) {
@@ -112,9 +182,7 @@ void SetupDialog::open() {
     activateWindow();
 }
 
-void SetupDialog::syncAll() {
-    views_.syncAll();
-}
+void SetupDialog::syncAll() { views_.syncAll(); }
 
 void SetupDialog::changeEvent(QEvent* event) {
     QDialog::changeEvent(event);

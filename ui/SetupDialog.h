@@ -7,11 +7,11 @@
 #include <string>
 
 #include "forms/SetupDialog.h"
+#include "ui/WindowViews.h"
 #include "ui/kit/Buttons.h"
 #include "ui/kit/Fields.h"
 #include "ui/kit/Selector.h"
 #include "ui/kit/SpinBox.h"
-#include "ui/WindowViews.h"
 
 namespace korvane::ui {
 
@@ -38,6 +38,7 @@ protected:
 
 private:
     void build();
+    void buildPlaying();
     void run(const std::function<void()>& handler);
 
     TForm2& form_;

@@ -14,8 +14,8 @@
 #include "tests/files/ScriptedDialog.h"
 
 using namespace korvane;
-using korvane::testing::TempDir;
 using korvane::testing::readText;
+using korvane::testing::TempDir;
 using korvane::testing::writeText;
 
 namespace {
@@ -83,6 +83,8 @@ TEST(Setup, FirstStartWithoutAFileHasTheDefaultsAndTheFirstSaveWritesEveryKey) {
     std::string expected = "[Audio]\nBuffers=60\nSystem=0\n\n[CC]\n";
     for (const char* name : Settings::kControllerNames) expected += std::string(name) + "=71\n";
     expected += "\n[Midi]\nDisabled=1\n";
+    expected += "\n[Playing]\nChannel=1\nBendRange=0\nVelocityVolume=0\nVelocityFilter=0\n";
+    expected += "\n[Tuning]\nKind=table\nA4=440\nScale=\nKeyboardMapping=\n";
     EXPECT_EQ(readText(rig.path), expected);
 }
 
@@ -291,4 +293,109 @@ TEST(Setup, TheSoundSystemIsChosenWhileTheStreamIsClosedAndStored) {
     EXPECT_EQ(chosen, (std::vector<std::pair<AudioSystem, bool>>{{AudioSystem::Jack, false}}));
     rig.start();
     EXPECT_EQ(rig.setup().AudioSystemBox.Text(), "JACK");
+}
+
+TEST(Setup, PlayingChoicesStartAtTheModesDefaultsAndSaveUnderKeysOfTheirOwn) {
+    SetupRig rig;
+    rig.start();
+    PlayingSetup& p = rig.setup().Playing;
+    EXPECT_EQ(p.ChannelBox.Text(), "1");
+    EXPECT_EQ(p.BendRangeField.Value(), 0);
+    EXPECT_EQ(p.VelocityVolumeField.Value(), 0);
+    EXPECT_EQ(p.VelocityFilterField.Value(), 0);
+    EXPECT_EQ(p.TuningBox.Text(), "Korvane table");
+    EXPECT_EQ(p.A4Text, "440");
+    EXPECT_EQ(rig.k->midi.options().channel, 1);
+    // Live mode's defaults, from the same (empty) settings.
+    PlayingSetup live;
+    live.load(IniFile{}, true);
+    EXPECT_EQ(live.ChannelBox.Text(), "Omni");
+    EXPECT_EQ(live.BendRangeField.Value(), 2);
+
+    p.ChannelBox.choose(0);
+    p.BendRangeField.type("12");
+    p.VelocityVolumeField.type("40");
+    p.VelocityFilterField.type("60");
+    p.TuningBox.choose(1);
+    p.A4Text = "415.3";
+    rig.setup().MMSpeedButton1Click();
+    const std::string saved = readText(rig.path);
+    for (const char* line : {"[Playing]", "Channel=omni", "BendRange=12", "VelocityVolume=40",
+                             "VelocityFilter=60", "[Tuning]", "Kind=equal", "A4=415.3"})
+        EXPECT_NE(saved.find(line), std::string::npos) << line << " in\n" << saved;
+    EXPECT_EQ(rig.k->midi.options().channel, PlayingOptions::kOmni);
+    EXPECT_EQ(rig.k->midi.options().bendRange, 12);
+    EXPECT_EQ(rig.k->notes.entry(69 + 12), 415.3);  // applied at once
+
+    // The next start reads them all back.
+    rig.start();
+    PlayingSetup& again = rig.setup().Playing;
+    EXPECT_EQ(again.ChannelBox.Text(), "Omni");
+    EXPECT_EQ(again.BendRangeField.Value(), 12);
+    EXPECT_EQ(again.VelocityVolumeField.Value(), 40);
+    EXPECT_EQ(again.VelocityFilterField.Value(), 60);
+    EXPECT_EQ(again.TuningBox.Text(), "Equal temperament");
+    EXPECT_EQ(rig.k->notes.entry(69 + 12), 415.3);
+    EXPECT_EQ(rig.k->midi.options().velocityFilter, 60);
+    EXPECT_EQ(rig.k->Form3.NoteNames[0], "D3");  // the sequencer's labels follow the tuning
+}
+
+TEST(Setup, AScalaTuningIsKeptAndOneThatCannotBeUsedIsReportedAndChangesNothing) {
+    const std::string scales = KORVANE_SCALES_DIR;
+    SetupRig rig;
+    rig.storeSettings("[Tuning]\nKind=scala\nScale=" + scales + "/major.scl\nKeyboardMapping=" + scales +
+                      "/whitekeys.kbm\n");
+    rig.start();
+    EXPECT_TRUE(rig.k->startupErrors.empty());
+    EXPECT_EQ(rig.setup().Playing.TuningBox.Text(), "Scala file");
+    EXPECT_NEAR(static_cast<double>(rig.k->notes.entry(64 + 12)), 261.6255653006 * 5 / 4, 1e-9);
+    EXPECT_FALSE(rig.k->notes.sounds(61 + 12));
+    EXPECT_EQ(rig.k->Form3.NoteNames[10], "0.4");  // slider 11 is key 60
+    EXPECT_EQ(rig.k->Form3.NoteNames[11], "--");
+
+    // A scale that cannot be read: "Save" says so and changes nothing, the file included.
+    PlayingSetup& p = rig.setup().Playing;
+    const std::string before = readText(rig.path);
+    p.ScaleText = scales + "/missing.scl";
+    p.BendRangeField.type("5");
+    EXPECT_THROW(
+        {
+            try {
+                rig.setup().MMSpeedButton1Click();
+            } catch (const std::runtime_error& e) {
+                EXPECT_EQ(std::string(e.what()), "cannot open " + scales + "/missing.scl");
+                throw;
+            }
+        },
+        std::runtime_error);
+    EXPECT_EQ(readText(rig.path), before);
+    EXPECT_EQ(rig.k->midi.options().bendRange, 0);
+    EXPECT_FALSE(rig.k->notes.sounds(61 + 12));
+    // An A4 out of range, for equal temperament.
+    p.TuningBox.choose(1);
+    p.A4Text = "1000";
+    EXPECT_THROW(rig.setup().MMSpeedButton1Click(), std::runtime_error);
+
+    // A stored scale that has gone: the Korvane table, and one message at start-up.
+    rig.storeSettings("[Tuning]\nKind=scala\nScale=" + scales + "/gone.scl\n");
+    rig.start();
+    ASSERT_EQ(rig.k->startupErrors.size(), 1u);
+    EXPECT_EQ(rig.k->startupErrors[0], "cannot open " + scales + "/gone.scl");
+    EXPECT_EQ(rig.k->notes.entry(81), 220.0L);
+    EXPECT_EQ(rig.k->Form3.NoteNames[0], "C3");
+}
+
+TEST(Setup, StoredPlayingValuesOutOfRangeAreHeldToIt) {
+    SetupRig rig;
+    rig.storeSettings(
+        "[Playing]\nChannel=99\nBendRange=400\nVelocityVolume=-3\nVelocityFilter=1000\n"
+        "[Tuning]\nKind=nonsense\nA4=x\n");
+    rig.start();
+    const PlayingOptions o = rig.k->midi.options();
+    EXPECT_EQ(o.channel, 1);
+    EXPECT_EQ(o.bendRange, 24);
+    EXPECT_EQ(o.velocityVolume, 0);
+    EXPECT_EQ(o.velocityFilter, 100);
+    EXPECT_EQ(rig.setup().Playing.TuningBox.Text(), "Korvane table");
+    EXPECT_TRUE(rig.k->startupErrors.empty());  // the table needs no A4
 }

@@ -3,6 +3,7 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <cmath>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
@@ -158,10 +159,10 @@ TEST_F(OfflineRenderTest, ANoteKeepsTheControlsItWasPlayedWith) {
         const char* name;
         std::string setup, note, after, nextBuffer, before;
     } cases[] = {
-        {"LFO 1 retrigger", "0 select 6 1\n0 knob 40 127\n0 knob 23 1500\n0 knob 19 100\n",
-         "5000 90 3C 64\n", "5000 switch 17\n", "5300 switch 17\n", "4900 switch 17\n"},
-        {"LFO 2 retrigger", "0 select 6 3\n0 knob 40 127\n0 knob 24 1500\n0 knob 19 100\n",
-         "5000 90 3C 64\n", "5000 switch 23\n", "5300 switch 23\n", "4900 switch 23\n"},
+        {"LFO 1 retrigger", "0 select 6 1\n0 knob 40 127\n0 knob 23 1500\n0 knob 19 100\n", "5000 90 3C 64\n",
+         "5000 switch 17\n", "5300 switch 17\n", "4900 switch 17\n"},
+        {"LFO 2 retrigger", "0 select 6 3\n0 knob 40 127\n0 knob 24 1500\n0 knob 19 100\n", "5000 90 3C 64\n",
+         "5000 switch 23\n", "5300 switch 23\n", "4900 switch 23\n"},
         {"glide time", "0 knob 41 1\n2000 90 3C 64\n", "8000 90 48 64\n", "8000 knob 41 4400\n",
          "8400 knob 41 4400\n", "7950 knob 41 4400\n"},
     };
@@ -180,4 +181,65 @@ TEST_F(OfflineRenderTest, ANoteKeepsTheControlsItWasPlayedWith) {
         EXPECT_TRUE(after == render(c.setup + c.note + c.nextBuffer, "next")) << c.name;
         EXPECT_FALSE(after == render(c.setup + c.before + c.note, "before")) << c.name;
     }
+}
+
+TEST_F(OfflineRenderTest, TuningChannelBendAndVelocityReachTheSound) {
+    // A sine on both oscillators holding MIDI 69 on channel 3, in each tuning; the pitch from the
+    // rising zero crossings of a second of it.
+    auto pitch = [this](const std::string& events, const std::string& args) {
+        writeText(path("events.txt"), "0 knob 29 4\n0 knob 30 4\n" + events);
+        std::string err;
+        EXPECT_EQ(run("--external --events " + path("events.txt") + " " + args + " --seconds 2 --out " +
+                          path("tone.wav"),
+                      &err),
+                  0)
+            << err;
+        const auto s = samplesOf(readAll(path("tone.wav")));
+        double first = -1, last = -1;
+        int crossings = 0;
+        for (size_t i = 22050 + 1; i < 22050 + 44100 && i < s.size(); ++i)
+            if (s[i - 1] < 0 && s[i] >= 0) {
+                const double t = static_cast<double>(i - 1) + s[i - 1] / static_cast<double>(s[i - 1] - s[i]);
+                if (first < 0) first = t;
+                last = t;
+                ++crossings;
+            }
+        return crossings > 1 ? (crossings - 1) * 44100.0 / (last - first) : 0.0;
+    };
+    const std::string scales = KORVANE_SCALES_DIR;
+    const std::string note = "441 92 45 64\n";
+    struct Case {
+        std::string events, args;
+        double hz;
+    } cases[] = {
+        {note, "--channel 3", 220.0},  // the Korvane table's MIDI 69
+        {note, "", 5.0},               // channel 1 hears nothing on channel 3: the idle voice's 5 Hz
+        {note, "--channel omni --tuning equal", 440.0},
+        {note, "--channel 3 --tuning equal --a4 432", 432.0},
+        {note, "--channel 3 --scala " + scales + "/19edo.scl", 261.6255653 * std::exp2(9 / 19.0)},
+        {note, "--channel 3 --scala " + scales + "/12tet.scl --kbm " + scales + "/a432.kbm", 432.0},
+        {note + "441 E2 7F 7F\n", "--channel 3 --tuning equal --bend-range 12", 880.0},
+        {note + "441 E2 00 00\n", "--channel 3 --tuning equal --bend-range 2", 440.0 * std::exp2(-2 / 12.0)},
+        {note + "441 E2 7F 7F\n", "--channel 3 --tuning equal", 440.0},  // no range, no bend
+    };
+    for (const Case& c : cases) EXPECT_NEAR(pitch(c.events, c.args), c.hz, 0.05) << c.args;
+
+    // Velocity 32 of 127 at 100 % keeps 32/127 of the level; at 0 % all of it.
+    auto peak = [this](const std::string& args) {
+        writeText(path("events.txt"), "0 knob 29 4\n0 knob 30 4\n441 90 45 20\n");
+        std::string err;
+        EXPECT_EQ(run("--external --events " + path("events.txt") + " " + args + " --seconds 1 --out " +
+                          path("soft.wav"),
+                      &err),
+                  0)
+            << err;
+        // After the start, where the voice idles at 5 Hz, full level.
+        const auto s = samplesOf(readAll(path("soft.wav")));
+        int level = 0;
+        for (size_t i = 22050; i < s.size(); ++i) level = std::max(level, std::abs(int{s[i]}));
+        return level;
+    };
+    const int full = peak(""), soft = peak("--velocity-volume 100");
+    EXPECT_NEAR(soft, full * 32.0 / 127.0, full * 0.003 + 2);
+    EXPECT_EQ(peak("--velocity-filter 100 --velocity-volume 0"), full);  // the filter stays open at 999
 }

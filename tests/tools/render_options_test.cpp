@@ -136,3 +136,73 @@ TEST(EventsFile, MalformedLineNamesItsNumber) {
         EXPECT_TRUE(r.events.empty());
     }
 }
+
+TEST(RenderOptions, PlayingAndTuningChoices) {
+    RenderOptions d;
+    ASSERT_EQ(parse({"--seconds", "1", "--out", "x.wav"}, d), "");
+    // The defaults are the desktop program's: the Korvane table, channel 1, no bend, no velocity.
+    EXPECT_EQ(d.tuning, TuningKind::Table);
+    EXPECT_EQ(d.playing.channel, 1);
+    EXPECT_EQ(d.playing.bendRange, 0);
+    EXPECT_EQ(d.playing.velocityVolume, 0);
+    EXPECT_EQ(d.playing.velocityFilter, 0);
+
+    RenderOptions o;
+    ASSERT_EQ(
+        parse({"--tuning", "equal", "--a4", "415.5", "--channel", "OMNI", "--bend-range", "24",
+               "--velocity-volume", "100", "--velocity-filter", "0", "--seconds", "1", "--out", "x.wav"},
+              o),
+        "");
+    EXPECT_EQ(o.tuning, TuningKind::Equal);
+    EXPECT_EQ(o.a4, 415.5L);
+    EXPECT_EQ(o.playing.channel, PlayingOptions::kOmni);
+    EXPECT_EQ(o.playing.bendRange, 24);
+    EXPECT_EQ(o.playing.velocityVolume, 100);
+    RenderOptions s;
+    ASSERT_EQ(
+        parse({"--scala", "a.scl", "--kbm", "b.kbm", "--channel", "16", "--seconds", "1", "--out", "x"}, s),
+        "");
+    EXPECT_EQ(s.tuning, TuningKind::Scala);
+    EXPECT_EQ(*s.scala, "a.scl");
+    EXPECT_EQ(*s.kbm, "b.kbm");
+    EXPECT_EQ(s.playing.channel, 16);
+    RenderOptions a;
+    EXPECT_EQ(parse({"--scala", "a.scl", "--a4", "432", "--seconds", "1", "--out", "x"}, a), "");
+
+    struct Case {
+        std::vector<const char*> args;
+        const char* error;
+    } cases[] = {
+        {{"--tuning", "just"}, "--tuning takes table or equal, not just"},
+        {{"--tuning"}, "--tuning needs table or equal"},
+        {{"--tuning", "equal", "--tuning", "table"}, "--tuning given twice"},
+        {{"--tuning", "equal", "--a4", "219.99"}, "--a4 takes hertz from 220 to 880, not 219.99"},
+        {{"--tuning", "equal", "--a4", "880.01"}, "--a4 takes hertz from 220 to 880, not 880.01"},
+        {{"--tuning", "equal", "--a4", "4e2"}, "--a4 takes hertz from 220 to 880, not 4e2"},
+        {{"--tuning", "equal", "--a4", "nan"}, "--a4 takes hertz from 220 to 880, not nan"},
+        {{"--a4", "432", "--samples", "1", "--out", "x"},
+         "--a4 tunes --tuning equal, or --scala without --kbm"},
+        {{"--scala", "a.scl", "--kbm", "b.kbm", "--a4", "432", "--samples", "1", "--out", "x"},
+         "--a4 tunes --tuning equal, or --scala without --kbm"},
+        {{"--tuning", "equal", "--scala", "a.scl", "--samples", "1", "--out", "x"},
+         "give one of --tuning and --scala"},
+        {{"--kbm", "b.kbm", "--samples", "1", "--out", "x"}, "--kbm needs --scala"},
+        {{"--scala", ""}, "--scala needs a file name"},
+        {{"--scala", "a", "--scala", "b"}, "--scala given twice"},
+        {{"--channel", "0"}, "--channel takes 1..16 or omni, not 0"},
+        {{"--channel", "17"}, "--channel takes 1..16 or omni, not 17"},
+        {{"--channel", "01x"}, "--channel takes 1..16 or omni, not 01x"},
+        {{"--channel"}, "--channel needs 1..16 or omni"},
+        {{"--bend-range", "25"}, "--bend-range takes a whole number from 0 to 24, not 25"},
+        {{"--bend-range", "-1"}, "--bend-range takes a whole number from 0 to 24, not -1"},
+        {{"--bend-range", "2", "--bend-range", "2"}, "--bend-range given twice"},
+        {{"--velocity-volume", "101"}, "--velocity-volume takes a whole number from 0 to 100, not 101"},
+        {{"--velocity-filter", "99999999999999999999"},
+         "--velocity-filter takes a whole number from 0 to 100, not 99999999999999999999"},
+        {{"--velocity-filter"}, "--velocity-filter needs a number"},
+    };
+    for (auto& c : cases) {
+        RenderOptions r;
+        EXPECT_EQ(parse(c.args, r), c.error) << c.args[0];
+    }
+}
