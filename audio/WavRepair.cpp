@@ -9,6 +9,7 @@
 #include <cstring>
 
 #include "engine/LittleEndian.h"
+#include "files/SaveFile.h"
 
 namespace korvane {
 
@@ -64,29 +65,16 @@ WavRepair planWavRepair(const uint8_t* b, size_t size) {
     return r;
 }
 
-namespace {
-
-bool pwriteAll(int fd, const uint8_t* p, size_t n, off_t at) {
-    while (n > 0) {
-        const ssize_t w = ::pwrite(fd, p, n, at);
-        if (w < 0 && errno == EINTR) continue;
-        if (w <= 0) return false;
-        p += w;
-        n -= static_cast<size_t>(w);
-        at += w;
-    }
-    return true;
-}
-
-}  // namespace
-
 std::string repairWavFile(const std::string& path, std::string& done) {
-    const int fd = ::open(path.c_str(), O_RDWR | O_CLOEXEC);
+    // Without blocking, as every input: a FIFO would wait for a writer.
+    const int fd = ::open(path.c_str(), O_RDWR | O_NONBLOCK | O_CLOEXEC);
     if (fd < 0) return "cannot open " + path + ": " + std::strerror(errno);
     struct stat st {};
-    if (::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) {
+    const bool known = ::fstat(fd, &st) == 0;
+    if (!known || !S_ISREG(st.st_mode)) {
+        const std::string why = known ? "it is " + kindOfFile(st.st_mode) : std::strerror(errno);
         ::close(fd);
-        return "cannot repair " + path + ": not a regular file";
+        return "cannot repair " + path + ": " + why;
     }
     const size_t size = static_cast<size_t>(st.st_size);
     WavRepair plan;
@@ -117,8 +105,8 @@ std::string repairWavFile(const std::string& path, std::string& done) {
     }
     // The samples first end where they are kept and get their "fact" chunk; the sizes go in last.
     const off_t end = static_cast<off_t>(kHeader + plan.dataBytes);
-    const bool ok = ::ftruncate(fd, end) == 0 && pwriteAll(fd, plan.fact, kFact, end) && ::fsync(fd) == 0 &&
-                    pwriteAll(fd, plan.header, kHeader, 0) && ::fsync(fd) == 0;
+    const bool ok = ::ftruncate(fd, end) == 0 && writeAllAt(fd, plan.fact, kFact, end) && ::fsync(fd) == 0 &&
+                    writeAllAt(fd, plan.header, kHeader, 0) && ::fsync(fd) == 0;
     const int err = errno;
     ::close(fd);
     if (!ok) return "cannot write " + path + ": " + std::strerror(err);

@@ -6,10 +6,10 @@
 
 #include <algorithm>
 #include <cerrno>
-#include <cstdlib>
 #include <cstring>
 
 #include "engine/LittleEndian.h"
+#include "files/SaveFile.h"
 
 namespace korvane {
 
@@ -18,24 +18,12 @@ namespace {
 void put32(uint8_t* p, uint32_t v) { putLE32(p, 0, v); }
 void put16(uint8_t* p, uint16_t v) { putLE16(p, 0, v); }
 
-bool pwriteAll(int fd, const uint8_t* bytes, size_t n, off_t at) {
-    while (n > 0) {
-        const ssize_t w = ::pwrite(fd, bytes, n, at);
-        if (w < 0 && errno == EINTR) continue;
-        if (w <= 0) return false;
-        bytes += w;
-        n -= static_cast<size_t>(w);
-        at += w;
-    }
-    return true;
-}
-
 }  // namespace
 
 WavWriter::WavWriter(size_t bufferBytes) : capacity_(bufferBytes) {}
 
 WavWriter::~WavWriter() {
-    if (!tempPath_.empty())
+    if (save_.isOpen())
         discard();
     else
         close();
@@ -83,46 +71,37 @@ bool WavWriter::start(int fd) {
 }
 
 bool WavWriter::open(const std::string& path) {
-    if (!tempPath_.empty()) discard();
-    close();
+    discard();
     const int fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0666);
     if (fd < 0) return false;
     return start(fd);
 }
 
 bool WavWriter::openBeside(const std::string& path) {
-    if (!tempPath_.empty()) discard();
-    close();
-    std::string name = path + ".XXXXXX";
-    const int fd = ::mkostemp(name.data(), O_CLOEXEC);
-    if (fd < 0) return false;
-    // The finished file gets the permissions a newly created one would have, not mkstemp's 0600.
-    const mode_t mask = ::umask(0);
-    ::umask(mask);
-    ::fchmod(fd, 0666 & ~mask);
-    tempPath_ = name;
-    finalPath_ = path;
-    if (!start(fd)) {
-        const int err = errno;
-        ::unlink(tempPath_.c_str());
-        tempPath_.clear();
-        errno = err;
+    discard();
+    // A recording gets the permissions of a new file, also where it replaces one.
+    error_ = save_.open(path, SaveFile::Permissions::kNew);
+    if (!error_.empty()) return false;
+    // A descriptor of its own: the file stays open for appending after it is moved into place.
+    const int fd = ::dup(save_.fd());
+    if (fd < 0 || !start(fd)) {
+        error_ = std::strerror(errno);  // start() has closed its descriptor
+        save_.discard();
         return false;
     }
     return true;
 }
 
 bool WavWriter::moveIntoPlace() {
-    if (tempPath_.empty()) return false;
-    if (::rename(tempPath_.c_str(), finalPath_.c_str()) != 0) return false;
-    tempPath_.clear();
-    return true;
+    error_ = save_.commit();
+    return error_.empty();
 }
 
 void WavWriter::discard() {
-    close();
-    if (!tempPath_.empty()) ::unlink(tempPath_.c_str());
-    tempPath_.clear();
+    if (fd_ >= 0) ::close(fd_);
+    fd_ = -1;
+    buffer_.clear();
+    save_.discard();
 }
 
 bool WavWriter::writeOut(const uint8_t* bytes, size_t n) {
@@ -182,7 +161,7 @@ bool WavWriter::finish() {
     for (int tries = 0;; ++tries) {
         uint8_t f[kFactBytes];
         fact(f, static_cast<uint32_t>(n));
-        if (pwriteAll(fd_, f, sizeof f, static_cast<off_t>(kHeaderBytes + n))) break;
+        if (writeAllAt(fd_, f, sizeof f, static_cast<off_t>(kHeaderBytes + n))) break;
         ok = false;
         if (tries == 8 || n == 0) {
             close();
@@ -196,7 +175,7 @@ bool WavWriter::finish() {
     }
     uint8_t h[kHeaderBytes];
     header(h, static_cast<uint32_t>(n), true);
-    ok = pwriteAll(fd_, h, sizeof h, 0) && ok;
+    ok = writeAllAt(fd_, h, sizeof h, 0) && ok;
     ok = ::fsync(fd_) == 0 && ok;
     dataBytes_ = n;
     if (::close(fd_) != 0) ok = false;

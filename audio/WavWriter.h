@@ -8,6 +8,8 @@
 #include <string>
 #include <vector>
 
+#include "files/SaveFile.h"
+
 namespace korvane {
 
 class WavWriter {
@@ -26,13 +28,18 @@ public:
 
     // Creates (or replaces) the file and writes the header. False, with errno set, if it cannot.
     bool open(const std::string& path);
-    // Creates a new file beside path under a temporary name, with the permissions a newly
-    // created file gets, and writes the header; moveIntoPlace() then gives it path's name.
+    // Starts a save to path as every save does (files/SaveFile.h): an unnamed file in path's
+    // folder, with the header written; moveIntoPlace() then gives it path's name (or that of
+    // the regular file a symbolic link at path names). False, with error() saying why, when path
+    // is neither absent nor a regular file or the file cannot be made.
     bool openBeside(const std::string& path);
-    // Renames the file made by openBeside to its path, replacing what is there.
+    // Puts the file made by openBeside in its place, replacing what is there; appending may go
+    // on. False, with error() saying why, when it cannot.
     bool moveIntoPlace();
-    // Closes and removes a file made by openBeside that was never moved into place.
+    // Closes and forgets a file made by openBeside that was never moved into place.
     void discard();
+    // Why the last openBeside or moveIntoPlace failed.
+    const std::string& error() const { return error_; }
 
     // Appends sample bytes (16-bit little-endian). False, writing nothing more, once a write fails.
     bool append(const uint8_t* bytes, size_t n);
@@ -66,7 +73,8 @@ private:
     size_t capacity_;
     std::vector<uint8_t> buffer_;
     int fd_ = -1;
-    std::string tempPath_, finalPath_;
+    SaveFile save_;
+    std::string error_;
     uint64_t dataBytes_ = 0;  // appended
     uint64_t whole_ = 0;      // appended and all of it in the file, at an append's end
     uint64_t lastAppend_ = 0;

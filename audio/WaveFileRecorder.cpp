@@ -63,12 +63,11 @@ void WaveFileRecorder::streamOpened() {
     if (::stat(fileName_.c_str(), &st) == 0 && (!S_ISREG(st.st_mode) || !isWaveFile(fileName_)))
         throw std::runtime_error(fileName_ + " is not a WAVE file");
     // Made under a temporary name, so a file it replaces goes only once the new one exists.
-    if (!wav_.openBeside(fileName_))
-        throw std::runtime_error("cannot create " + fileName_ + ": " + std::strerror(errno));
+    if (!wav_.openBeside(fileName_)) throw std::runtime_error("cannot create " + fileName_ + ": " + wav_.error());
     if (!wav_.moveIntoPlace()) {
-        const int err = errno;
+        const std::string why = wav_.error();
         wav_.discard();
-        throw std::runtime_error("cannot create " + fileName_ + ": " + std::strerror(err));
+        throw std::runtime_error("cannot create " + fileName_ + ": " + why);
     }
     created_ = true;
     ended_ = false;

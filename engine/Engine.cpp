@@ -241,17 +241,35 @@ void Engine::ReleaseNote() {
 }
 
 bool Engine::post(const EngineCommand& c) {
-    if (!streamRunning_) {
+    if (renderThread_.load(std::memory_order_relaxed) == std::this_thread::get_id()) {
+        // Between blocks on the render thread, the queue's own consumer: waiting on the queue
+        // here would wait for ever.
+        drainCommands();
         apply(c);
         return true;
     }
-    // The render loop empties the queue at the start of every buffer, so room comes within
-    // a buffer's time; applying the command here instead would race with the render loop.
-    for (int waited = 0; !commands_.push(c); ++waited) {
-        if (waited == 1000) return false;
-        std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    if (!streamRunning_) {
+        applyWaiting();
+        apply(c);
+        return true;
     }
+    // The render loop empties the queue at the start of every buffer; applying the command
+    // here instead would race with it. What finds no room waits, in order, for a later call.
+    handOnWaiting();
+    if (!waiting_.empty() || !commands_.push(c)) waiting_.push_back(c);
     return true;
+}
+
+void Engine::handOnWaiting() {
+    if (!streamRunning_) {
+        applyWaiting();
+        return;
+    }
+    while (!waiting_.empty() && commands_.push(waiting_.front())) waiting_.pop_front();
+}
+
+void Engine::applyWaiting() {
+    for (; !waiting_.empty(); waiting_.pop_front()) apply(waiting_.front());
 }
 
 bool Engine::uiPlayNote(extended Freq1, extended Freq2, VelocityGains velocity) {
@@ -292,7 +310,11 @@ bool Engine::uiRun(void (*fn)(void*), void* context) {
 
 void Engine::setStreamRunning(bool running) {
     streamRunning_ = running;
-    if (!running) drainCommands();
+    if (!running) {
+        drainCommands();
+        applyWaiting();
+        renderThread_.store(std::thread::id(), std::memory_order_relaxed);
+    }
 }
 
 void Engine::apply(const EngineCommand& c) {

@@ -2,7 +2,10 @@
 #pragma once
 
 #include <algorithm>
+#include <atomic>
 #include <cstdint>
+#include <deque>
+#include <thread>
 
 #include "engine/DelayLine.h"
 #include "engine/EngineRandom.h"
@@ -127,9 +130,12 @@ public:
     }
     void ReleaseNote();
     // From the user-interface thread: applied at the next buffer while a stream runs
-    // (never half applied), directly otherwise. Should the queue be full (the render loop
-    // has stopped taking buffers), these wait up to a second for room and then drop the
-    // command, returning false; they never touch the voice while the render loop may run.
+    // (never half applied), directly otherwise; they never touch the voice while the render
+    // loop may run, never wait and never drop a command. Called on the thread that renders
+    // (between its blocks), they apply at once, after anything still queued. Should the queue
+    // be full (the render loop takes no buffers for a while), the commands wait in order in a
+    // list of the user-interface thread, handed on by the next of these calls or
+    // handOnWaiting(), and applied by the stop at the latest. Always true.
     bool uiPlayNote(extended Freq1, extended Freq2, VelocityGains velocity = {});
     bool uiReleaseNote();
     // The pitch wheel: a factor on both oscillators' frequencies, taken after the glide and
@@ -140,6 +146,12 @@ public:
     bool uiBendPitch(extended factor);
     // Runs fn(context) on the render thread before the next buffer (directly when stopped).
     bool uiRun(void (*fn)(void*), void* context);
+    // The user-interface thread's timer: hands on what waits for room in the queue.
+    void handOnWaiting();
+    // For a host that drives the instrument between its blocks on the thread that renders them
+    // (the offline renderer, the plugin's run): what that thread hands to the ui* calls is
+    // applied at once, as no other thread takes it off the queue. Until the stream stops.
+    void markRenderThread() { renderThread_.store(std::this_thread::get_id(), std::memory_order_relaxed); }
     // Told by the thread that starts and stops the stream. Stopping applies what is pending.
     void setStreamRunning(bool running);
     bool streamRunning() const { return streamRunning_; }
@@ -342,6 +354,8 @@ private:
                      float32& volLevel, int32_t& volOut, uint8_t& filtStage, float32& filtLevel,
                      int32_t& filtOut);
     void drainCommands();
+    // The user-interface thread applies what waited for room, the stream being stopped.
+    void applyWaiting();
     bool post(const EngineCommand& c);
     void apply(const EngineCommand& c);
 
@@ -357,6 +371,10 @@ private:
     SequencerClock* clock_ = nullptr;
     bool clockHeld_ = false;
     SpscQueue<EngineCommand, 1024> commands_;
+    // The user-interface thread's commands that found the queue full, oldest first.
+    std::deque<EngineCommand> waiting_;
+    std::atomic<std::thread::id> renderThread_{};
+    static_assert(std::atomic<std::thread::id>::is_always_lock_free, "the render loop marks its thread");
     Relaxed<bool> streamRunning_{false};
 };
 

@@ -7,8 +7,9 @@
 #include <cerrno>
 #include <charconv>
 #include <cstring>
-#include <filesystem>
 #include <stdexcept>
+
+#include "files/SaveFile.h"
 
 namespace korvane {
 
@@ -56,17 +57,6 @@ std::runtime_error fileError(const std::string& path, const std::string& why) {
 }
 
 std::runtime_error systemError(const std::string& path) { return fileError(path, std::strerror(errno)); }
-
-bool writeAll(int fd, const std::string& bytes) {
-    size_t done = 0;
-    while (done < bytes.size()) {
-        const ssize_t n = ::write(fd, bytes.data() + done, bytes.size() - done);
-        if (n < 0 && errno == EINTR) continue;
-        if (n <= 0) return false;
-        done += static_cast<size_t>(n);
-    }
-    return true;
-}
 
 }  // namespace
 
@@ -210,41 +200,12 @@ std::string IniFile::text() const {
 }
 
 void IniFile::save(const std::string& path) const {
-    namespace fs = std::filesystem;
-    std::error_code ec;
-    std::string target = path;
-    if (fs::is_symlink(path, ec)) {
-        const fs::path resolved = fs::canonical(path, ec);
-        if (!ec) target = resolved.string();
-    }
-    const std::string dir = fs::path(target).parent_path().string();
-
-    // A new file gets the mode a plain create would give it; a replaced one keeps its own.
-    const mode_t mask = ::umask(0);
-    ::umask(mask);
-    mode_t mode = 0666 & ~mask;
-    struct stat st {};
-    if (::stat(target.c_str(), &st) == 0) mode = st.st_mode & 07777;
-
-    std::string tmp = target + ".XXXXXX";
-    const int fd = ::mkostemp(tmp.data(), O_CLOEXEC);
-    if (fd < 0) throw systemError(target);
-    const auto fail = [&](int fdToClose) {
-        const int err = errno;
-        if (fdToClose >= 0) ::close(fdToClose);
-        ::unlink(tmp.c_str());
-        errno = err;
-        return systemError(target);
-    };
-    if (!writeAll(fd, text()) || ::fchmod(fd, mode) != 0 || ::fsync(fd) != 0) throw fail(fd);
-    if (::close(fd) != 0) throw fail(-1);
-    if (::rename(tmp.c_str(), target.c_str()) != 0) throw fail(-1);
-    // The rename itself reaches the disk with the folder.
-    const int dfd = ::open(dir.empty() ? "." : dir.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-    if (dfd >= 0) {
-        ::fsync(dfd);
-        ::close(dfd);
-    }
+    SaveFile file;
+    std::string why = file.open(path);
+    const std::string bytes = text();
+    if (why.empty() && !writeAll(file.fd(), bytes.data(), bytes.size())) why = std::strerror(errno);
+    if (why.empty()) why = file.commit();
+    if (!why.empty()) throw fileError(file.target().empty() ? path : file.target(), why);
 }
 
 }  // namespace korvane

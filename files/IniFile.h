@@ -43,9 +43,10 @@ public:
     }
 
     std::string text() const;
-    // Writes a temporary file beside path, flushes it to the disk and renames it over path (the
-    // target of a symbolic link is replaced, not the link). Throws std::runtime_error naming
-    // the file on any failure; the old file is then untouched and no temporary file is left.
+    // Saves as every save does (files/SaveFile.h): the file at path, or the one a symbolic link
+    // there names, is replaced whole once the new content is on the disk; anything else standing
+    // at path is refused. Throws std::runtime_error naming the file on any failure; the old file
+    // is then untouched and no temporary file is left.
     void save(const std::string& path) const;
 
 private:

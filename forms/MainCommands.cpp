@@ -111,6 +111,8 @@ void MainCommands::FormClose() {
 void MainCommands::FormDestroy() { output_.Close(); }
 
 void MainCommands::dspTimer1Timer() {
+    // Notes that found the render loop's queue full go on now, should nothing else be played.
+    form1_.engine.handOnWaiting();
     form1_.dspTimer1Timer();
     const uint64_t late = output_.lateBuffers();
     if (late > 0) form1_.StatusBar1.SimpleText += "    Late buffers : " + std::to_string(late);

@@ -1,11 +1,6 @@
 #include "plugin/KorvanePlugin.h"
 
-#include <fcntl.h>
-#include <sys/stat.h>
-#include <unistd.h>
-
 #include <algorithm>
-#include <cerrno>
 #include <chrono>
 #include <cmath>
 #include <cstring>
@@ -89,38 +84,6 @@ size_t recordSize(FileKind kind) {
             break;
     }
     return 0;
-}
-
-// Reads up to size bytes of a regular file. The worker must never hang, so the file is opened
-// without waiting (a FIFO with no writer would block an ordinary open) and anything but a
-// regular file is refused before a byte is read (a device may never end). Returns the bytes
-// read; why says what stopped a read of none.
-size_t readRegularFile(const std::string& path, uint8_t* image, size_t size, std::string& why) {
-    const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK | O_NOCTTY);
-    if (fd < 0) {
-        why = std::strerror(errno);
-        return 0;
-    }
-    struct stat st {};
-    if (::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) {
-        why = S_ISDIR(st.st_mode)                         ? "it is a folder"
-              : S_ISFIFO(st.st_mode)                      ? "it is a FIFO, not a regular file"
-              : S_ISCHR(st.st_mode) || S_ISBLK(st.st_mode) ? "it is a device, not a regular file"
-                                                          : "it is not a regular file";
-        ::close(fd);
-        return 0;
-    }
-    size_t got = 0;
-    while (got < size) {
-        const ssize_t n = ::read(fd, image + got, size - got);
-        if (n < 0 && errno == EINTR) continue;
-        if (n < 0) why = std::strerror(errno);
-        if (n <= 0) break;
-        got += static_cast<size_t>(n);
-    }
-    ::close(fd);
-    if (got == 0 && why.empty()) why = "the file is empty";
-    return got;
 }
 
 }  // namespace
@@ -247,6 +210,8 @@ int64_t KorvanePlugin::engineFrame(uint32_t hostFrame) const {
 }
 
 void KorvanePlugin::beginBlock(uint32_t frames) {
+    // Notes and loads handed to the engine in this block apply at once, on this thread.
+    k_->engine.markRenderThread();
     ranSinceActivate_ = true;
     blockFrames_ = frames;
     enginePos_ = 0;
@@ -465,7 +430,7 @@ std::string KorvanePlugin::loadFile(FileKind kind, const std::string& path) {
     if (kind == FileKind::kScale || kind == FileKind::kMapping) return loadTuningFile(kind, path);
     uint8_t bytes[StateRecord::kSize] = {};
     std::string why;
-    const size_t got = readRegularFile(path, bytes, recordSize(kind), why);
+    const size_t got = readRecordFile(path, bytes, recordSize(kind), &why);
     if (got == 0) return std::string("cannot load ") + fileWhat(kind) + " file " + path + ": " + why;
     LoadSlot* const free = freeSlot();
     if (free == nullptr)
@@ -482,7 +447,7 @@ std::string KorvanePlugin::loadFile(FileKind kind, const std::string& path) {
 std::string KorvanePlugin::loadTuningFile(FileKind kind, const std::string& path) {
     const std::string refused = std::string("cannot load ") + fileWhat(kind) + " file " + path + ": ";
     std::string text(ScalaLimits::kMaxFileBytes + 1, '\0'), why;
-    const size_t got = readRegularFile(path, reinterpret_cast<uint8_t*>(text.data()), text.size(), why);
+    const size_t got = readRecordFile(path, reinterpret_cast<uint8_t*>(text.data()), text.size(), &why);
     if (got == 0) return refused + why;
     if (got > ScalaLimits::kMaxFileBytes) return refused + "longer than a Scala file can be";
     text.resize(got);

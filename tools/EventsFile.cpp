@@ -4,6 +4,8 @@
 #include <cstdlib>
 #include <sstream>
 
+#include "files/InputFile.h"
+
 namespace korvane {
 
 namespace {
@@ -37,7 +39,8 @@ EventsParseResult parseEvents(std::istream& in) {
         if (w.empty() || w[0][0] == '#') continue;
         auto fail = [&](const std::string& why) {
             r.events.clear();
-            r.error = "line " + std::to_string(lineNo) + ": " + why + ": " + text;
+            // The line as read, control bytes shown and cut to a readable length.
+            r.error = "line " + std::to_string(lineNo) + ": " + why + ": " + printableExcerpt(text);
             return r;
         };
 

@@ -18,7 +18,7 @@ struct RenderEvent {
 
 struct EventsParseResult {
     std::vector<RenderEvent> events;  // in file order
-    std::string error;                // empty on success; names the line
+    std::string error;                // empty on success; names the line and shows it, cut
 };
 
 // Lines: "<sample> <status> <data1> <data2>" (hex bytes), "<sample> knob <n> <value>",

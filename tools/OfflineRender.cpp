@@ -9,8 +9,7 @@
 #include <climits>
 #include <cstdlib>
 #include <cstring>
-#include <fstream>
-#include <iterator>
+#include <sstream>
 #include <memory>
 #include <stdexcept>
 #include <vector>
@@ -19,6 +18,7 @@
 #include "audio/OfflineOutput.h"
 #include "audio/WavWriter.h"
 #include "files/IniFile.h"
+#include "files/InputFile.h"
 #include "midi/SmfReader.h"
 #include "tools/EventsFile.h"
 
@@ -40,14 +40,38 @@ std::string absolute(const std::string& path) {
     return std::string(cwd) + "/" + path;
 }
 
-// A file named on the command line must exist and be readable; a short one is fine.
+// A file named on the command line must be a regular file that can be read; a short one is fine.
 std::string checkReadable(const std::string& what, const std::string& path) {
-    const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
-    if (fd < 0) return "cannot read " + what + " file " + path + ": " + std::strerror(errno);
-    struct stat st {};
-    const bool dir = ::fstat(fd, &st) == 0 && S_ISDIR(st.st_mode);
-    ::close(fd);
-    if (dir) return "cannot read " + what + " file " + path + ": it is a folder";
+    InputFile in;
+    if (std::string why = in.open(path); !why.empty()) return "cannot read " + what + " file " + path + ": " + why;
+    return {};
+}
+
+// The events file's actions, from at most kMaxEventsFileBytes.
+std::string readEvents(const std::string& path, std::vector<RenderEvent>& events) {
+    std::vector<uint8_t> bytes;
+    if (std::string why = readInputFile(path, kMaxEventsFileBytes, bytes); !why.empty())
+        return "cannot read events file " + path + ": " + why;
+    std::istringstream in(std::string(bytes.begin(), bytes.end()));
+    EventsParseResult parsed = parseEvents(in);
+    if (!parsed.error.empty()) return "events file " + path + ": " + parsed.error;
+    events = std::move(parsed.events);
+    return {};
+}
+
+// The MIDI file's bytes, at most kMaxMidiFileBytes; its header is looked at before the rest is read.
+std::string readMidi(const std::string& path, std::vector<uint8_t>& bytes) {
+    const auto cannot = [&](const std::string& why) { return "cannot read MIDI file " + path + ": " + why; };
+    const std::string tooLarge = "it is larger than " + std::to_string(kMaxMidiFileBytes) + " bytes";
+    InputFile in;
+    if (std::string why = in.open(path); !why.empty()) return cannot(why);
+    if (in.size() > kMaxMidiFileBytes) return cannot(tooLarge);
+    if (std::string why = in.read(bytes, 4); !why.empty()) return cannot(why);
+    if (bytes.size() < 4 || std::memcmp(bytes.data(), "MThd", 4) != 0)
+        return "MIDI file " + path + ": " + readSmf(bytes).error;
+    // One byte beyond the limit shows a file that grew since it was opened.
+    if (std::string why = in.read(bytes, kMaxMidiFileBytes - 4 + 1); !why.empty()) return cannot(why);
+    if (bytes.size() > kMaxMidiFileBytes) return cannot(tooLarge);
     return {};
 }
 
@@ -73,26 +97,22 @@ void applyRenderEvent(Instrument& k, const RenderEvent& e) {
     }
 }
 
-std::string renderOffline(const RenderOptions& opt) {
+std::string renderOffline(const RenderOptions& opt, const std::atomic<bool>* stop) {
     const std::pair<const char*, const std::optional<std::string>*> inputs[] = {
         {"state", &opt.state},   {"patch", &opt.patch}, {"sequence", &opt.seq},
-        {"events", &opt.events}, {"MIDI", &opt.midi},   {"settings", &opt.learn}};
+        {"events", &opt.events}, {"MIDI", &opt.midi},   {"settings", &opt.learn},
+        {"Scala", &opt.scala},   {"keyboard mapping", &opt.kbm}};
     for (const auto& [what, file] : inputs)
         if (file->has_value())
             if (std::string err = checkReadable(what, **file); !err.empty()) return err;
 
     std::vector<RenderEvent> events;
-    if (opt.events) {
-        std::ifstream in(*opt.events);
-        EventsParseResult parsed = parseEvents(in);
-        if (!parsed.error.empty()) return "events file " + *opt.events + ": " + parsed.error;
-        events = std::move(parsed.events);
-    }
+    if (opt.events)
+        if (std::string err = readEvents(*opt.events, events); !err.empty()) return err;
     int64_t samples = opt.samples;
     if (opt.midi) {
-        std::ifstream in(*opt.midi, std::ios::binary);
-        const std::vector<uint8_t> bytes{std::istreambuf_iterator<char>(in), {}};
-        if (in.bad()) return "cannot read MIDI file " + *opt.midi;
+        std::vector<uint8_t> bytes;
+        if (std::string err = readMidi(*opt.midi, bytes); !err.empty()) return err;
         const SmfResult smf = readSmf(bytes);
         if (!smf.error.empty()) return "MIDI file " + *opt.midi + ": " + smf.error;
         // Behind the events file's actions: at one buffer, those come first.
@@ -127,12 +147,14 @@ std::string renderOffline(const RenderOptions& opt) {
         wav.discard();
         return why;
     };
-    if (!wav.openBeside(out)) return fail("cannot write " + opt.out + ": " + std::strerror(errno));
+    if (!wav.openBeside(out)) return fail("cannot write " + opt.out + ": " + wav.error());
 
     // Start-up, the loads as the menu commands with these files chosen, the mode, Play.
     GivenFile dialog;
     auto k = std::make_unique<Instrument>(
         [](Engine& engine) { return std::make_unique<OfflineOutput>(engine); }, dialog);
+    // This thread renders: every note and action it hands over applies at once, however many.
+    k->engine.markRenderThread();
     if (opt.state) {
         dialog.path = absolute(*opt.state);
         k->Form5.LoadState();
@@ -157,6 +179,8 @@ std::string renderOffline(const RenderOptions& opt) {
     hdr.dwBufferLength = static_cast<uint32_t>(bytes.size());
     size_t next = 0;
     for (int64_t buffer = 0, rendered = 0; rendered < samples; ++buffer, rendered += kBufferSamples) {
+        if (stop != nullptr && stop->load(std::memory_order_relaxed))
+            return fail("interrupted; " + opt.out + " not written");
         for (; next < events.size() && events[next].sample / kBufferSamples == buffer; ++next)
             applyRenderEvent(*k, events[next]);
         bool more = true;
@@ -166,7 +190,7 @@ std::string renderOffline(const RenderOptions& opt) {
         k->Form3.poll();
     }
     if (!wav.finish()) return fail("cannot write " + opt.out + ": " + std::strerror(errno));
-    if (!wav.moveIntoPlace()) return fail("cannot write " + opt.out + ": " + std::strerror(errno));
+    if (!wav.moveIntoPlace()) return fail("cannot write " + opt.out + ": " + wav.error());
     return {};
 }
 

@@ -1,0 +1,107 @@
+#include "files/InputFile.h"
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <cerrno>
+#include <cstdio>
+#include <cstring>
+
+#include "files/SaveFile.h"
+
+namespace korvane {
+
+InputFile::~InputFile() {
+    if (fd_ >= 0) ::close(fd_);
+}
+
+std::string InputFile::open(const std::string& path) {
+    if (fd_ >= 0) ::close(fd_);
+    fd_ = -1;
+    // Without blocking: opening a FIFO for reading waits for a writer otherwise.
+    const int fd = ::open(path.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
+    if (fd < 0) return std::strerror(errno);
+    struct stat st {};
+    if (::fstat(fd, &st) != 0) {
+        const int err = errno;
+        ::close(fd);
+        return std::strerror(err);
+    }
+    if (!S_ISREG(st.st_mode)) {
+        ::close(fd);
+        return "it is " + kindOfFile(st.st_mode);
+    }
+    fd_ = fd;
+    size_ = static_cast<uint64_t>(st.st_size);
+    return {};
+}
+
+long long InputFile::read(uint8_t* image, size_t n) {
+    size_t got = 0;
+    while (got < n) {
+        const ssize_t r = ::read(fd_, image + got, n - got);
+        if (r < 0 && errno == EINTR) continue;
+        if (r < 0) return -1;
+        if (r == 0) break;
+        got += static_cast<size_t>(r);
+    }
+    return static_cast<long long>(got);
+}
+
+std::string InputFile::read(std::vector<uint8_t>& out, size_t n) {
+    const size_t at = out.size();
+    // Grown as the bytes come, so that a size the file only claims allocates nothing.
+    size_t done = 0;
+    while (done < n) {
+        const size_t step = std::min<size_t>(n - done, size_t{1} << 20);
+        out.resize(at + done + step);
+        const long long got = read(out.data() + at + done, step);
+        if (got < 0) {
+            const int err = errno;
+            out.resize(at + done);
+            return std::strerror(err);
+        }
+        done += static_cast<size_t>(got);
+        if (static_cast<size_t>(got) < step) break;
+    }
+    out.resize(at + done);
+    return {};
+}
+
+std::string readInputFile(const std::string& path, size_t maxBytes, std::vector<uint8_t>& bytes) {
+    bytes.clear();
+    InputFile in;
+    if (std::string why = in.open(path); !why.empty()) return why;
+    const std::string tooLarge = "it is larger than " + std::to_string(maxBytes) + " bytes";
+    if (in.size() > maxBytes) return tooLarge;
+    // One byte beyond the limit shows a file that grew since it was opened.
+    if (std::string why = in.read(bytes, maxBytes + 1); !why.empty()) return why;
+    if (bytes.size() > maxBytes) {
+        bytes.clear();
+        return tooLarge;
+    }
+    return {};
+}
+
+std::string printableExcerpt(std::string_view text, size_t max) {
+    std::string out;
+    const size_t n = std::min(text.size(), max);
+    for (size_t i = 0; i < n; ++i) {
+        const auto c = static_cast<unsigned char>(text[i]);
+        if (c == '\\') {
+            out += "\\\\";
+        } else if (c < 0x20 || c >= 0x7F) {
+            char hex[8];
+            std::snprintf(hex, sizeof hex, "\\x%02X", c);
+            out += hex;
+        } else {
+            out += static_cast<char>(c);
+        }
+    }
+    if (text.size() > max) out += "...";
+    return out;
+}
+
+}  // namespace korvane
