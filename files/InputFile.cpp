@@ -20,10 +20,13 @@ InputFile::~InputFile() {
 std::string InputFile::open(const std::string& path) {
     if (fd_ >= 0) ::close(fd_);
     fd_ = -1;
+    // A device, FIFO or socket is refused before it is opened (opening a device may act on it);
+    // the check on the open file below holds should the name change in between.
+    struct stat st {};
+    if (::stat(path.c_str(), &st) == 0 && !S_ISREG(st.st_mode)) return "it is " + kindOfFile(st.st_mode);
     // Without blocking: opening a FIFO for reading waits for a writer otherwise.
     const int fd = ::open(path.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
     if (fd < 0) return std::strerror(errno);
-    struct stat st {};
     if (::fstat(fd, &st) != 0) {
         const int err = errno;
         ::close(fd);

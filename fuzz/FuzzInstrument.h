@@ -45,11 +45,19 @@ public:
         }
         return out;
     }
-    std::optional<std::string> run(const DialogSetup&) override { return path_; }
+    // The dialog's answer: this file, or once the path given to answerOnce.
+    std::optional<std::string> run(const DialogSetup&) override {
+        if (!once_) return path_;
+        std::optional<std::string> answer = std::move(once_);
+        once_.reset();
+        return answer;
+    }
+    void answerOnce(const std::string& path) { once_ = path; }
 
 private:
     int fd_;
     std::string path_;
+    std::optional<std::string> once_;
 };
 
 struct FuzzInstrument {

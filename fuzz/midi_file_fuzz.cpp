@@ -1,15 +1,23 @@
 // A Standard MIDI File of any content (korvane-render --midi): either one error line and no
 // messages, or channel messages in time order with valid bytes, which then play through DoEvent.
+// A special file named as the MIDI file is refused.
 #include <cstdlib>
 #include <span>
 
+#include "files/InputFile.h"
 #include "fuzz/FuzzInstrument.h"
+#include "fuzz/SpecialInputs.h"
 #include "midi/SmfReader.h"
+#include "tools/OfflineRender.h"
 
 using namespace korvane;
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     static fuzz::FuzzInstrument rig;
+    // A special file named as the MIDI file: refused as the renderer reads it.
+    static fuzz::SpecialInputs special;
+    std::vector<uint8_t> unread;
+    if (readInputFile(special.pick(size).path, kMaxMidiFileBytes, unread).empty()) std::abort();
     const SmfResult r = readSmf(std::span<const uint8_t>(data, size));
     if (!r.error.empty()) {
         if (!r.messages.empty() || r.error.find('\n') != std::string::npos) std::abort();

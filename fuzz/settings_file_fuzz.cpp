@@ -11,6 +11,7 @@
 #include "forms/MidiLearn.h"
 #include "forms/PlayingSetup.h"
 #include "fuzz/FuzzInstrument.h"
+#include "fuzz/SpecialInputs.h"
 
 using namespace korvane;
 
@@ -19,6 +20,13 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     static fuzz::MemoryFile file;
     file.hold(data, size);
     const std::string path = *file.run({});
+
+    // A special file of that name: refused, or (a link to nothing) read as a missing file.
+    static fuzz::SpecialInputs special;
+    try {
+        if (!IniFile::load(special.pick(size).path).text().empty()) std::abort();
+    } catch (const std::runtime_error&) {
+    }
 
     IniFile ini;
     try {

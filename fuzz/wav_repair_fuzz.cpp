@@ -6,11 +6,15 @@
 
 #include "audio/WavRepair.h"
 #include "fuzz/FuzzInstrument.h"
+#include "fuzz/SpecialInputs.h"
 
 using namespace korvane;
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     static fuzz::MemoryFile file;
+    static fuzz::SpecialInputs special;
+    std::string refused;
+    if (repairWavFile(special.pick(size).path, refused).empty()) std::abort();  // never repaired
     file.hold(data, size);
     const WavRepair plan = planWavRepair(size == 0 ? nullptr : data, size);
     std::string done;

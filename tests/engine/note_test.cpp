@@ -1,6 +1,9 @@
 // PlayNote, the glide, ReleaseNote and the hand-over of notes from the user-interface thread.
 #include <gtest/gtest.h>
 
+#include <chrono>
+#include <vector>
+
 #include "tests/engine/VoiceFixture.h"
 
 using namespace korvane;
@@ -170,4 +173,47 @@ TEST(UiNotes, AppliedDirectlyWhenStoppedAndAtTheNextBufferWhileRunning) {
     e.setStreamRunning(false);
     EXPECT_TRUE(e.GlideUp);
     EXPECT_EQ(e.GlideTarget2, 440.0L);
+}
+
+// More commands than the queue holds: from the user-interface thread none waits and none is
+// lost, each reaching the render loop in order as room comes; from the thread that renders
+// between its blocks (the offline renderer, the plugin), each applies at once.
+TEST(UiNotes, AFloodIsKeptWholeInOrderAndOnTheRenderThreadAppliedAtOnce) {
+    Voice v;
+    Engine& e = v.e();
+    constexpr int kFlood = 3000;
+    std::vector<int> seen;
+    struct Step {
+        std::vector<int>* seen;
+        int n;
+    };
+    std::vector<Step> steps;
+    for (int i = 0; i < kFlood; ++i) steps.push_back({&seen, i});
+    const auto post = [&](int i) {
+        EXPECT_TRUE(e.uiRun([](void* c) { static_cast<Step*>(c)->seen->push_back(static_cast<Step*>(c)->n); },
+                            &steps[static_cast<size_t>(i)]));
+    };
+
+    e.setStreamRunning(true);
+    const auto start = std::chrono::steady_clock::now();
+    for (int i = 0; i < kFlood; ++i) post(i);
+    EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(1)) << "nothing waits";
+    EXPECT_TRUE(seen.empty());
+    v.sample();
+    EXPECT_EQ(seen.size(), 1024u) << "a queue's worth at the next buffer";
+    e.handOnWaiting();  // the window's timer
+    v.sample();
+    EXPECT_EQ(seen.size(), 2048u);
+    e.setStreamRunning(false);  // the stop applies the rest
+    ASSERT_EQ(seen.size(), size_t{kFlood});
+    for (int i = 0; i < kFlood; ++i) ASSERT_EQ(seen[static_cast<size_t>(i)], i);
+
+    seen.clear();
+    e.setStreamRunning(true);
+    e.markRenderThread();
+    for (int i = 0; i < kFlood; ++i) {
+        post(i);
+        ASSERT_EQ(seen.size(), static_cast<size_t>(i) + 1) << "applied at once";
+    }
+    e.setStreamRunning(false);
 }

@@ -2,6 +2,7 @@
 // however the host cuts its blocks.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <limits>
 
@@ -68,6 +69,20 @@ TEST_F(PluginRenderTest, NotesEqualTheOfflineRendererForEveryWayOfCuttingBlocks)
         const auto out = asSamples(runPlugin(*in, kFrames, kNotes, c.sizer));
         EXPECT_EQ(firstDifference(out, reference), -1) << "blocks of " << c.name;
     }
+}
+
+// More notes in one block than the engine's queue holds, each applied at once on the run thread:
+// 1060 note-ons and 1059 note-offs at one frame leave the note held, as in the renderer.
+TEST_F(PluginRenderTest, AFloodOfNotesInOneBlockIsPlayedWholeAsTheRendererPlaysIt) {
+    std::vector<TimedEvent> flood;
+    for (int i = 0; i < 1060; ++i) flood.push_back(note(441, 0x90, 60, 100));
+    for (int i = 0; i < 1059; ++i) flood.push_back(note(441, 0x80, 60, 0));
+    const int64_t frames = 44100;
+    const auto reference = widened(renderReference("--external --patch " + patchFile, eventsText(flood), frames));
+    ASSERT_EQ(reference.size(), static_cast<size_t>(frames));
+    EXPECT_GT(std::abs(*std::max_element(reference.end() - 4410, reference.end())), 1000) << "the note is held";
+    auto in = instance(true);
+    EXPECT_EQ(firstDifference(asSamples(runPlugin(*in, frames, flood, fixedBlocks(882))), reference), -1);
 }
 
 TEST_F(PluginRenderTest, PortChangesAtBlockStartsEqualTheRenderersKnobSwitchAndSelectorEvents) {

@@ -5,6 +5,7 @@
 #include <sys/stat.h>
 
 #include "files/SeqRecord.h"
+#include "tests/SpecialFiles.h"
 #include "tests/plugin/PluginRig.h"
 #include "tests/plugin/TestPatch.h"
 
@@ -99,13 +100,18 @@ TEST_F(PluginStateTest, AFileThatGivesNothingChangesNothingAndTheLogSaysWhy) {
     struct Case {
         std::string property, path, why;
     };
-    const Case cases[] = {{kLoadPatch, tmp.path("missing.kvp"), "No such file or directory"},
-                          {kLoadPatch, tmp.path("empty.kvp"), "the file is empty"},
-                          {kLoadSeq, tmp.path("folder.kvs"), "it is a folder"},
-                          {kLoadPatch, tmp.path("pipe.kvp"), "it is a FIFO"},
-                          {kLoadState, "/dev/zero", "it is a device"},
-                          {kLoadSeq, "/dev/null", "it is a device"},
-                          {kLoadState, tmp.path("missing.kvb"), "No such file or directory"}};
+    std::vector<Case> cases = {{kLoadPatch, tmp.path("missing.kvp"), "No such file or directory"},
+                               {kLoadPatch, tmp.path("empty.kvp"), "the file is empty"},
+                               {kLoadSeq, tmp.path("folder.kvs"), "it is a folder"},
+                               {kLoadPatch, tmp.path("pipe.kvp"), "it is a FIFO"},
+                               {kLoadState, "/dev/zero", "it is a device"},
+                               {kLoadSeq, "/dev/null", "it is a device"},
+                               {kLoadState, tmp.path("missing.kvb"), "No such file or directory"},
+                               // A regular file whose read fails: this process's memory at 0.
+                               {kLoadPatch, "/proc/self/mem", "Input/output error"}};
+    // A device node, a socket, links to nothing and to a FIFO: refused at once as well.
+    for (const auto& special : korvane::testing::makeSpecialFiles(tmp.dir))
+        cases.push_back({kLoadState, special.path, special.toldOnRead});
     Lv2Instance plain;
     playing(plain);
     const auto expected = runPlugin(plain, 44100, kNotes, fixedBlocks(512));
