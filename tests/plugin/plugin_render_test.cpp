@@ -75,8 +75,8 @@ TEST_F(PluginRenderTest, NotesEqualTheOfflineRendererForEveryWayOfCuttingBlocks)
 // 1060 note-ons and 1059 note-offs at one frame leave the note held, as in the renderer.
 TEST_F(PluginRenderTest, AFloodOfNotesInOneBlockIsPlayedWholeAsTheRendererPlaysIt) {
     std::vector<TimedEvent> flood;
-    for (int i = 0; i < 1060; ++i) flood.push_back(note(441, 0x90, 60, 100));
-    for (int i = 0; i < 1059; ++i) flood.push_back(note(441, 0x80, 60, 0));
+    for (int i = 0; i < 1060; ++i) flood.push_back(note(0, 0x90, 60, 100));
+    for (int i = 0; i < 1059; ++i) flood.push_back(note(0, 0x80, 60, 0));
     const int64_t frames = 44100;
     const auto reference = widened(renderReference("--external --patch " + patchFile, eventsText(flood), frames));
     ASSERT_EQ(reference.size(), static_cast<size_t>(frames));
