@@ -121,7 +121,8 @@ TEST_F(HostileRender, EveryInputThatIsNotARegularFileIsRefusedAtOnce) {
         const char* flag;
         const char* called;
     } inputs[] = {{"--patch", "patch file"},   {"--seq", "sequence file"}, {"--state", "state file"},
-                  {"--events", "events file"}, {"--midi", "MIDI file"},    {"--learn", "settings file"}};
+                  {"--events", "events file"}, {"--midi", "MIDI file"},    {"--learn", "settings file"},
+                  {"--scala", "Scala file"}};
     const auto before = folderContent(tmp.dir);
     for (const auto& input : inputs) {
         for (const auto& file : special) {
