@@ -1,6 +1,7 @@
 // Cost of the render loop per sample, in whole buffers as the output stream asks for them.
 #include <benchmark/benchmark.h>
 
+#include <memory>
 #include <vector>
 
 #include "bench/HeavyPatch.h"
@@ -33,10 +34,35 @@ void BM_HeavyPatchNote(benchmark::State& state) { renderBuffers(state, BenchPatc
 void BM_HeavySequenced(benchmark::State& state) { renderBuffers(state, BenchPatch::kHeavySequenced, false); }
 void BM_HeavyPatchMovingKnobs(benchmark::State& state) { renderBuffers(state, BenchPatch::kHeavy, true); }
 
+// Instances side by side, as plugins in one host: each renders a buffer of the heavy sequenced
+// patch in turn. ns/sample is per instance and sample: what each costs beside the others (their
+// tables and caches compete for the processor's caches).
+void BM_Instances(benchmark::State& state) {
+    const auto count = static_cast<size_t>(state.range(0));
+    std::vector<std::unique_ptr<PatchedVoice>> voices;
+    for (size_t i = 0; i < count; ++i) voices.push_back(std::make_unique<PatchedVoice>(BenchPatch::kHeavySequenced));
+    std::vector<uint8_t> bytes(2 * kBufferSamples);
+    WaveHdr hdr{bytes.data(), static_cast<uint32_t>(bytes.size()), 0};
+    bool more = false;
+    for (int i = 0; i < 100; ++i)
+        for (auto& v : voices) v->engine->MMWaveOut1BufferLoad(hdr, more);
+    for (auto _ : state) {
+        for (auto& v : voices) {
+            v->engine->MMWaveOut1BufferLoad(hdr, more);
+            benchmark::DoNotOptimize(bytes.data());
+            benchmark::ClobberMemory();
+        }
+    }
+    const double samples = static_cast<double>(state.iterations()) * kBufferSamples * static_cast<double>(count);
+    state.counters["ns/sample"] =
+        benchmark::Counter(samples, benchmark::Counter::kIsRate | benchmark::Counter::kInvert);
+}
+
 BENCHMARK(BM_StartupPatchNote);
 BENCHMARK(BM_HeavyPatchNote);
 BENCHMARK(BM_HeavySequenced);
 BENCHMARK(BM_HeavyPatchMovingKnobs);
+BENCHMARK(BM_Instances)->Arg(1)->Arg(8)->Arg(32);
 
 }  // namespace
 }  // namespace korvane

@@ -24,10 +24,6 @@ float32 fmFactorExtended(int32_t source, int32_t amount) {
         std::exp2(static_cast<extended>(source) * (static_cast<extended>(amount) / 511.0L) / 32768.0L));
 }
 
-FmFactorTable::FmFactorTable() {
-    for (Known& k : known_) k = {1.0f, -1};
-}
-
 void FmFactorTable::build(int32_t amount) {
     amount_ = amount;
     // 2^(a n / (511 x 32768)) for n = 256 j - 32768 (hi) and n = k (lo): an extended power

@@ -116,41 +116,29 @@ inline float32 fmFactor(int32_t source, int32_t amount) {
 // product within 3e-14: far inside the guard's 1e-12. Rebuilt (11 powers and 500 products)
 // when the amount changes.
 //
-// Each factor found is also kept by its source value, with the amount it is for: a modulation
-// source (an LFO, an envelope) passes through the same values cycle after cycle and note after
-// note, and while the amount rests a repeated value is one compare.
+// Nothing more is kept: a modulation source (an LFO, an envelope) sweeps through most of its
+// 65537 values between two visits of one, so only a slot for every value would find them again,
+// and such tables (half a megabyte each) make several engines in one host fight over the
+// processor's caches. The render loop asks only when the source has moved.
 class FmFactorTable {
 public:
-    FmFactorTable();
-
     // Source 0 and amount 0 give 1 from the tables as well (their entries for 2^0 are powers,
     // exactly 1), so they need no test of their own.
     float32 factor(int32_t source, int32_t amount) {
         const auto u = static_cast<uint32_t>(source + 32768);
         if (u > 65536) return fmFactorExtended(source, amount);
-        Known& k = known_[u];
-        if (k.amount == amount) [[likely]]
-            return k.factor;
-        k = {compute(u, amount), amount};
-        return k.factor;
+        if (amount != amount_) build(amount);
+        float32 f;
+        if (safeToFloat(hi_[u >> 8] * lo_[u & 255], f)) [[likely]]
+            return f;
+        return fmFactorExtended(source, amount);
     }
 
 private:
-    float32 compute(uint32_t u, int32_t amount) {
-        if (amount != amount_) build(amount);
-        float32 f;
-        if (safeToFloat(hi_[u >> 8] * lo_[u & 255], f)) return f;
-        return fmFactorExtended(static_cast<int32_t>(u) - 32768, amount);
-    }
     void build(int32_t amount);
     int32_t amount_ = -1;
     double hi_[257] = {};
     double lo_[256] = {};
-    struct Known {
-        float32 factor;
-        int32_t amount;  // -1: none yet
-    };
-    Known known_[65537];
 };
 
 // float32(|v / 32768|^(-d / 1000)) for v != 0: the distortion gain.

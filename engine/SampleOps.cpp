@@ -3,7 +3,7 @@
 namespace korvane {
 
 DistortionGains::DistortionGains() {
-    for (int32_t i = 0; i <= 2 * kMaxMagnitude; ++i) entries_[i] = {i - kMaxMagnitude, 0};
+    for (uint32_t i = 0; i < kEntries; ++i) entries_[i] = {static_cast<int32_t>(i), i + 65536};
 }
 
 }  // namespace korvane

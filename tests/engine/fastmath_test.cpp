@@ -38,8 +38,8 @@ TEST(FmFactor, EdgeValues) {
 class FmFactorSlice : public testing::TestWithParam<int> {};
 
 // Sources -32768..32768 (LFOs, envelopes minus sustain, noise, oscillators) times amounts
-// 0..511, for the direct computation and for the tables the render loop uses (computed, then
-// kept: each pair is asked twice, after every source of the previous amount).
+// 0..511, for the direct computation and for the tables the render loop uses (each pair asked
+// twice, after every source of the previous amount).
 TEST_P(FmFactorSlice, EqualsExtendedForEverySourceAndAmount) {
     const int32_t span = 512 / kFmSlices;
     int64_t mismatches = 0;

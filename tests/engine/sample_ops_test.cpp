@@ -155,12 +155,14 @@ TEST(DelayLine, TimesBeyondTheLineReadInsideIt) {
 }
 
 TEST(DistortionGains, EqualsDistortWhileTheKnobMoves) {
-    // The remembered results follow every change of d, both signs share none, and samples
-    // beyond the table's range are computed directly.
+    // The remembered results follow every change of d; samples 32768 apart share a slot (taken
+    // in turn, so that each replaces the other: 100 and 32868, -100 and 32668); samples and knobs
+    // beyond the keys' range are computed directly.
     auto gains = std::make_unique<DistortionGains>();
-    const int32_t samples[] = {0,     1,     -1,     8192,  -8192,  32767,     -32768,
-                               65535, 65536, -65536, 65537, -65537, 2000000000};
-    for (int32_t d : {0, 500, 500, 250, 0, 1, 500}) {
+    const int32_t samples[] = {0,     1,     -1,     8192,  -8192,  32767,  -32768, 100,       32868, -100,
+                               32668, 32768, 65535,  -65535, 65536, -65536, 65537,  -65537, 2000000000};
+    for (int32_t d : {0, 500, 500, 250, 0, 1, 1000, -1, 500}) {
         for (int32_t v : samples) EXPECT_EQ(gains->distort(v, d), distort(v, d)) << v << " " << d;
+        for (int32_t v : samples) EXPECT_EQ(gains->distort(v, d), distort(v, d)) << v << " " << d << ", again";
     }
 }

@@ -17,6 +17,44 @@ TEST(EngineRandom, FirstValuesFromStateZero) {
     EXPECT_EQ(r(1), 0u);
 }
 
+TEST(WaveTables, EnginesShareTheTablesAndDrawAsIfEachFilledItsOwn) {
+    // Filled from the first state, the tables are one shared set, and the random source ends
+    // where drawing the noise (one value per entry) would have left it; from any other state an
+    // engine fills its own, with that state's noise. Before filling, every entry is 0.
+    auto stateAfterNoise = [](uint32_t state) {
+        EngineRandom r;
+        r.setState(state);
+        for (int i = 0; i < WaveTables::kSize; ++i) r(65536);
+        return r.state();
+    };
+    auto same = [](const WaveTables& x, const WaveTables& y, int t) {
+        return std::equal(x.table(t), x.table(t) + WaveTables::kSize, y.table(t));
+    };
+    WaveTables empty;
+    for (int t = 0; t < WaveTables::kTables; ++t)
+        for (uint32_t i : {0u, 1u, 16384u, 32767u}) EXPECT_EQ(empty.entry(t, i), 0) << t << " " << i;
+
+    EngineRandom ra, rb;
+    WaveTables a, b;
+    a.do_sine_table(ra);
+    b.do_sine_table(rb);
+    EXPECT_EQ(a.table(0), b.table(0));
+    EXPECT_EQ(ra.state(), stateAfterNoise(0));
+    EXPECT_EQ(rb.state(), stateAfterNoise(0));
+
+    EngineRandom rc, rd;
+    rc.setState(12345);
+    rd.setState(12345);
+    WaveTables c, d;
+    c.do_sine_table(rc);
+    d.do_sine_table(rd);
+    EXPECT_NE(c.table(0), a.table(0));
+    EXPECT_EQ(rc.state(), stateAfterNoise(12345));
+    EXPECT_TRUE(same(c, d, 3));
+    EXPECT_FALSE(same(a, c, 3));
+    for (int t : {0, 1, 2, 4, 5}) EXPECT_TRUE(same(a, c, t)) << t;
+}
+
 TEST(WaveTables, EntriesAtTheirEdges) {
     EngineRandom random;
     WaveTables t;
