@@ -33,7 +33,8 @@ MainCommands::MainCommands(TForm1& form1, TForm3& form3, TForm5& form5, OutputSt
       form3_(form3),
       form5_(form5),
       output_(output),
-      stepper_(form5) {}
+      stepper_(form5),
+      document_(form5.patch, form5.seq) {}
 
 void MainCommands::loaded(bool readSomething, bool cancelled) {
     if (cancelled || readSomething) return;
@@ -47,6 +48,21 @@ void MainCommands::notLoaded(const std::string& path) {
 void MainCommands::choosePreset(const PresetEntry& entry) {
     // A preset removed since the menu was made is told as a file the open dialog chose.
     if (stepper_.choose(entry) == 0) notLoaded(entry.path);
+    else document_.loaded(entry.state ? DocumentState::Part::Both : DocumentState::Part::Patch, entry.path);
+}
+
+void MainCommands::stepPatch(bool stepped) {
+    if (stepped) document_.loaded(DocumentState::Part::Patch, form5_.patch.lastLoaded());
+}
+
+void MainCommands::loaded(DocumentState::Part part, const std::optional<size_t>& got) {
+    if (got && *got > 0) document_.loaded(part, joined(form5_.dialogs.openMemory()));
+    loaded(got && *got > 0, !got);
+}
+
+void MainCommands::saved(DocumentState::Part part, SaveResult result) {
+    if (result == SaveResult::kSaved) document_.saved(part, joined(form5_.dialogs.saveMemory()));
+    saved(static_cast<int>(result));
 }
 
 void MainCommands::saved(int result) {
@@ -54,27 +70,37 @@ void MainCommands::saved(int result) {
     tell("Could not write " + joined(form5_.dialogs.saveMemory()) + ".\nNothing was saved.");
 }
 
-void MainCommands::Patchkvp1Click() {
-    const auto got = form5_.LoadPatch();
-    loaded(got && *got > 0, !got);
+void MainCommands::Patchkvp1Click() { loaded(DocumentState::Part::Patch, form5_.LoadPatch()); }
+void MainCommands::Sequencekvs1Click() { loaded(DocumentState::Part::Sequence, form5_.LoadSeq()); }
+void MainCommands::Bothkvb1Click() { loaded(DocumentState::Part::Both, form5_.LoadState()); }
+void MainCommands::Patchkvp2Click() { saved(DocumentState::Part::Patch, form5_.SavePatch()); }
+void MainCommands::Sequencekvs2Click() { saved(DocumentState::Part::Sequence, form5_.SaveSeq()); }
+void MainCommands::Bothkvb2Click() { saved(DocumentState::Part::Both, form5_.SaveState()); }
+
+std::string MainCommands::title() const { return document_.title(form1_.Caption); }
+
+bool MainCommands::mayClose() {
+    if (!document_.changed() || !AskToSave) return true;
+    switch (AskToSave(document_.question())) {
+        case SaveAnswer::Discard: return true;
+        case SaveAnswer::Cancel: return false;
+        case SaveAnswer::Save: break;
+    }
+    switch (document_.changedPart()) {
+        case DocumentState::Part::Patch: Patchkvp2Click(); break;
+        case DocumentState::Part::Sequence: Sequencekvs2Click(); break;
+        case DocumentState::Part::Both: Bothkvb2Click(); break;
+    }
+    // A save the user cancelled or that failed (and was told) keeps the program open.
+    return !document_.changed();
 }
-void MainCommands::Sequencekvs1Click() {
-    const auto got = form5_.LoadSeq();
-    loaded(got && *got > 0, !got);
-}
-void MainCommands::Bothkvb1Click() {
-    const auto got = form5_.LoadState();
-    loaded(got && *got > 0, !got);
-}
-void MainCommands::Patchkvp2Click() { saved(static_cast<int>(form5_.SavePatch())); }
-void MainCommands::Sequencekvs2Click() { saved(static_cast<int>(form5_.SaveSeq())); }
-void MainCommands::Bothkvb2Click() { saved(static_cast<int>(form5_.SaveState())); }
 
 void MainCommands::Recordtowav1Click() {
     if (ShowForm4) ShowForm4();
 }
 
 void MainCommands::Exit1Click() {
+    if (!mayClose()) return;
     if (CloseForm6) CloseForm6();
 }
 

@@ -5,8 +5,11 @@
 #pragma once
 
 #include <functional>
+#include <optional>
 #include <string>
 
+#include "files/SharedDialogs.h"
+#include "forms/DocumentState.h"
 #include "forms/PatchStepper.h"
 
 namespace korvane {
@@ -38,6 +41,9 @@ public:
     std::function<std::string()> RecordingStatus;
     // The running executable's path (tests set another).
     std::function<std::string()> ExecutablePath;
+    // Asks whether to save what has changed before the program ends (unset: it ends unasked).
+    enum class SaveAnswer { Save, Discard, Cancel };
+    std::function<SaveAnswer(const std::string& question)> AskToSave;
 
     // ---- menu ----
     void Patchkvp1Click();
@@ -55,8 +61,17 @@ public:
     void choosePreset(const PresetEntry& entry);
     // The patch after (before) the last one loaded, in its folder's name order; nothing before
     // the first patch load or when the folder holds no other patch.
-    void Nextpatch1Click() { stepper_.next(); }
-    void Previouspatch1Click() { stepper_.previous(); }
+    void Nextpatch1Click() { stepPatch(stepper_.next()); }
+    void Previouspatch1Click() { stepPatch(stepper_.previous()); }
+
+    // The window's title: the caption, the file last loaded or saved, and a mark once the sound
+    // or the sequence has changed since.
+    std::string title() const;
+    const DocumentState& document() const { return document_; }
+    // Before the program ends by Exit or by closing the panel: true when nothing is unsaved, or
+    // the user saved it or let it go; false (the program goes on) on Cancel or when the save was
+    // cancelled or failed.
+    bool mayClose();
 
     // ---- the window ----
     // A press of any mouse button on the Global section's background plays the 440 Hz test
@@ -79,6 +94,10 @@ private:
     void loaded(bool readSomething, bool cancelled);
     void notLoaded(const std::string& path);
     void saved(int result);
+    // What the document learns from a load or save command that did its work.
+    void loaded(DocumentState::Part part, const std::optional<size_t>& got);
+    void saved(DocumentState::Part part, SaveResult result);
+    void stepPatch(bool stepped);
     void tell(const std::string& message) const {
         if (Tell) Tell(message);
     }
@@ -88,6 +107,7 @@ private:
     TForm5& form5_;
     OutputStream& output_;
     PatchStepper stepper_;
+    DocumentState document_;
 };
 
 }  // namespace korvane

@@ -1,4 +1,4 @@
-// "Next patch" and "Previous patch" (Page Down, Page Up): the patch files of the folder the last
+// "Next patch" and "Previous patch" (Ctrl+Page Down, Ctrl+Page Up): the patch files of the folder the last
 // patch was loaded from, in name order, loaded as the File menu loads them; and a preset chosen
 // from the "Presets" submenu.
 #pragma once

@@ -12,7 +12,8 @@ namespace korvane::ui {
 
 Application::Application(int& argc, char** argv) : QApplication(argc, argv), ShowException(showMessage) {
     setApplicationName(QStringLiteral("Korvane"));
-    setApplicationDisplayName(QStringLiteral("Korvane"));
+    // No display name: the platform would append it to every window's title, which already says
+    // what it is ("Korvane V3.0 - ACIDLINE.KVP").
 }
 
 namespace {

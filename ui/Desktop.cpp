@@ -32,6 +32,18 @@ Desktop::Desktop(Instrument::MeteredOutputFactory makeOutput, EnvironmentFactory
         box.setObjectName(QStringLiteral("MessageBox"));
         box.exec();
     };
+    AskToSave = [this](const std::string& question) {
+        QMessageBox box(QMessageBox::Question, QStringLiteral("Korvane"), QString::fromStdString(question),
+                        QMessageBox::Save | QMessageBox::Discard | QMessageBox::Cancel, panel_.get());
+        box.setObjectName(QStringLiteral("SaveChangesBox"));
+        box.setDefaultButton(QMessageBox::Save);
+        box.setEscapeButton(QMessageBox::Cancel);
+        switch (box.exec()) {
+            case QMessageBox::Save: return MainCommands::SaveAnswer::Save;
+            case QMessageBox::Discard: return MainCommands::SaveAnswer::Discard;
+            default: return MainCommands::SaveAnswer::Cancel;
+        }
+    };
     ShowSetupDialog = [this] {
         if (setup_) setup_->open();
     };
@@ -76,6 +88,7 @@ void Desktop::createForms() {
     c.ShowHelp = [this](const std::string& path) { showHelp(path); };
     c.Tell = [this](const std::string& message) { Tell(message); };
     c.RecordingStatus = [this] { return instrument_->Form4.recordingStatus(); };
+    c.AskToSave = [this](const std::string& question) { return AskToSave(question); };
     panel_ = std::make_unique<FrontPanel>(instrument_->Form1, c);
     fileDialog_->setParent(panel_.get());
     // Both belong to the panel and go with it.

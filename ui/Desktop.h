@@ -59,6 +59,8 @@ public:
     std::function<void()> ShowSetupDialog, ShowRecordingDialog;
     // A message box over the front panel.
     std::function<void(const std::string&)> Tell;
+    // Save / Discard / Cancel over the front panel, before the program ends with changes.
+    std::function<MainCommands::SaveAnswer(const std::string&)> AskToSave;
     // The application's error handler: errors met while the windows were created.
     std::function<void(const std::string&)> ShowError;
 

@@ -8,6 +8,7 @@
 #include <QScreen>
 #include <QWindow>
 
+#include "controls/ControlTable.h"
 #include "controls/PanelLayout.h"
 #include "controls/Selectors.h"
 #include "ui/FrontPanelLayout.h"
@@ -98,6 +99,7 @@ void FrontPanel::buildSections(QWidget* client) {
         caption(form_.captionOf(k.wheel), parent, k.centreX, k.captionTop);
         auto* knob = views_.adopt(new kit::Knob(form_.MMWheel(k.wheel), parent), QStringLiteral("MMWheel%1").arg(k.wheel));
         knob->move(k.centreX - kit::Knob::kSize / 2, k.captionTop + kCaptionHeight);
+        describe(*knob, k.wheel);
     }
 
     const auto ledSwitch = [this](LedSwitch& model, const char* name, const SwitchPlace& at) {
@@ -141,6 +143,7 @@ void FrontPanel::buildSections(QWidget* client) {
             auto* knob = views_.adopt(new kit::Knob(form_.MMWheel(r.amountWheel), matrix),
                                QStringLiteral("MMWheel%1").arg(r.amountWheel));
             knob->move(kAmountLeft, top);
+            describe(*knob, r.amountWheel);
             dest = caption(form_.captionOf(r.amountWheel), matrix, 0, 0, kDestinationWidth);
         } else {
             dest = text(r.destination, matrix, 0, 0, kDestinationWidth);
@@ -185,6 +188,14 @@ void FrontPanel::buildMenu() {
     item(help, "About1", "&About", &MainCommands::About1Click);
 }
 
+void FrontPanel::describe(kit::Knob& knob, int wheel) {
+    // The value as the display line gives it; the line itself keeps its own messages.
+    knob.Caption = QString::fromStdString(form_.captionOf(wheel).Caption);
+    knob.ValueText = [this, wheel] {
+        return QString::fromStdString(knobMessage(wheel, form_.MMWheel(wheel).Value(), form_.engine));
+    };
+}
+
 kit::Knob* FrontPanel::knob(int wheel) const {
     return findChild<kit::Knob*>(QStringLiteral("MMWheel%1").arg(wheel));
 }
@@ -193,6 +204,7 @@ QAction* FrontPanel::menuItem(const char* name) const { return findChild<QAction
 
 void FrontPanel::syncAll() {
     views_.syncAll();
+    if (const QString title = QString::fromStdString(commands_.title()); title != windowTitle()) setWindowTitle(title);
 }
 
 void FrontPanel::showEvent(QShowEvent* event) {
@@ -213,6 +225,12 @@ bool FrontPanel::eventFilter(QObject* watched, QEvent* event) {
 }
 
 void FrontPanel::closeEvent(QCloseEvent* event) {
+    // Unsaved changes are asked about first; Cancel keeps the program open.
+    if (!commands_.mayClose()) {
+        event->ignore();
+        syncAll();
+        return;
+    }
     event->accept();
     commands_.FormClose();
 }

@@ -45,6 +45,8 @@ protected:
 private:
     void buildSections(QWidget* client);
     void buildMenu();
+    // The knob's pop-up and tooltip name its caption and value.
+    void describe(kit::Knob& knob, int wheel);
 
     TForm1& form_;
     MainCommands& commands_;

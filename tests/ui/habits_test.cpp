@@ -1,9 +1,17 @@
 // The desktop program's habits as a user meets them: what it keeps between runs.
 #include <gtest/gtest.h>
 
+#include <QFileDialog>
+#include <QLineEdit>
+#include <QMessageBox>
+#include <QPushButton>
 #include <filesystem>
 
+#include "files/PatchRecord.h"
+
+#include "controls/ControlTable.h"
 #include "files/DesktopMemory.h"
+#include "forms/SequencerWindow.h"
 #include "files/StartFolders.h"
 #include "tests/ui/DesktopFixture.h"
 #include "ui/SequencerWindow.h"
@@ -12,6 +20,141 @@ namespace korvane {
 namespace {
 
 using testing::readText;
+using testing::whenModal;
+using Answer_ = MainCommands::SaveAnswer;
+
+// A patch file as the panel would save it, with its cut-off at cutoff.
+void writePatch(const std::string& path, const ui::Desktop& app, int32_t cutoff) {
+    PatchRecord r = const_cast<ui::Desktop&>(app).instrument()->Form5.patch.currentPatch();
+    r.Knobs[18] = cutoff;
+    const PatchRecord::Bytes b = r.encode();
+    testing::writeAll(path, testing::Bytes(b.begin(), b.end()));
+}
+
+// The file dialog answered with name in the dialog's own folder, or cancelled when name is empty.
+void answerFileDialog(const std::string& name) {
+    whenModal<QFileDialog>([name](QFileDialog* f) {
+        if (name.empty()) {
+            f->reject();
+            return;
+        }
+        f->findChild<QLineEdit*>("fileNameEdit")->setText(QString::fromStdString(name));
+        static_cast<QDialog*>(f)->accept();
+    });
+}
+
+TEST(DesktopHabits, TheTitleNamesTheFileLastLoadedOrSavedAndMarksChangesSince) {
+    testing::Desktop d;
+    ui::FrontPanel& panel = d.started();
+    ui::Desktop& app = *d.app;
+    const auto title = [&] { return panel.windowTitle().toStdString(); };
+    EXPECT_EQ(title(), "Korvane V3.0");
+
+    // A knob turned away and back: marked, then not.
+    kit::Knob& cutoff = *panel.knob(19);
+    QTest::mouseClick(&cutoff, Qt::LeftButton);
+    QTest::keyClick(&cutoff, Qt::Key_Down);
+    EXPECT_EQ(title(), "Korvane V3.0 *");
+    QTest::keyClick(&cutoff, Qt::Key_Up);
+    EXPECT_EQ(title(), "Korvane V3.0");
+
+    writePatch(d.dir.path("acidline.kvp"), app, 700);
+    app.commands()->choosePreset({"acidline", d.dir.path("acidline.kvp"), false});
+    panel.syncAll();
+    EXPECT_EQ(title(), "Korvane V3.0 - ACIDLINE.KVP");
+    ASSERT_EQ(d.form().MMWheel(19).Value(), 700);
+
+    // A sequencer step is a change too; the sequencer window tells the panel.
+    QTest::mouseClick(panel.findChild<QWidget*>("LEDButton3"), Qt::LeftButton);
+    ui::SequencerWindow& seq = *app.sequencerWindow();
+    QTest::mouseClick(seq.view<QWidget>(kStepColumnNames[2].play), Qt::LeftButton);
+    EXPECT_EQ(title(), "Korvane V3.0 - ACIDLINE.KVP *");
+
+    // Saving the patch alone leaves the sequence's change marked; the state file settles both.
+    answerFileDialog("mine.kvp");
+    panel.menuItem("Patchkvp2")->trigger();
+    EXPECT_EQ(title(), "Korvane V3.0 - MINE.KVP *");
+    answerFileDialog("both.kvb");
+    panel.menuItem("Bothkvb2")->trigger();
+    EXPECT_EQ(title(), "Korvane V3.0 - BOTH.KVB");
+    // A cancelled load and a file that gives nothing change neither name nor mark.
+    answerFileDialog("");
+    panel.menuItem("Patchkvp1")->trigger();
+    EXPECT_EQ(title(), "Korvane V3.0 - BOTH.KVB");
+    EXPECT_TRUE(d.told.empty());
+}
+
+// Exit and the panel's close box ask before changes are lost; the exit steps run after the answer.
+TEST(DesktopHabits, ExitWithChangesAsksSaveDiscardOrCancel) {
+    struct Case {
+        const char* name;
+        bool viaMenu;
+        Answer_ answer;
+        const char* saveAs;  // the save dialog's answer; "" cancels it
+        bool ends;
+    };
+    const Case cases[] = {
+        {"cancel", true, Answer_::Cancel, "", false},
+        {"discard", true, Answer_::Discard, "", true},
+        {"save, dialog cancelled", true, Answer_::Save, "", false},
+        {"save", true, Answer_::Save, "kept.kvp", true},
+        {"close box, cancel", false, Answer_::Cancel, "", false},
+        {"close box, save", false, Answer_::Save, "kept.kvp", true},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        testing::Desktop d;
+        ui::FrontPanel& panel = d.started();
+        std::vector<std::string> asked;
+        d.app->AskToSave = [&](const std::string& q) {
+            asked.push_back(q);
+            return c.answer;
+        };
+        kit::Knob& volume = *panel.knob(25);
+        QTest::mouseClick(&volume, Qt::LeftButton);
+        QTest::keyClick(&volume, Qt::Key_Down);
+        if (c.answer == Answer_::Save) answerFileDialog(c.saveAs);
+        if (c.viaMenu) panel.menuItem("Exit1")->trigger();
+        else panel.close();
+        ASSERT_EQ(asked.size(), 1u);
+        EXPECT_EQ(asked[0], "The sound has changed since it was loaded or saved.\nSave the patch (*.kvp) before closing?");
+        EXPECT_EQ(d.app->ended(), c.ends);
+        EXPECT_EQ(panel.isVisible(), !c.ends || c.viaMenu);
+        EXPECT_EQ(std::filesystem::exists(d.dir.path("kept.kvp")), *c.saveAs != '\0');
+    }
+}
+
+TEST(DesktopHabits, TheQuestionOffersSaveDiscardAndCancelAndNothingIsAskedWithoutChanges) {
+    {
+        testing::Desktop d;
+        ui::FrontPanel& panel = d.started();
+        int asked = 0;
+        d.app->AskToSave = [&](const std::string&) {
+            ++asked;
+            return Answer_::Cancel;
+        };
+        panel.menuItem("Exit1")->trigger();
+        EXPECT_EQ(asked, 0);
+        EXPECT_TRUE(d.app->ended());
+    }
+    testing::Desktop d;
+    ui::FrontPanel& panel = d.started();
+    // Both parts changed: the state file is offered.
+    QTest::mouseClick(panel.findChild<QWidget*>("LEDButton2"), Qt::LeftButton);
+    d.app->instrument()->Form3.column(1).Play.click();
+    QStringList buttons;
+    QString text;
+    whenModal<QMessageBox>([&](QMessageBox* box) {
+        text = box->text();
+        for (QAbstractButton* b : box->buttons()) buttons << b->text();
+        box->button(QMessageBox::Discard)->click();
+    });
+    panel.menuItem("Exit1")->trigger();
+    EXPECT_EQ(text, "The sound and the sequence have changed since they were loaded or saved.\n"
+                    "Save them both (*.kvb) before closing?");
+    EXPECT_EQ(buttons.size(), 3);
+    EXPECT_TRUE(d.app->ended());
+}
 
 // Answers a file dialog with one path.
 struct Answer final : FileDialog {
@@ -63,6 +206,23 @@ TEST(DesktopHabits, APlaceNoScreenShowsAnyMoreIsNotTaken) {
     EXPECT_NE(d.app->sequencerWindow()->pos(), QPoint(-9000, 5));
     EXPECT_EQ(d.app->sequencerWindow()->size(),
               QSize(ui::SequencerWindow::kClientWidth, ui::SequencerWindow::kClientHeight));
+}
+
+TEST(DesktopHabits, APanelKnobsPopUpAndTooltipSayItsCaptionAndValueAndTheDisplayKeepsItsMessages) {
+    testing::Desktop d;
+    ui::FrontPanel& panel = d.started();
+    kit::Knob& cutoff = *panel.knob(19);
+    const std::string message = knobMessage(19, d.form().MMWheel(19).Value(), d.engine());
+    EXPECT_EQ(cutoff.toolTipText().toStdString(), d.form().captionOf(19).Caption + "\n" + message);
+    QTest::mousePress(&cutoff, Qt::LeftButton, Qt::NoModifier, QPoint(12, 12));
+    QTest::mouseMove(&cutoff, QPoint(12, 40));
+    const std::string moved = knobMessage(19, d.form().MMWheel(19).Value(), d.engine());
+    ASSERT_NE(moved, message);
+    EXPECT_EQ(cutoff.valuePopup()->text().toStdString(), moved);
+    EXPECT_EQ(panel.display()->shownText().trimmed().toStdString(), moved);
+    QTest::mouseRelease(&cutoff, Qt::LeftButton, Qt::NoModifier, QPoint(12, 40));
+    EXPECT_FALSE(cutoff.valuePopup()->isVisible());
+    EXPECT_EQ(panel.display()->shownText().trimmed().toStdString(), moved);
 }
 
 TEST(DesktopHabits, TheRecordingDialogProposesATakeInTheMusicFolder) {

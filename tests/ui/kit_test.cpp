@@ -1,7 +1,9 @@
 // The kit's widgets drive their models as a user would, and show what the models hold.
 #include <gtest/gtest.h>
 
+#include <QHelpEvent>
 #include <QTest>
+#include <QToolTip>
 #include <QWheelEvent>
 
 #include "ui/kit/Caption.h"
@@ -59,6 +61,48 @@ TEST(KnobTest, KeysWheelAndDragStepThePositionWithinTheRange) {
     QTest::mouseMove(&knob, QPoint(12, 12 + 2 * knob.dragSpan()));
     EXPECT_EQ(model.Value(), 0);
     QTest::mouseRelease(&knob, Qt::LeftButton, Qt::NoModifier, QPoint(12, 12 + 2 * knob.dragSpan()));
+}
+
+// While dragged the knob shows its value beside it, and only then; on hover its tooltip gives the
+// caption and the value.
+TEST(KnobTest, ADragShowsTheValueInAPopUpAndHoverGivesCaptionAndValue) {
+    RangeControl model(0, 100, 50);
+    model.Loaded();
+    Knob knob(model, nullptr);
+    knob.show();
+    EXPECT_EQ(knob.toolTipText(), "50") << "without a caption or a value text, the plain position";
+    knob.Caption = "Cut-off";
+    knob.ValueText = [&] { return QString("CUTOFF : %1%").arg(model.Value()); };
+    EXPECT_EQ(knob.toolTipText(), "Cut-off\nCUTOFF : 50%");
+    EXPECT_EQ(knob.valuePopup(), nullptr);
+
+    QTest::mousePress(&knob, Qt::LeftButton, Qt::NoModifier, QPoint(12, 12));
+    ASSERT_NE(knob.valuePopup(), nullptr);
+    EXPECT_TRUE(knob.valuePopup()->isVisible());
+    EXPECT_EQ(knob.valuePopup()->text(), "CUTOFF : 50%");
+    // Above the knob, centred on it.
+    const QRect popup = knob.valuePopup()->geometry();
+    const QPoint centre = knob.mapToGlobal(QPoint(12, 0));
+    EXPECT_LT(popup.bottom(), centre.y());
+    EXPECT_LE(std::abs(popup.center().x() - centre.x()), 1);
+
+    QTest::mouseMove(&knob, QPoint(12, 12 - knob.dragSpan() / 4));
+    EXPECT_EQ(model.Value(), 75);
+    EXPECT_EQ(knob.valuePopup()->text(), "CUTOFF : 75%");
+    QTest::mouseRelease(&knob, Qt::LeftButton, Qt::NoModifier, QPoint(12, 12 - knob.dragSpan() / 4));
+    EXPECT_FALSE(knob.valuePopup()->isVisible());
+    // A key or the wheel moves it without a pop-up: the tooltip and the display say the value.
+    QTest::keyClick(&knob, Qt::Key_Up);
+    EXPECT_FALSE(knob.valuePopup()->isVisible());
+    // A right-button press is no drag.
+    QTest::mousePress(&knob, Qt::RightButton, Qt::NoModifier, QPoint(12, 12));
+    EXPECT_FALSE(knob.valuePopup()->isVisible());
+    QTest::mouseRelease(&knob, Qt::RightButton, Qt::NoModifier, QPoint(12, 12));
+
+    QHelpEvent hover(QEvent::ToolTip, QPoint(12, 12), knob.mapToGlobal(QPoint(12, 12)));
+    QApplication::sendEvent(&knob, &hover);
+    EXPECT_EQ(QToolTip::text(), "Cut-off\nCUTOFF : 76%");
+    QToolTip::hideText();
 }
 
 TEST(KnobTest, SmallRangesMoveOnePositionPerStepAndTheHandleSpansTheSweep) {

@@ -1,8 +1,11 @@
 #include "ui/kit/Knob.h"
 
+#include <QHelpEvent>
 #include <QKeyEvent>
+#include <QLabel>
 #include <QMouseEvent>
 #include <QPainter>
+#include <QToolTip>
 #include <QWheelEvent>
 #include <algorithm>
 #include <cmath>
@@ -36,6 +39,10 @@ bool Knob::event(QEvent* event) {
     // Taken before the window's shortcuts, should one of them ever be a knob's key.
     if (event->type() == QEvent::ShortcutOverride && keyedPosition(model_, *static_cast<QKeyEvent*>(event))) {
         event->accept();
+        return true;
+    }
+    if (event->type() == QEvent::ToolTip) {
+        QToolTip::showText(static_cast<QHelpEvent*>(event)->globalPos(), toolTipText(), this);
         return true;
     }
     return KitWidget::event(event);
@@ -85,6 +92,39 @@ void Knob::mousePressEvent(QMouseEvent* event) {
     dragging_ = true;
     dragStart_ = event->position().toPoint();
     dragValue_ = model_.Value();
+    QToolTip::hideText();
+    showPopup();
+}
+
+void Knob::mouseReleaseEvent(QMouseEvent* event) {
+    RangeWidget::mouseReleaseEvent(event);
+    if (!dragging_) hidePopup();
+}
+
+QString Knob::valueText() const { return ValueText ? ValueText() : QString::number(model_.Value()); }
+
+QString Knob::toolTipText() const { return Caption.isEmpty() ? valueText() : Caption + QLatin1Char('\n') + valueText(); }
+
+void Knob::showPopup() {
+    if (!popup_) {
+        // A window of its own, so that it may stand over the section's edge and the window's.
+        popup_ = new QLabel(this, Qt::ToolTip | Qt::FramelessWindowHint | Qt::WindowDoesNotAcceptFocus);
+        popup_->setObjectName(QStringLiteral("ValuePopup"));
+        popup_->setAttribute(Qt::WA_ShowWithoutActivating);
+        popup_->setAttribute(Qt::WA_TransparentForMouseEvents);
+        popup_->setMargin(3);
+        popup_->setStyleSheet(QStringLiteral("QLabel { background: #000000; color: #00ffff; border: 1px solid #808080; }"));
+    }
+    popup_->setText(valueText());
+    popup_->adjustSize();
+    // Above the knob, centred on it, where the pointer's hand does not cover it.
+    const QPoint top = mapToGlobal(QPoint(width() / 2, 0));
+    popup_->move(top.x() - popup_->width() / 2, top.y() - popup_->height() - 4);
+    popup_->show();
+}
+
+void Knob::hidePopup() {
+    if (popup_) popup_->hide();
 }
 
 void Knob::mouseMoveEvent(QMouseEvent* event) {
@@ -96,6 +136,7 @@ void Knob::mouseMoveEvent(QMouseEvent* event) {
     const int pixelsPerRange = dragSpan() * ((event->modifiers() & Qt::ShiftModifier) ? 10 : 1);
     // Rounded towards zero, so a twitch does not move a small-range knob.
     moveTo(dragValue_ + pixels * span / pixelsPerRange);
+    showPopup();
 }
 
 }  // namespace korvane::kit

@@ -4,7 +4,12 @@
 // focus these keys are the knob's, even where the window gives them to a menu command.
 #pragma once
 
+#include <QLabel>
+#include <QPointer>
+#include <functional>
+
 #include "ui/kit/RangeWidget.h"
+
 
 namespace korvane::kit {
 
@@ -21,14 +26,28 @@ public:
     // The handle's angle for a position, in degrees clockwise from straight up.
     double handleAngle(int32_t position) const;
 
+    // What the knob shows of its value: in a small pop-up beside it while it is dragged, and
+    // under its caption in the tooltip on hover. Unset, the plain position.
+    std::function<QString()> ValueText;
+    QString Caption;
+    QString valueText() const;
+    QString toolTipText() const;
+    // The pop-up, while a drag is under way (null otherwise).
+    QLabel* valuePopup() const { return popup_.data(); }
+
 protected:
     bool event(QEvent* event) override;
     uint64_t stateKey() const override;
     void paintEvent(QPaintEvent* event) override;
     void mousePressEvent(QMouseEvent* event) override;
     void mouseMoveEvent(QMouseEvent* event) override;
+    void mouseReleaseEvent(QMouseEvent* event) override;
 
 private:
+    void showPopup();
+    void hidePopup();
+
+    QPointer<QLabel> popup_;
     QPoint dragStart_;
     int32_t dragValue_ = 0;
 };
