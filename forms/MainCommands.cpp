@@ -77,6 +77,25 @@ void MainCommands::Patchkvp2Click() { saved(DocumentState::Part::Patch, form5_.S
 void MainCommands::Sequencekvs2Click() { saved(DocumentState::Part::Sequence, form5_.SaveSeq()); }
 void MainCommands::Bothkvb2Click() { saved(DocumentState::Part::Both, form5_.SaveState()); }
 
+bool MainCommands::openSession(const std::string& path, std::string& message) {
+    if (::access(path.c_str(), F_OK) != 0) return saveSession(path, message);
+    if (form5_.state.loadStateFile(path) == 0) {
+        message = "Could not read " + path;
+        return false;
+    }
+    document_.loaded(DocumentState::Part::Both, path);
+    return true;
+}
+
+bool MainCommands::saveSession(const std::string& path, std::string& message) {
+    if (!form5_.state.saveStateFile(path)) {
+        message = "Could not write " + path;
+        return false;
+    }
+    document_.saved(DocumentState::Part::Both, path);
+    return true;
+}
+
 std::string MainCommands::title() const { return document_.title(form1_.Caption); }
 
 bool MainCommands::mayClose() {

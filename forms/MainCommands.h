@@ -73,6 +73,12 @@ public:
     // cancelled or failed.
     bool mayClose();
 
+    // A session manager's open and save of the instrument's state file at path (patch and
+    // sequence): false with a message when it failed. Opening a file that does not exist yet
+    // starts it with what the instrument holds.
+    bool openSession(const std::string& path, std::string& message);
+    bool saveSession(const std::string& path, std::string& message);
+
     // ---- the window ----
     // A press of any mouse button on the Global section's background plays the 440 Hz test
     // note; its release (the panel keeps the mouse meanwhile) releases it.

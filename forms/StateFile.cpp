@@ -21,16 +21,27 @@ StateFile::StateFile(SharedDialogs& dialogs, PatchFile& patch, SeqFile& seq, Fil
                      std::function<void(const std::string&)> showMessage)
     : dialogs_(dialogs), patch_(patch), seq_(seq), dialog_(dialog), showMessage_(std::move(showMessage)) {}
 
+namespace {
+void gather(StateRecord::Bytes& state, PatchFile& patch, SeqFile& seq) {
+    seq.GetCurSeq();
+    seq.CurSeq.encode(state.data() + StateRecord::kSeqOffset);
+    patch.GetCurPatch();
+    const PatchRecord::Bytes patchBytes = patch.CurPatch.encode();
+    std::copy(patchBytes.begin(), patchBytes.end(), state.begin());
+}
+}  // namespace
+
 SaveResult StateFile::SaveState() {
-    seq_.GetCurSeq();
-    seq_.CurSeq.encode(CurState.data() + StateRecord::kSeqOffset);
-    patch_.GetCurPatch();
-    const PatchRecord::Bytes patchBytes = patch_.CurPatch.encode();
-    std::copy(patchBytes.begin(), patchBytes.end(), CurState.begin());
+    gather(CurState, patch_, seq_);
     const auto path = dialogs_.runSave(dialog_, stateSaveSetup());
     if (!path) return SaveResult::kCancelled;
     return writeRecordFile(*path, CurState.data(), CurState.size()) ? SaveResult::kSaved
                                                                     : SaveResult::kFailed;
+}
+
+bool StateFile::saveStateFile(const std::string& path) {
+    gather(CurState, patch_, seq_);
+    return writeRecordFile(path, CurState.data(), CurState.size());
 }
 
 std::optional<size_t> StateFile::LoadState() {

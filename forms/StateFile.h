@@ -32,6 +32,9 @@ public:
     // GetCurSeq and GetCurPatch into CurState, then the save dialog; writes the 5328 bytes as the
     // whole file. A file that cannot be written is left as it was.
     SaveResult SaveState();
+    // SaveState with path chosen (a session's file): everything but the dialog. False when the
+    // file could not be written; it is then as it was.
+    bool saveStateFile(const std::string& path);
     // The open dialog, then as many of the file's first 5328 bytes as it has over CurState, both
     // parts into CurPatch and CurSeq, RestoreSeq, RestorePatch and "LOAD STATE : " with the file's
     // name. Returns how many bytes the file gave; 0 changes nothing. Nothing on cancel.

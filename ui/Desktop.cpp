@@ -5,9 +5,11 @@
 #include <QMessageBox>
 #include <QScreen>
 #include <ctime>
+#include <filesystem>
 #include <QSocketNotifier>
 #include <QTimer>
 
+#include "app/NsmClient.h"
 #include "files/StartFolders.h"
 #include "ui/Application.h"
 #include "ui/FrontPanel.h"
@@ -98,6 +100,7 @@ void Desktop::createForms() {
     // A take is proposed in the user's music folder, never over an earlier one.
     instrument_->Form4.Edit1 = recordingStartPath(musicFolder(), std::time(nullptr));
     restorePlaces();
+    joinSession();
 
     // MIDI messages reach the setup dialog's handler on this thread as soon as they wait.
     midiNotifier_ = std::make_unique<QSocketNotifier>(instrument_->midiPort->inbox().notifyFd(), QSocketNotifier::Read);
@@ -183,6 +186,53 @@ void Desktop::keepPlaces() {
     }
 }
 
+void Desktop::joinSession() {
+    nsm_ = NsmClient::fromEnvironment();
+    if (!nsm_) return;
+    NsmClient& nsm = *nsm_;
+    // The session's file: the state file (sound and sequence) at the place the server names.
+    nsm.Open = [this](const std::string& prefix, const std::string&, std::string& message) {
+        std::error_code ec;
+        std::filesystem::create_directories(std::filesystem::path(prefix).parent_path(), ec);
+        const bool ok = commands_->openSession(prefix + ".kvb", message);
+        syncWindows();
+        return ok;
+    };
+    nsm.Save = [this](std::string& message) {
+        const bool ok = commands_->saveSession(nsm_->pathPrefix() + ".kvb", message);
+        syncWindows();
+        return ok;
+    };
+    nsm.ShowGui = [this](bool show) {
+        if (show) {
+            Form6.ShowForm1();
+        } else {
+            panel_->hide();
+            if (sequencer_) sequencer_->hide();
+        }
+        nsm_->guiShown(show);
+    };
+    // Closing the panel hides it: the session manager, not the close box, ends the program.
+    panel_->OnCloseHides = [this] {
+        if (sequencer_) sequencer_->hide();
+        nsm_->guiShown(false);
+        return true;
+    };
+    nsmNotifier_ = std::make_unique<QSocketNotifier>(nsm.socketFd(), QSocketNotifier::Read);
+    QObject::connect(nsmNotifier_.get(), &QSocketNotifier::activated, panel_.get(), [this] { nsm_->poll(); });
+    nsmTimer_ = std::make_unique<QTimer>();
+    nsmTimer_->setInterval(TForm1::kDspTimerIntervalMs);
+    QObject::connect(nsmTimer_.get(), &QTimer::timeout, panel_.get(),
+                     [this] { nsm_->setDirty(commands_->document().changed()); });
+    nsmTimer_->start();
+    nsm.announce("Korvane", "korvane");
+    // A session starts its programs unattended: the panel comes up without waiting for "OK".
+    QTimer::singleShot(0, panel_.get(), [this] {
+        if (splash_->okButton().isEnabled()) splash_->okButton().click();
+        nsm_->guiShown(true);
+    });
+}
+
 void Desktop::showHelp(const std::string& path) {
     if (!help_) help_ = std::make_unique<HelpWindow>();
     help_->showContents(QString::fromStdString(path));
@@ -196,6 +246,9 @@ void Desktop::shutdown() {
     if (commands_) commands_->FormDestroy();
     help_.reset();
     midiNotifier_.reset();
+    nsmTimer_.reset();
+    nsmNotifier_.reset();
+    nsm_.reset();
     if (instrument_) instrument_->Form3.OnVisibleChange = nullptr;
     recording_.reset();
     setup_.reset();

@@ -15,6 +15,11 @@
 #include "forms/StartupWindow.h"
 
 class QSocketNotifier;
+class QTimer;
+
+namespace korvane {
+class NsmClient;
+}
 
 namespace korvane::ui {
 
@@ -54,6 +59,8 @@ public:
     SequencerWindow* sequencerWindow() { return sequencer_.get(); }
     SetupDialog* setupDialog() { return setup_.get(); }
     RecordingDialog* recordingDialog() { return recording_.get(); }
+    // The session manager's client; null when the program runs on its own.
+    NsmClient* session() { return nsm_.get(); }
 
     // The setup and recording dialogs' windows (modeless).
     std::function<void()> ShowSetupDialog, ShowRecordingDialog;
@@ -73,6 +80,8 @@ private:
     // The windows where they were last time; where they are now, kept for the next run.
     void restorePlaces();
     void keepPlaces();
+    // Under a session manager (NSM_URL set): announced, the state opened and saved where it says.
+    void joinSession();
 
     Instrument::MeteredOutputFactory makeOutput_;
     EnvironmentFactory makeEnvironment_;
@@ -87,6 +96,9 @@ private:
     std::unique_ptr<SetupDialog> setup_;
     std::unique_ptr<RecordingDialog> recording_;
     std::unique_ptr<QSocketNotifier> midiNotifier_;
+    std::unique_ptr<NsmClient> nsm_;
+    std::unique_ptr<QSocketNotifier> nsmNotifier_;
+    std::unique_ptr<QTimer> nsmTimer_;
     DesktopMemory memory_;
     bool sequencerShown_ = false;
     bool ended_ = false;

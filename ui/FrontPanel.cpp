@@ -225,6 +225,11 @@ bool FrontPanel::eventFilter(QObject* watched, QEvent* event) {
 }
 
 void FrontPanel::closeEvent(QCloseEvent* event) {
+    if (OnCloseHides && OnCloseHides()) {
+        event->ignore();
+        hide();
+        return;
+    }
     // Unsaved changes are asked about first; Cancel keeps the program open.
     if (!commands_.mayClose()) {
         event->ignore();

@@ -4,6 +4,7 @@
 
 #include <QMainWindow>
 #include <QTimer>
+#include <functional>
 #include <vector>
 
 #include "forms/FrontPanel.h"
@@ -36,6 +37,8 @@ public:
     kit::ScrewPanel* section(int index) const { return sections_[static_cast<size_t>(index)]; }
     QAction* menuItem(const char* name) const;
     QTimer& dspTimer1() { return dspTimer1_; }
+    // When set and true, the close box hides the window instead of closing it.
+    std::function<bool()> OnCloseHides;
 
 protected:
     void showEvent(QShowEvent* event) override;

@@ -1,5 +1,6 @@
 // The desktop program's habits as a user meets them: what it keeps between runs.
 #include <gtest/gtest.h>
+#include <stdlib.h>
 
 #include <QFileDialog>
 #include <QLineEdit>
@@ -13,6 +14,7 @@
 #include "files/DesktopMemory.h"
 #include "forms/SequencerWindow.h"
 #include "files/StartFolders.h"
+#include "tests/app/NsmPeer.h"
 #include "tests/ui/DesktopFixture.h"
 #include "ui/SequencerWindow.h"
 
@@ -231,6 +233,88 @@ TEST(DesktopHabits, TheRecordingDialogProposesATakeInTheMusicFolder) {
     const std::string& proposed = d.app->instrument()->Form4.Edit1;
     EXPECT_EQ(proposed.rfind(musicFolder() + "/dravik", 0), 0u) << proposed;
     EXPECT_EQ(proposed.substr(proposed.size() - 4), ".wav");
+}
+
+}  // namespace
+}  // namespace korvane
+
+namespace korvane {
+namespace {
+
+// The program under a session manager: the small OSC peer plays the server.
+TEST(DesktopSession, AnnouncedOpensAndSavesTheStateInTheSessionReportsChangesAndHidesWhenAsked) {
+    testing::NsmPeer server;
+    ::setenv("NSM_URL", server.url().c_str(), 1);
+    const auto pump = [] { QCoreApplication::processEvents(QEventLoop::AllEvents, 5); };
+    testing::TempDir session;
+    const std::string prefix = session.path("song/Korvane.nXYZ");
+    int32_t volume = 0;
+    {
+        testing::Desktop d;
+        ASSERT_NE(server.waitFor("/nsm/server/announce", pump), nullptr);
+        ASSERT_NE(d.app->session(), nullptr);
+        server.send("/reply", "ssss", {"/nsm/server/announce", "Welcome", "Peer", ":server-control:"});
+        // No "OK" to press: the panel comes up by itself and the server hears it.
+        ASSERT_NE(server.waitFor("/nsm/client/gui_is_shown", pump), nullptr);
+        ui::FrontPanel& panel = *d.app->frontPanel();
+        EXPECT_TRUE(panel.isVisible());
+
+        // A new session's file is made from what the instrument holds.
+        server.send("/nsm/client/open", "sss", {prefix, "Song", "nXYZ"});
+        const testing::NsmPeer::Message* r = server.waitFor("/reply", pump);
+        ASSERT_NE(r, nullptr);
+        EXPECT_EQ(r->strings[0], "/nsm/client/open");
+        EXPECT_TRUE(std::filesystem::exists(prefix + ".kvb"));
+        EXPECT_EQ(panel.windowTitle().toStdString(), "Korvane V3.0 - KORVANE.NXYZ.KVB");
+
+        // A change is reported as unsaved; a save writes it and reports it clean.
+        kit::Knob& knob = *panel.knob(25);
+        QTest::mouseClick(&knob, Qt::LeftButton);
+        QTest::keyClick(&knob, Qt::Key_Down);
+        volume = d.form().MMWheel(25).Value();
+        ASSERT_NE(server.waitFor("/nsm/client/is_dirty", pump), nullptr);
+        server.send("/nsm/client/save", "", {});
+        r = server.waitFor("/reply", pump);
+        ASSERT_NE(r, nullptr);
+        EXPECT_EQ(r->strings[0], "/nsm/client/save");
+        ASSERT_NE(server.waitFor("/nsm/client/is_clean", pump), nullptr);
+
+        // Hidden and shown when asked; the close box hides too, without asking anything.
+        server.send("/nsm/client/hide_optional_gui", "", {});
+        ASSERT_NE(server.waitFor("/nsm/client/gui_is_hidden", pump), nullptr);
+        EXPECT_FALSE(panel.isVisible());
+        server.send("/nsm/client/show_optional_gui", "", {});
+        ASSERT_NE(server.waitFor("/nsm/client/gui_is_shown", pump), nullptr);
+        EXPECT_TRUE(panel.isVisible());
+        int asked = 0;
+        d.app->AskToSave = [&](const std::string&) {
+            ++asked;
+            return MainCommands::SaveAnswer::Cancel;
+        };
+        QTest::keyClick(&knob, Qt::Key_Down);
+        panel.close();
+        ASSERT_NE(server.waitFor("/nsm/client/gui_is_hidden", pump), nullptr);
+        EXPECT_FALSE(panel.isVisible());
+        EXPECT_FALSE(d.app->ended());
+        EXPECT_EQ(asked, 0);
+    }
+    // The next run opens what the session saved.
+    testing::Desktop d;
+    ASSERT_NE(server.waitFor("/nsm/server/announce", pump), nullptr);
+    server.send("/nsm/client/open", "sss", {prefix, "Song", "nXYZ"});
+    ASSERT_NE(server.waitFor("/reply", pump), nullptr);
+    EXPECT_EQ(d.form().MMWheel(25).Value(), volume);
+    EXPECT_EQ(d.form().MMLEDLABEL1.Caption(), "LOAD STATE : KORVANE.NXYZ.KVB");
+
+    // A file the session cannot read is an error to the server, and changes nothing.
+    std::filesystem::create_directories(session.path("bad"));
+    testing::writeText(session.path("bad/Korvane.nBAD.kvb"), "");
+    server.send("/nsm/client/open", "sss", {session.path("bad/Korvane.nBAD"), "Bad", "nBAD"});
+    const testing::NsmPeer::Message* e = server.waitFor("/error", pump);
+    ASSERT_NE(e, nullptr);
+    EXPECT_EQ(e->strings.back(), "Could not read " + session.path("bad/Korvane.nBAD.kvb"));
+    EXPECT_EQ(d.form().MMWheel(25).Value(), volume);
+    ::unsetenv("NSM_URL");
 }
 
 }  // namespace
