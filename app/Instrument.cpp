@@ -8,7 +8,7 @@ namespace korvane {
 
 Instrument::Instrument(const OutputFactory& makeOutput, FileDialog& dialog, Environment environment,
                        MessageBox* messages)
-    : output(makeOutput(engine)),
+    : InstrumentCore(makeOutput),
       settings(std::move(environment.settingsPath)),
       midiPort(environment.midiPort ? std::move(environment.midiPort) : std::make_unique<TestMidiPort>()),
       Form3(engine, store, clock, *output),
@@ -16,7 +16,6 @@ Instrument::Instrument(const OutputFactory& makeOutput, FileDialog& dialog, Envi
             messages != nullptr ? *messages : noMessages()),
       Form5(Form1, Form3, store, dialog,
             environment.dialogFolder.empty() ? executableFolder() : std::move(environment.dialogFolder)) {
-    output->setSink(&MMWaveFile1);
     if (!environment.loadFolder.empty()) Form5.dialogs.setOpenFolder(std::move(environment.loadFolder));
     settings.onProblem = [this](const std::string& message) { startupErrors.push_back(message); };
     Form1.LoadSettings = [this] {
@@ -52,6 +51,7 @@ Instrument::Instrument(const OutputFactory& makeOutput, FileDialog& dialog, Envi
     // The sequencer's note labels follow the tuning, from the one read at start-up on.
     Form3.retune(Form2.tuning());
     Form2.OnTuningChanged = [this](const Tuning& t) { Form3.retune(t); };
+    control.attachWindows(&windows);
 }
 
 // The meter is only remembered by the stream while the panel is built; it counts from Start on.

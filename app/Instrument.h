@@ -1,6 +1,7 @@
-// The whole instrument without its windows' drawing: engine, front panel, MIDI handling,
-// sequencer and file operations, created in the application's start-up order. The desktop
-// application draws these; the offline renderer drives them directly.
+// The whole instrument without its windows' drawing: the core (engine, MIDI handling, sequencer)
+// and the window models around it, created in the application's start-up order, and the control
+// through which the hosts change it. The desktop application draws the windows; the offline
+// renderer drives the control.
 #pragma once
 
 #include <functional>
@@ -8,11 +9,9 @@
 #include <string>
 #include <vector>
 
-#include "audio/OutputStream.h"
-#include "audio/WaveFileRecorder.h"
+#include "app/InstrumentControl.h"
+#include "app/InstrumentCore.h"
 #include "controls/MessageBox.h"
-#include "engine/Engine.h"
-#include "engine/PanelPositions.h"
 #include "files/FileDialog.h"
 #include "files/Settings.h"
 #include "forms/FileOperations.h"
@@ -22,17 +21,14 @@
 #include "forms/SequencerSwitches.h"
 #include "forms/SequencerWindow.h"
 #include "forms/SetupDialog.h"
-#include "midi/MidiHandler.h"
+#include "app/WindowControls.h"
 #include "midi/MidiPort.h"
-#include "midi/NoteTable.h"
-#include "sequencer/SeqClock.h"
-#include "sequencer/SeqStore.h"
 
 namespace korvane {
 
-class Instrument {
+class Instrument : public InstrumentCore {
 public:
-    using OutputFactory = std::function<std::unique_ptr<OutputStream>(Engine&)>;
+    using OutputFactory = InstrumentCore::OutputFactory;
 
     // What the instrument finds around it. The defaults (settings kept in memory, no MIDI
     // devices) touch nothing outside the process.
@@ -55,23 +51,18 @@ public:
     Instrument(const Instrument&) = delete;
     Instrument& operator=(const Instrument&) = delete;
 
-    PanelPositions positions;
-    Engine engine{positions};
-    WaveFileRecorder MMWaveFile1;  // the stream's sink: outlives it
-    std::unique_ptr<OutputStream> output;
     Settings settings;
     std::unique_ptr<MidiPort> midiPort;
     TForm1 Form1{engine};
-    NoteTable notes;  // built by CalcFreqs when the setup dialog is created
-    MidiHandler midi{engine, notes};
     TForm2 Form2{midi, notes, *output, *midiPort, settings, positions.RadioButton1};
     MidiLearn learn{Form1};  // hears midi's channel-1 controllers
-    SeqStore store{engine};
-    SeqClock clock{engine, notes, store};
     TForm3 Form3;
     SequencerSwitches switches{Form3, Form1.LEDButton3, Form1.LEDButton4};
     TForm4 Form4;
     TForm5 Form5;
+    WindowControls windows{Form1, Form3, Form5};
+    // The hosts' way in; its changes go through the windows above.
+    InstrumentControl control{*this};
 
     // Errors met while starting (an unreadable settings file, a MIDI device that cannot be
     // opened), for the application to show once its windows are up.

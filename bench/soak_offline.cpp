@@ -183,7 +183,7 @@ Report renderChecked(const std::string& state, const std::vector<RenderEvent>& e
     int32_t phrase = k->store.CurPhrase;
     for (int64_t buffer = 0; r.samples < samples; ++buffer) {
         for (; next < events.size() && events[next].sample / kBufferSamples == buffer; ++next)
-            applyRenderEvent(*k, events[next]);
+            applyRenderEvent(k->control, events[next]);
         bool more = true;
         k->engine.MMWaveOut1BufferLoad(hdr, more);
         k->Form3.poll();

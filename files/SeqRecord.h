@@ -41,4 +41,28 @@ struct SeqRecord {
     }
 };
 
+// Every persistent field, from the sequencer's data to the record or back: the two have the
+// same field names.
+template <class To, class From>
+void copySequence(To& to, const From& from) {
+    to.SeqTempo = from.SeqTempo;
+    for (int p = 0; p < kPhrases; ++p) {
+        for (int s = 0; s < kSteps; ++s) {
+            to.SeqNote[p][s] = from.SeqNote[p][s];
+            to.SeqSpare1[p][s] = from.SeqSpare1[p][s];
+            to.SeqSpare2[p][s] = from.SeqSpare2[p][s];
+            to.SeqOctave[p][s] = from.SeqOctave[p][s];
+            to.SeqPlay[p][s] = from.SeqPlay[p][s];
+            to.SeqStretch[p][s] = from.SeqStretch[p][s];
+            to.SeqSpareFlag[p][s] = from.SeqSpareFlag[p][s];
+        }
+        to.PhraseSteps[p] = from.PhraseSteps[p];
+        to.PhraseGate[p] = from.PhraseGate[p];
+        to.PhraseForward[p] = from.PhraseForward[p];
+        to.PhraseReverse[p] = from.PhraseReverse[p];
+        to.PhraseRandom[p] = from.PhraseRandom[p];
+        to.PhraseAlternate[p] = from.PhraseAlternate[p];
+    }
+}
+
 }  // namespace korvane

@@ -22,8 +22,13 @@ public:
 
     MidiHandler(Engine& engine, const NoteTable& notes) : engine_(engine), notes_(notes) {}
 
-    // One event's three bytes (missing bytes 0), on the user-interface thread.
+    // One event's three bytes (missing bytes 0), on the user-interface thread: a note reaches
+    // the voice at the render loop's next buffer, with the controls as they stand now.
     void DoEvent(uint8_t status, uint8_t data1, uint8_t data2);
+    // One event on the render thread (or any thread while no stream runs): its note or bend
+    // reaches the voice at once, to the sample. Nothing is shown and controllers are left to the
+    // windows; nothing allocates or waits. A host uses either this or DoEvent, not both.
+    void playEvent(uint8_t status, uint8_t data1, uint8_t data2);
     // A key came up: the voice is released when the count of held keys returns to 0. A note-off
     // while no key is counted as held changes nothing.
     void MidiOFF();
@@ -54,7 +59,12 @@ public:
     int32_t wheel() const { return wheel_; }
 
 private:
-    void bend(int32_t position);
+    // The voice's part of both: direct plays it at once, else through the engine's queue.
+    // Returns false for a message that is not the voice's (a controller, another channel's).
+    bool voiceEvent(uint8_t status, uint8_t data1, uint8_t data2, bool direct);
+    void noteOn(uint8_t key, uint8_t velocity, bool direct);
+    void noteOff(bool direct);
+    void bend(int32_t position, bool direct = false);
 
     Engine& engine_;
     const NoteTable& notes_;

@@ -4,7 +4,7 @@
 #include <iterator>
 #include <string>
 
-#include "app/Instrument.h"
+#include "app/InstrumentControl.h"
 #include "controls/ControlTable.h"
 #include "controls/Selectors.h"
 #include "midi/PlayingOptions.h"
@@ -133,7 +133,6 @@ std::vector<ControlPort> makePorts() {
     return v;
 }
 
-LedSwitch& soundSwitch(TForm1& f, int n) { return n == 2 ? f.LEDButton2 : n == 17 ? f.LEDButton17 : f.LEDButton23; }
 
 }  // namespace
 
@@ -163,34 +162,30 @@ std::optional<int32_t> portPosition(const ControlPort& port, float value) {
     return static_cast<int32_t>(v);
 }
 
-int32_t soundControlPosition(Instrument& k, const ControlPort& port) {
-    TForm1& f = k.Form1;
+int32_t soundControlPosition(const InstrumentControl& control, const ControlPort& port) {
     switch (port.kind) {
         case ControlPort::kKnob:
-            return f.MMWheel(port.number).Value();
+            return control.knob(static_cast<Knob>(port.number));
         case ControlPort::kSwitch:
-            return soundSwitch(f, port.number).StateOn() ? 1 : 0;
+            return control.switchOn(static_cast<SoundSwitch>(port.number)) ? 1 : 0;
         case ControlPort::kSelector:
-            return f.comboBox(port.number).ItemIndex();
+            return control.selected(static_cast<Selector>(port.number));
         default:
             return port.start;
     }
 }
 
-void setSoundControl(Instrument& k, const ControlPort& port, int32_t position) {
-    TForm1& f = k.Form1;
+void setSoundControl(InstrumentControl& control, const ControlPort& port, int32_t position) {
     switch (port.kind) {
         case ControlPort::kKnob:
-            f.MMWheel(port.number).setValue(position);
+            control.setKnob(static_cast<Knob>(port.number), position);
             break;
-        case ControlPort::kSwitch: {
-            LedSwitch& s = soundSwitch(f, port.number);
-            if (s.StateOn() != (position != 0)) s.click();
+        case ControlPort::kSwitch:
+            control.setSwitch(static_cast<SoundSwitch>(port.number), position != 0);
             break;
-        }
         case ControlPort::kSelector: {
-            ComboBox& c = f.comboBox(port.number);
-            if (c.ItemIndex() != position) c.choose(position);
+            const auto selector = static_cast<Selector>(port.number);
+            if (control.selected(selector) != position) control.select(selector, position);
             break;
         }
         default:

@@ -10,7 +10,7 @@
 
 namespace korvane {
 
-class Instrument;
+class InstrumentControl;
 
 // Fixed port indexes; the controls follow from kFirstControlPort on, in controlPorts() order.
 inline constexpr uint32_t kEventsPort = 0;
@@ -89,11 +89,11 @@ std::optional<int32_t> portPosition(const ControlPort& port, float value);
 
 // The sound control's current position in the instrument (for the sequencer's own controls,
 // the state their port last set).
-int32_t soundControlPosition(Instrument& k, const ControlPort& port);
+int32_t soundControlPosition(const InstrumentControl& control, const ControlPort& port);
 
-// Turns a sound control (knob, switch, selector) to position through its own setter, as a user
-// would: a knob clamps and runs its handler on a real change, a switch is clicked when its state
-// differs, a selector's item is chosen when it differs.
-void setSoundControl(Instrument& k, const ControlPort& port, int32_t position);
+// Turns a sound control (knob, switch, selector) to position, as a user would: a knob clamps and
+// computes its parameter on a real change, a switch is set, a selector's item is chosen when it
+// differs.
+void setSoundControl(InstrumentControl& control, const ControlPort& port, int32_t position);
 
 }  // namespace korvane

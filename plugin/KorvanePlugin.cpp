@@ -17,12 +17,6 @@ namespace korvane {
 
 namespace {
 
-// The plugin has no dialogs: files come as the host's file-path properties.
-class NoDialog final : public FileDialog {
-public:
-    std::optional<std::string> run(const DialogSetup&) override { return std::nullopt; }
-};
-
 size_t portIndex(ControlPort::Kind kind) {
     const auto& ports = controlPorts();
     for (size_t i = 0; i < ports.size(); ++i)
@@ -102,7 +96,6 @@ KorvanePlugin::KorvanePlugin(double hostRate) : hostRate_(hostRate) {
     const auto& ports = controlPorts();
     controls_.assign(ports.size(), nullptr);
     for (const ControlPort& p : ports) lastPort_.push_back(p.start);
-    dialog_ = std::make_unique<NoDialog>();
     build();
     snapshots_[0] = snapshots_[1] = captureState();
 }
@@ -110,16 +103,14 @@ KorvanePlugin::KorvanePlugin(double hostRate) : hostRate_(hostRate) {
 KorvanePlugin::~KorvanePlugin() = default;
 
 void KorvanePlugin::build() {
-    k_ = std::make_unique<Instrument>([](Engine& e) { return std::make_unique<OfflineOutput>(e); }, *dialog_);
-    k_->Form1.Quiet = true;
-    k_->engine.holdStepClock(true);
+    control_.reset();
+    k_ = std::make_unique<InstrumentCore>([](Engine& e) { return std::make_unique<OfflineOutput>(e); });
+    control_ = std::make_unique<InstrumentControl>(*k_);
+    control_->start();
+    control_->holdStepClock(true);
     // The voice starts released at level 0: silence until the first note or step, where the
     // program would play its 5 Hz start-up pitch from the moment its stream starts.
-    Engine& e = k_->engine;
-    e.VolEnvStage = kRelease;
-    e.FiltEnvStage = kRelease;
-    e.VolEnvLevel = 0;
-    e.FiltEnvLevel = 0;
+    control_->silenceVoice();
     applyTuning();
     applyPlayingOptions();
 }
@@ -128,9 +119,9 @@ void KorvanePlugin::applyTuning() {
     // Scala file plays in equal temperament until a scale is loaded.
     const int32_t t = lastPort_[kTuningPort];
     if (t == 1)
-        k_->notes.CalcFreqs();
+        control_->useOwnTuning();
     else
-        k_->notes.retune(t == 2 && haveScala_ ? scalaKeys_ : equalKeys_);
+        control_->retune(t == 2 && haveScala_ ? scalaKeys_ : equalKeys_);
 }
 
 void KorvanePlugin::applyPlayingOptions() {
@@ -139,7 +130,7 @@ void KorvanePlugin::applyPlayingOptions() {
     o.bendRange = lastPort_[kBendPort];
     o.velocityVolume = lastPort_[kVelocityVolumePort];
     o.velocityFilter = lastPort_[kVelocityFilterPort];
-    k_->midi.setOptions(o.limited());
+    control_->setPlayingOptions(o);
 }
 
 void KorvanePlugin::startResampler() {
@@ -211,7 +202,7 @@ int64_t KorvanePlugin::engineFrame(uint32_t hostFrame) const {
 
 void KorvanePlugin::beginBlock(uint32_t frames) {
     // Notes and loads handed to the engine in this block apply at once, on this thread.
-    k_->engine.markRenderThread();
+    control_->renderOnThisThread();
     ranSinceActivate_ = true;
     blockFrames_ = frames;
     enginePos_ = 0;
@@ -223,7 +214,7 @@ void KorvanePlugin::beginBlock(uint32_t frames) {
 
 void KorvanePlugin::readControls() {
     const auto& ports = controlPorts();
-    Instrument& k = *k_;
+    InstrumentControl& c = *control_;
     for (size_t i = 0; i < ports.size(); ++i) {
         if (controls_[i] == nullptr) continue;
         const std::optional<int32_t> p = portPosition(ports[i], *controls_[i]);
@@ -234,7 +225,7 @@ void KorvanePlugin::readControls() {
             case ControlPort::kKnob:
             case ControlPort::kSwitch:
             case ControlPort::kSelector:
-                setSoundControl(k, ports[i], *p);
+                setSoundControl(c, ports[i], *p);
                 break;
             case ControlPort::kTuning:
                 applyTuning();
@@ -246,44 +237,45 @@ void KorvanePlugin::readControls() {
                 applyPlayingOptions();
                 break;
             case ControlPort::kTempo:
-                k.Form3.MMLedspin1.setValue(*p);
+                c.setTempo(*p);
                 followedPerStep_ = 0;  // the step length the host's tempo gives is set again
                 break;
             default:
                 break;  // Play, mode and Follow host act by their level (syncPlay)
         }
     }
-    k.positions.RadioButton1 = lastPort_[kModePort] == 0;
+    c.setExternalMode(lastPort_[kModePort] != 0);
 }
 
 void KorvanePlugin::syncPlay() {
-    Instrument& k = *k_;
+    InstrumentControl& c = *control_;
     // Only Play starts the sequencer, so that a track's notes are never covered by it; while
     // it plays, a host with a transport runs it on its grid, a host without one leaves it on
     // its own tempo.
     const bool played = lastPort_[kPlayPort] != 0;
     const bool follow = played && lastPort_[kFollowPort] != 0 && transport_.known();
     const bool want = follow ? transport_.rolling() : played;
-    LedSwitch& play = k.Form1.LEDButton4;
     if (follow && want && !following_) {
         // The transport starts: the sequence plays from step 1, its first step on the next
         // sixteenth of the host's bar.
-        if (play.StateOn()) play.click();
+        c.stop();
         following_ = true;
         followedPerStep_ = 0;
         lastStepFrame_ = engine0_ + enginePos_ - 1;
-        k.store.CurStep = 1;
-        k.engine.StepSampleCount = 0;
-        play.click();
-    } else if (play.StateOn() != want) {
-        play.click();
+        c.restartSequence();
+        c.play();
+    } else if (c.playing() != want) {
+        if (want)
+            c.play();
+        else
+            c.stop();
     }
     if (following_ && !(follow && want)) {
         following_ = false;
-        k.Form3.MMLEDSpin1Change();  // the sequencer's own tempo again
+        c.useOwnTempo();
     }
     if (following_) followTempo();
-    k.engine.holdStepClock(!k.output->running());
+    c.holdStepClock(!c.playing());
 }
 
 void KorvanePlugin::followTempo() {
@@ -294,9 +286,7 @@ void KorvanePlugin::followTempo() {
     // first, also in a step that has run longer than a new, faster tempo's. The gate is the
     // phrase's share of this length.
     followedStep_ = static_cast<int32_t>(std::ceil(perStep)) + 1;
-    Engine& e = k_->engine;
-    e.StepSamples = std::max(followedStep_, e.StepSampleCount + followedStep_);
-    k_->clock.applyGate(e.panel.GateSlider1);
+    control_->setHostStep(followedStep_);
 }
 void KorvanePlugin::midi(uint32_t frame, const uint8_t* msg, uint32_t size) {
     if (size == 0 || size > 3) return;
@@ -306,7 +296,7 @@ void KorvanePlugin::midi(uint32_t frame, const uint8_t* msg, uint32_t size) {
     const uint8_t kind = status & 0xF0;
     if (kind != 0x80 && kind != 0x90 && kind != 0xE0) return;
     renderTo(engineFrame(std::min(frame, blockFrames_)));
-    k_->midi.DoEvent(status, size > 1 ? msg[1] : 0, size > 2 ? msg[2] : 0);
+    control_->midiNow(status, size > 1 ? msg[1] : 0, size > 2 ? msg[2] : 0);
 }
 
 void KorvanePlugin::transport(uint32_t frame, const HostTransport::Report& report) {
@@ -324,16 +314,12 @@ void KorvanePlugin::renderTo(int64_t to) {
             if (next < to) {
                 renderSpan(enginePos_, next);
                 enginePos_ = next;
-                // The count reaches the step's end on this sample: the tick falls on the grid.
-                k_->engine.StepSampleCount = k_->engine.StepSamples - 1;
+                // The tick falls on the grid.
+                control_->beginGridStep();
                 lastStepFrame_ = engine0_ + next;
                 renderSpan(enginePos_, enginePos_ + 1);
                 ++enginePos_;
-                // A step lengthened for a tempo change is over.
-                if (k_->engine.StepSamples != followedStep_) {
-                    k_->engine.StepSamples = followedStep_;
-                    k_->clock.applyGate(k_->engine.panel.GateSlider1);
-                }
+                control_->endGridStep(followedStep_);
                 continue;
             }
         }
@@ -343,10 +329,9 @@ void KorvanePlugin::renderTo(int64_t to) {
 }
 
 void KorvanePlugin::renderSpan(int64_t from, int64_t to) {
-    Engine& engine = k_->engine;
     while (from < to) {
         const int m = static_cast<int>(std::min<int64_t>(to - from, kChunk));
-        engine.render(chunk_, m);
+        control_->render(chunk_, m);
         if (resampler_) {
             for (int i = 0; i < m; ++i) {
                 piece_[pieceFill_++] = static_cast<float>(chunk_[i]) / 32768.0f;
@@ -366,8 +351,8 @@ void KorvanePlugin::renderSpan(int64_t from, int64_t to) {
 
 void KorvanePlugin::endBlock() {
     renderTo(engineFrame(blockFrames_));
-    // The sequencer window's changes, as the program's timer takes them.
-    k_->Form3.poll();
+    // The sequencer's changes for the windows, as the program's timer takes them.
+    control_->poll();
     if (resampler_) {
         const size_t n = blockFrames_;
         const size_t have = std::min(n, fifoFill_);
@@ -391,16 +376,16 @@ void KorvanePlugin::applyPendingLoad() {
     for (;;) {
         LoadSlot& slot = slots_[slotRead_ % kSlots];
         if (!slot.filled.load(std::memory_order_acquire)) return;
-        TForm5& f = k_->Form5;
+        InstrumentControl& c = *control_;
         switch (slot.kind) {
             case FileKind::kPatch:
-                f.patch.loadImage(slot.bytes, slot.got);
+                c.loadPatch(slot.bytes, slot.got);
                 break;
             case FileKind::kSequence:
-                f.seq.loadImage(slot.bytes, slot.got);
+                c.loadSequence(slot.bytes, slot.got);
                 break;
             case FileKind::kState:
-                f.state.loadImage(slot.bytes, slot.got);
+                c.loadState(slot.bytes, slot.got);
                 break;
             case FileKind::kScale:
             case FileKind::kMapping:
@@ -480,9 +465,9 @@ std::string KorvanePlugin::loadTuningFile(FileKind kind, const std::string& path
 
 PluginState KorvanePlugin::captureState() {
     PluginState s;
-    s.patch = k_->Form5.patch.currentPatch().encode();
-    s.seq = k_->Form5.seq.currentSeq().bytes();
-    s.nextPhrase = limited(k_->store.NextPhrase, 1, kPhrases);
+    s.patch = control_->patch().encode();
+    s.seq = control_->sequence().bytes();
+    s.nextPhrase = control_->nextPhrase();
     s.ports = lastPort_;
     s.haveScala = haveScala_;
     s.scalaKeys = scalaKeys_.hz;
@@ -494,9 +479,9 @@ void KorvanePlugin::publishState() {
     if (reading_.load() == target) return;  // stateChanged_ stays: the next block tries again
     PluginState& s = snapshots_[target];
     // Into storage of the same sizes: nothing is allocated.
-    s.patch = k_->Form5.patch.currentPatch().encode();
-    s.seq = k_->Form5.seq.currentSeq().bytes();
-    s.nextPhrase = limited(k_->store.NextPhrase, 1, kPhrases);
+    s.patch = control_->patch().encode();
+    s.seq = control_->sequence().bytes();
+    s.nextPhrase = control_->nextPhrase();
     std::copy(lastPort_.begin(), lastPort_.end(), s.ports.begin());
     s.haveScala = haveScala_;
     s.scalaKeys = scalaKeys_.hz;
@@ -516,14 +501,10 @@ PluginState KorvanePlugin::saveState() {
 }
 
 void KorvanePlugin::restoreState(const PluginState& s) {
-    Instrument& k = *k_;
-    k.Form5.seq.loadImage(s.seq.data(), s.seq.size());
-    k.Form5.patch.loadImage(s.patch.data(), s.patch.size());
-    // As a Stop leaves it: the queued phrase current, at step 1.
-    k.store.NextPhrase = s.nextPhrase;
-    k.store.CurStep = 1;
-    k.clock.DoneSeq();
-    k.Form3.poll();
+    InstrumentControl& c = *control_;
+    c.loadSequence(s.seq.data(), s.seq.size());
+    c.loadPatch(s.patch.data(), s.patch.size());
+    c.restorePlayPosition(s.nextPhrase);
     lastPort_ = s.ports;
     haveScala_ = s.haveScala;
     scalaKeys_.hz = s.scalaKeys;

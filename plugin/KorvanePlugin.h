@@ -11,7 +11,8 @@
 #include <string>
 #include <vector>
 
-#include "app/Instrument.h"
+#include "app/InstrumentControl.h"
+#include "app/InstrumentCore.h"
 #include "midi/ScalaFile.h"
 #include "midi/Tuning.h"
 #include "plugin/ControlPorts.h"
@@ -66,7 +67,8 @@ public:
     void restoreState(const PluginState& state);
 
     // The instrument, for tests and the benchmark.
-    Instrument& instrument() { return *k_; }
+    InstrumentCore& instrument() { return *k_; }
+    InstrumentControl& control() { return *control_; }
     int32_t lastPortValue(size_t index) const { return lastPort_[index]; }
 
 private:
@@ -99,8 +101,9 @@ private:
     // The worker's: the scale and the mapping read so far.
     std::optional<ScalaScale> scale_;
     std::optional<KeyboardMapping> mapping_;
-    std::unique_ptr<FileDialog> dialog_;
-    std::unique_ptr<Instrument> k_;
+    // The instrument without windows, and the only way run() changes it.
+    std::unique_ptr<InstrumentCore> k_;
+    std::unique_ptr<InstrumentControl> control_;
     std::unique_ptr<Resampler> resampler_;  // none at 44100
 
     std::vector<const float*> controls_;

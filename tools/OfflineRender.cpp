@@ -17,6 +17,7 @@
 #include "app/Instrument.h"
 #include "audio/OfflineOutput.h"
 #include "audio/WavWriter.h"
+#include "files/RecordFile.h"
 #include "files/IniFile.h"
 #include "files/InputFile.h"
 #include "midi/SmfReader.h"
@@ -26,11 +27,10 @@ namespace korvane {
 
 namespace {
 
-// Answers the file commands with the file named on the command line.
-class GivenFile final : public FileDialog {
+// Files come from the command line: no command asks for one.
+class NoDialog final : public FileDialog {
 public:
-    std::optional<std::string> run(const DialogSetup&) override { return path; }
-    std::optional<std::string> path;
+    std::optional<std::string> run(const DialogSetup&) override { return std::nullopt; }
 };
 
 std::string absolute(const std::string& path) {
@@ -77,22 +77,26 @@ std::string readMidi(const std::string& path, std::vector<uint8_t>& bytes) {
 
 }  // namespace
 
-void applyRenderEvent(Instrument& k, const RenderEvent& e) {
+void applyRenderEvent(InstrumentControl& control, const RenderEvent& e) {
     switch (e.kind) {
         case RenderEvent::kMidi:
-            k.midi.DoEvent(static_cast<uint8_t>(e.a), static_cast<uint8_t>(e.b), static_cast<uint8_t>(e.c));
+            control.midiEvent(static_cast<uint8_t>(e.a), static_cast<uint8_t>(e.b), static_cast<uint8_t>(e.c));
             break;
         case RenderEvent::kKnob:
-            k.Form1.MMWheel(e.a).setValue(e.b);
+            control.setKnob(static_cast<Knob>(e.a), e.b);
             break;
-        case RenderEvent::kSwitch:
-            (e.a == 2 ? k.Form1.LEDButton2 : e.a == 17 ? k.Form1.LEDButton17 : k.Form1.LEDButton23).click();
+        case RenderEvent::kSwitch: {
+            const SoundSwitch s = e.a == 2    ? SoundSwitch::OscSync
+                                  : e.a == 17 ? SoundSwitch::Lfo1Retrigger
+                                              : SoundSwitch::Lfo2Retrigger;
+            control.setSwitch(s, !control.switchOn(s));
             break;
+        }
         case RenderEvent::kSelect:
-            k.Form1.comboBox(e.a).choose(e.b);
+            control.select(static_cast<Selector>(e.a), e.b);
             break;
         case RenderEvent::kPhrase:
-            k.Form3.phraseButton(e.a).click();
+            control.choosePhrase(e.a);
             break;
     }
 }
@@ -149,45 +153,45 @@ std::string renderOffline(const RenderOptions& opt, const std::atomic<bool>* sto
     };
     if (!wav.openBeside(out)) return fail("cannot write " + opt.out + ": " + wav.error());
 
-    // Start-up, the loads as the menu commands with these files chosen, the mode, Play.
-    GivenFile dialog;
+    // Start-up, the loads as the menu commands load these files, the mode, Play.
+    NoDialog dialog;
     auto k = std::make_unique<Instrument>(
         [](Engine& engine) { return std::make_unique<OfflineOutput>(engine); }, dialog);
+    InstrumentControl& control = k->control;
     // This thread renders: every note and action it hands over applies at once, however many.
-    k->engine.markRenderThread();
-    if (opt.state) {
-        dialog.path = absolute(*opt.state);
-        k->Form5.LoadState();
-    }
-    if (opt.patch) {
-        dialog.path = absolute(*opt.patch);
-        k->Form5.LoadPatch();
-    }
-    if (opt.seq) {
-        dialog.path = absolute(*opt.seq);
-        k->Form5.LoadSeq();
-    }
+    control.renderOnThisThread();
+    auto load = [](const std::optional<std::string>& path, size_t size, auto apply) {
+        if (!path) return;
+        uint8_t bytes[StateRecord::kSize];
+        apply(bytes, readRecordFile(absolute(*path), bytes, size));
+    };
+    load(opt.state, StateRecord::kSize, [&](const uint8_t* b, size_t got) { control.loadState(b, got); });
+    load(opt.patch, PatchRecord::kSize, [&](const uint8_t* b, size_t got) { control.loadPatch(b, got); });
+    load(opt.seq, SeqRecord::kSize, [&](const uint8_t* b, size_t got) { control.loadSequence(b, got); });
     k->learn.load(learned);
-    k->midi.setOptions(opt.playing);
+    control.setPlayingOptions(opt.playing);
+    // Through the setup dialog, whose sequencer labels follow the tuning.
     if (tuning.kind != TuningKind::Table) k->Form2.applyTuning(std::move(tuning));
-    k->positions.RadioButton1 = !opt.external;
-    k->Form1.LEDButton4.click();
+    control.setExternalMode(opt.external);
+    control.play();
 
+    int16_t samplesOut[kBufferSamples];
     std::vector<uint8_t> bytes(2 * kBufferSamples);
-    WaveHdr hdr;
-    hdr.lpData = bytes.data();
-    hdr.dwBufferLength = static_cast<uint32_t>(bytes.size());
     size_t next = 0;
     for (int64_t buffer = 0, rendered = 0; rendered < samples; ++buffer, rendered += kBufferSamples) {
         if (stop != nullptr && stop->load(std::memory_order_relaxed))
             return fail("interrupted; " + opt.out + " not written");
         for (; next < events.size() && events[next].sample / kBufferSamples == buffer; ++next)
-            applyRenderEvent(*k, events[next]);
-        bool more = true;
-        k->engine.MMWaveOut1BufferLoad(hdr, more);
+            applyRenderEvent(control, events[next]);
+        control.render(samplesOut, kBufferSamples);
+        for (int i = 0; i < kBufferSamples; ++i) {
+            const auto v = static_cast<uint16_t>(samplesOut[i]);
+            bytes[2 * i] = static_cast<uint8_t>(v & 0xFF);
+            bytes[2 * i + 1] = static_cast<uint8_t>(v >> 8);
+        }
         if (!wav.append(bytes.data(), bytes.size()))
             return fail("cannot write " + opt.out + ": " + std::strerror(errno));
-        k->Form3.poll();
+        control.poll();
     }
     if (!wav.finish()) return fail("cannot write " + opt.out + ": " + std::strerror(errno));
     if (!wav.moveIntoPlace()) return fail("cannot write " + opt.out + ": " + wav.error());

@@ -11,10 +11,10 @@
 
 namespace korvane {
 
-class Instrument;
+class InstrumentControl;
 
 // One timed action of the events file, done as the user would do it.
-void applyRenderEvent(Instrument& k, const RenderEvent& e);
+void applyRenderEvent(InstrumentControl& control, const RenderEvent& e);
 
 // The largest events file and MIDI file read; larger ones are refused unread.
 inline constexpr size_t kMaxEventsFileBytes = 16 << 20;

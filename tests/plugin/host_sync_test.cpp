@@ -84,12 +84,12 @@ TEST(HostSyncTest, EveryStepBeginsOnTheHostsSixteenthGridForTheWholeRun) {
 TEST(HostSyncTest, TheTransportStartsFromStepOneAndStopsTheSequencerAsItsStopDoes) {
     DirectPlugin p;
     p.control("seq_play") = 1;
-    Instrument& k = p.plugin.instrument();
+    InstrumentCore& k = p.plugin.instrument();
     HostClock host;
     host.speed = 0;
     HostTransport::Report r = host.report();
     p.run(512, &r);
-    EXPECT_FALSE(k.Form1.LEDButton4.StateOn());  // stopped transport: the sequencer rests
+    EXPECT_FALSE(k.store.SeqRunning);  // stopped transport: the sequencer rests
 
     // Rolling from bar 2, beat 1.3: the next sixteenth is beat 1.5 of that bar.
     host.speed = 1;
@@ -99,7 +99,7 @@ TEST(HostSyncTest, TheTransportStartsFromStepOneAndStopsTheSequencerAsItsStopDoe
     watch.frame = 512;
     p.run(256, &r);
     watch.after(p, 256);
-    EXPECT_TRUE(k.Form1.LEDButton4.StateOn());
+    EXPECT_TRUE(k.store.SeqRunning);
     EXPECT_TRUE(k.store.SeqRunning);
     for (int i = 0; i < 60; ++i) {
         p.run(300);
@@ -116,7 +116,7 @@ TEST(HostSyncTest, TheTransportStartsFromStepOneAndStopsTheSequencerAsItsStopDoe
     host.speed = 0;
     r = host.report();
     p.run(100, &r);
-    EXPECT_FALSE(k.Form1.LEDButton4.StateOn());
+    EXPECT_FALSE(k.store.SeqRunning);
     EXPECT_FALSE(k.store.SeqRunning);
     EXPECT_EQ(k.store.CurStep, 1);
     const int32_t count = k.engine.StepSampleCount;
@@ -129,7 +129,7 @@ TEST(HostSyncTest, TheTransportStartsFromStepOneAndStopsTheSequencerAsItsStopDoe
 TEST(HostSyncTest, ATempoChangeMovesTheGridAndFollowHostOffGivesTheOwnTempoBack) {
     DirectPlugin p;
     p.control("seq_play") = 1;
-    Instrument& k = p.plugin.instrument();
+    InstrumentCore& k = p.plugin.instrument();
     HostClock host;
     host.bpm = 100;
     StepWatch watch;
@@ -161,19 +161,19 @@ TEST(HostSyncTest, ATempoChangeMovesTheGridAndFollowHostOffGivesTheOwnTempoBack)
     p.control("follow_host") = 0;
     p.control("seq_tempo") = 60;
     p.run(441);
-    EXPECT_TRUE(k.Form1.LEDButton4.StateOn());
+    EXPECT_TRUE(k.store.SeqRunning);
     EXPECT_EQ(k.engine.StepSamples, 11025);
     // Play off stops it, however the transport rolls.
     p.control("seq_play") = 0;
     p.run(441);
-    EXPECT_FALSE(k.Form1.LEDButton4.StateOn());
+    EXPECT_FALSE(k.store.SeqRunning);
 }
 
 TEST(HostSyncTest, WithPlayOffARollingTransportNeverStartsTheSequencerAndNotesSound) {
     for (bool follow : {true, false}) {
         DirectPlugin p;  // the default ports
         p.control("follow_host") = follow ? 1 : 0;
-        Instrument& k = p.plugin.instrument();
+        InstrumentCore& k = p.plugin.instrument();
         HostClock host;
         HostTransport::Report r = host.report();
         p.run(441, &r);
