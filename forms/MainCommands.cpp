@@ -34,7 +34,8 @@ MainCommands::MainCommands(TForm1& form1, TForm3& form3, TForm5& form5, OutputSt
       form5_(form5),
       output_(output),
       stepper_(form5),
-      document_(form5.patch, form5.seq) {}
+      document_(form5.patch, form5.seq),
+      history_(form1, form3, form5.patch, form5.seq) {}
 
 void MainCommands::loaded(bool readSomething, bool cancelled) {
     if (cancelled || readSomething) return;

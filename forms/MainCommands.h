@@ -10,6 +10,7 @@
 
 #include "files/SharedDialogs.h"
 #include "forms/DocumentState.h"
+#include "forms/EditHistory.h"
 #include "forms/PatchStepper.h"
 
 namespace korvane {
@@ -61,6 +62,12 @@ public:
     void choosePreset(const PresetEntry& entry);
     // The patch after (before) the last one loaded, in its folder's name order; nothing before
     // the first patch load or when the folder holds no other patch.
+    // The Edit menu: one history of every edit of the sound and the sequence.
+    void Undo1Click() { history_.undo(); }
+    void Redo1Click() { history_.redo(); }
+    // After a user's action is complete: what it changed becomes one step of the history.
+    void commitEdit() { history_.commit(); }
+    const EditHistory& history() const { return history_; }
     void Nextpatch1Click() { stepPatch(stepper_.next()); }
     void Previouspatch1Click() { stepPatch(stepper_.previous()); }
 
@@ -114,6 +121,7 @@ private:
     OutputStream& output_;
     PatchStepper stepper_;
     DocumentState document_;
+    EditHistory history_;
 };
 
 }  // namespace korvane

@@ -42,6 +42,12 @@ void SeqFile::RestoreSeq() {
     store_.commitReplace();
 }
 
+void SeqFile::RestoreSeqInPlace() {
+    copySequence(store_.beginReplace(), CurSeq);
+    window_.ReloadShown();
+    store_.commitReplace();
+}
+
 SaveResult SeqFile::SaveSeq() {
     GetCurSeq();
     const auto path = dialogs_.runSave(dialog_, saveDialogSetup());

@@ -31,6 +31,8 @@ public:
     SeqRecord currentSeq() const;
     // Puts CurSeq into the sequencer as one change and shows phrase 1 of it.
     void RestoreSeq();
+    // RestoreSeq that keeps the phrase the window shows (an undone edit stays in sight).
+    void RestoreSeqInPlace();
     // Captures the sequence, asks for a file and writes the record. A file that cannot be
     // written is left as it was.
     SaveResult SaveSeq();

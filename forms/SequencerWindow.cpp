@@ -124,6 +124,11 @@ void TForm3::SeqInit() {
     UpdateTracks();
 }
 
+void TForm3::ReloadShown() {
+    applyEvents(true);
+    UpdateTracks();
+}
+
 void TForm3::UpdateTracks() { reload(limited(store_.CurPhrase, 1, kPhrases)); }
 
 void TForm3::reload(int p) {

@@ -100,6 +100,8 @@ public:
     // for the Korvane table, otherwise each slider position's key at octave 3.
     void retune(const Tuning& t);
     void SeqInit();
+    // SeqInit without the move to phrase 1: the phrase now current is shown again.
+    void ReloadShown();
     void UpdateTracks();
     void UpdateStuff();
     // The phrase the window shows, which its edits write; CurPhrase once every change has been

@@ -12,6 +12,7 @@
 #include "app/NsmClient.h"
 #include "files/StartFolders.h"
 #include "ui/Application.h"
+#include "ui/EditSteps.h"
 #include "ui/FrontPanel.h"
 #include "ui/HelpWindow.h"
 #include "ui/LearnMenu.h"
@@ -97,6 +98,14 @@ void Desktop::createForms() {
     new LearnMenu(*panel_, instrument_->learn);
     new PresetsMenu(*panel_, c);
     createWindows();
+    edits_ = std::make_unique<EditSteps>([this] {
+        commands_->commitEdit();
+        panel_->syncAll();
+    });
+    panel_->OnUserAction = [this] {
+        syncWindows();
+        edits_->actionDone();
+    };
     // A take is proposed in the user's music folder, never over an earlier one.
     instrument_->Form4.Edit1 = recordingStartPath(musicFolder(), std::time(nullptr));
     restorePlaces();
@@ -119,7 +128,10 @@ void Desktop::createForms() {
 void Desktop::createWindows() {
     // Form3, Form2 and Form4 over the front panel, hidden until asked for.
     sequencer_ = std::make_unique<SequencerWindow>(instrument_->Form3, panel_.get());
-    sequencer_->OnChange = [this] { syncWindows(); };
+    sequencer_->OnChange = [this] {
+        syncWindows();
+        if (edits_) edits_->actionDone();
+    };
     instrument_->Form3.OnVisibleChange = [this](bool visible) {
         if (visible) {
             sequencerShown_ = true;
@@ -245,6 +257,7 @@ void Desktop::shutdown() {
     keepPlaces();
     if (commands_) commands_->FormDestroy();
     help_.reset();
+    edits_.reset();
     midiNotifier_.reset();
     nsmTimer_.reset();
     nsmNotifier_.reset();

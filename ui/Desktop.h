@@ -23,6 +23,7 @@ class NsmClient;
 
 namespace korvane::ui {
 
+class EditSteps;
 class FrontPanel;
 class HelpWindow;
 class QtFileDialog;
@@ -96,6 +97,7 @@ private:
     std::unique_ptr<SetupDialog> setup_;
     std::unique_ptr<RecordingDialog> recording_;
     std::unique_ptr<QSocketNotifier> midiNotifier_;
+    std::unique_ptr<EditSteps> edits_;
     std::unique_ptr<NsmClient> nsm_;
     std::unique_ptr<QSocketNotifier> nsmNotifier_;
     std::unique_ptr<QTimer> nsmTimer_;

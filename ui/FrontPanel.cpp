@@ -161,7 +161,7 @@ void FrontPanel::buildMenu() {
         a->setObjectName(QString::fromLatin1(name));
         QObject::connect(a, &QAction::triggered, this, [this, fn] {
             (commands_.*fn)();
-            syncAll();
+            userActed();
         });
         return a;
     };
@@ -179,6 +179,16 @@ void FrontPanel::buildMenu() {
     item(save, "Bothkvb2", "&Both (*.kvb)", &MainCommands::Bothkvb2Click);
     item(file, "Recordtowav1", "&Record to wav", &MainCommands::Recordtowav1Click);
     item(file, "Exit1", "E&xit", &MainCommands::Exit1Click);
+    QMenu* edit = bar->addMenu(QStringLiteral("&Edit"));
+    edit->setObjectName(QStringLiteral("Edit1"));
+    // In every window of the program (the sequencer's too), and never a knob's keys.
+    for (auto [name, caption, fn, key] :
+         {std::tuple{"Undo1", "&Undo", &MainCommands::Undo1Click, QKeySequence(Qt::CTRL | Qt::Key_Z)},
+          std::tuple{"Redo1", "&Redo", &MainCommands::Redo1Click, QKeySequence(Qt::CTRL | Qt::SHIFT | Qt::Key_Z)}}) {
+        QAction* a = item(edit, name, caption, fn);
+        a->setShortcut(key);
+        a->setShortcutContext(Qt::ApplicationShortcut);
+    }
     QMenu* setup = bar->addMenu(QStringLiteral("&Setup"));
     setup->setObjectName(QStringLiteral("Setup1"));
     item(setup, "Options1", "&Options", &MainCommands::Options1Click);
@@ -202,8 +212,15 @@ kit::Knob* FrontPanel::knob(int wheel) const {
 
 QAction* FrontPanel::menuItem(const char* name) const { return findChild<QAction*>(QString::fromLatin1(name)); }
 
+void FrontPanel::userActed() {
+    syncAll();
+    if (OnUserAction) OnUserAction();
+}
+
 void FrontPanel::syncAll() {
     views_.syncAll();
+    if (QAction* undo = menuItem("Undo1")) undo->setEnabled(commands_.history().canUndo());
+    if (QAction* redo = menuItem("Redo1")) redo->setEnabled(commands_.history().canRedo());
     if (const QString title = QString::fromStdString(commands_.title()); title != windowTitle()) setWindowTitle(title);
 }
 

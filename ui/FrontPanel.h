@@ -28,6 +28,9 @@ public:
 
     // Brings every control's view up to date with the models.
     void syncAll();
+    // After a user's action in this window: every view, then OnUserAction.
+    void userActed();
+    std::function<void()> OnUserAction;
 
     // The views, found by the names of their models ("MMWheel19", "LEDButton4", "ComboBox8",
     // "ScrewPanel10", "MMLEDLABEL1", "StatusBar1", menu items "Patchkvp1" ...).
@@ -53,7 +56,7 @@ private:
 
     TForm1& form_;
     MainCommands& commands_;
-    WindowViews views_{[this] { syncAll(); }};
+    WindowViews views_{[this] { userActed(); }};
     std::vector<kit::ScrewPanel*> sections_;
     kit::LedDisplay* display_ = nullptr;
     kit::StatusLine* status_ = nullptr;

@@ -14,7 +14,7 @@ QString menuText(const std::string& name) {
     return QString::fromStdString(name).replace('&', QStringLiteral("&&"));
 }
 
-void afterLoad(FrontPanel& panel) { panel.syncAll(); }
+void afterLoad(FrontPanel& panel) { panel.userActed(); }
 }  // namespace
 
 PresetsMenu::PresetsMenu(FrontPanel& panel, MainCommands& commands, const PresetBank& bank)

@@ -319,3 +319,176 @@ TEST(DesktopSession, AnnouncedOpensAndSavesTheStateInTheSessionReportsChangesAnd
 
 }  // namespace
 }  // namespace korvane
+
+namespace korvane {
+namespace {
+
+struct Undo : testing::Desktop {
+    ui::FrontPanel& panel = started();
+    Instrument& k = *app->instrument();
+    ui::SequencerWindow& seq = *app->sequencerWindow();
+
+    void undo() { QTest::keyClick(panel.windowHandle(), Qt::Key_Z, Qt::ControlModifier); }
+    void redo() { QTest::keyClick(panel.windowHandle(), Qt::Key_Z, Qt::ControlModifier | Qt::ShiftModifier); }
+    void showSequencer() {
+        QTest::mouseClick(panel.findChild<QWidget*>("LEDButton3"), Qt::LeftButton);
+        ASSERT_TRUE(QTest::qWaitForWindowExposed(&seq));
+    }
+    // Lets a queued step (the one a drag's release makes) be taken.
+    void settle() { QCoreApplication::processEvents(); }
+    // A drag through several positions, as one gesture.
+    void drag(QWidget& w, QPoint from, QPoint to) {
+        QTest::mousePress(&w, Qt::LeftButton, Qt::NoModifier, from);
+        for (int i = 1; i <= 4; ++i) QTest::mouseMove(&w, from + (to - from) * i / 4);
+        QTest::mouseRelease(&w, Qt::LeftButton, Qt::NoModifier, to);
+        settle();
+    }
+};
+
+// Each kind of edit is undone and redone by the keys, and a drag is one step however far it went.
+TEST(DesktopUndo, EveryKindOfEditIsUndoneAndRedoneAsOneStep) {
+    Undo u;
+    ASSERT_TRUE(QTest::qWaitForWindowActive(&u.panel));
+    u.showSequencer();
+    TForm3& f3 = u.k.Form3;
+    testing::writeAll(u.dir.path("bright.kvp"), [&] {
+        PatchRecord r = u.k.Form5.patch.currentPatch();
+        r.Knobs[18] = 123;
+        r.Knobs[24] = 77;
+        const PatchRecord::Bytes b = r.encode();
+        return testing::Bytes(b.begin(), b.end());
+    }());
+    struct Edit {
+        const char* name;
+        std::function<void()> act;
+        std::function<int64_t()> read;  // what the edit changes
+    };
+    kit::Knob& cutoff = *u.panel.knob(19);
+    const Edit edits[] = {
+        {"a knob dragged", [&] { u.drag(cutoff, {12, 12}, {12, 60}); }, [&] { return int64_t{u.form().MMWheel(19).Value()}; }},
+        {"a knob turned by a key",
+         [&] {
+             QTest::mouseClick(u.panel.knob(25), Qt::LeftButton);
+             QTest::keyClick(u.panel.knob(25), Qt::Key_PageDown);
+         },
+         [&] { return int64_t{u.form().MMWheel(25).Value()}; }},
+        {"a switch clicked", [&] { QTest::mouseClick(u.panel.findChild<QWidget*>("LEDButton2"), Qt::LeftButton); },
+         [&] { return int64_t{u.form().LEDButton2.StateOn()}; }},
+        {"a selector picked",
+         [&] {
+             u.form().comboBox(3).setItemIndex(4);  // as the list's pick does, then its handler
+             u.form().comboChange(3);
+             u.panel.userActed();
+         },
+         [&] { return int64_t{u.form().comboBox(3).ItemIndex()}; }},
+        {"a step's Play switch", [&] { QTest::mouseClick(u.seq.view<QWidget>(kStepColumnNames[4].play), Qt::LeftButton); },
+         [&] { return int64_t{u.k.store.ui().SeqPlay[0][4]}; }},
+        {"a step's note dragged",
+         [&] {
+             QWidget& s = *u.seq.view<QWidget>(kStepColumnNames[6].slider);
+             u.drag(s, {8, s.height() / 2}, {8, 4});
+         },
+         [&] { return int64_t{u.k.store.ui().SeqNote[0][6]}; }},
+        {"a preset loaded",
+         [&] {
+             u.app->commands()->choosePreset({"bright", u.dir.path("bright.kvp"), false});
+             u.panel.userActed();
+         },
+         [&] { return int64_t{u.form().MMWheel(19).Value()} * 1000 + u.form().MMWheel(25).Value(); }},
+    };
+    for (const Edit& e : edits) {
+        SCOPED_TRACE(e.name);
+        const int64_t before = e.read();
+        e.act();
+        const int64_t after = e.read();
+        ASSERT_NE(after, before);
+        u.undo();
+        EXPECT_EQ(e.read(), before);
+        u.redo();
+        EXPECT_EQ(e.read(), after);
+        u.undo();
+        EXPECT_EQ(e.read(), before);
+    }
+    EXPECT_EQ(f3.shownPhrase(), 1);
+}
+
+// One history across the windows: edits come back in the reverse order they were made, Copy and
+// Paste included; a new edit after Undo forgets what Redo would have given.
+TEST(DesktopUndo, OneHistoryForThePanelTheSequencerAndCopyAndPaste) {
+    Undo u;
+    ASSERT_TRUE(QTest::qWaitForWindowActive(&u.panel));
+    u.showSequencer();
+    TForm3& f3 = u.k.Form3;
+    // The store hands a replaced sequence over whole: read it afresh each time.
+    const auto d = [&]() -> const SeqData& { return u.k.store.ui(); };
+    EXPECT_FALSE(u.panel.menuItem("Undo1")->isEnabled());
+    EXPECT_EQ(u.panel.menuItem("Undo1")->shortcut(), QKeySequence(Qt::CTRL | Qt::Key_Z));
+    EXPECT_EQ(u.panel.menuItem("Redo1")->shortcut(), QKeySequence(Qt::CTRL | Qt::SHIFT | Qt::Key_Z));
+
+    const int32_t volume = u.form().MMWheel(25).Value();
+    QTest::mouseClick(u.panel.knob(25), Qt::LeftButton);
+    QTest::keyClick(u.panel.knob(25), Qt::Key_Down);                                // 1: the panel
+    QTest::mouseClick(u.seq.view<QWidget>(kStepColumnNames[0].stretch), Qt::LeftButton);  // 2: a step
+    EXPECT_TRUE(u.panel.menuItem("Undo1")->isEnabled());
+    const uint8_t play3 = d().SeqPlay[2][0];
+    f3.Copy1Click();  // 3: phrase 1 copied ...
+    u.seq.OnChange();
+    QTest::mouseClick(u.seq.view<QWidget>(kPhraseButtonNames[2]), Qt::LeftButton);
+    ASSERT_EQ(f3.shownPhrase(), 3);
+    QTest::mouseClick(u.seq.view<QWidget>(kStepColumnNames[0].play), Qt::LeftButton);  // 4: phrase 3's step
+    f3.Paste1Click();  // 5: ... and pasted over phrase 3
+    u.seq.OnChange();
+    EXPECT_EQ(int{d().SeqStretch[2][0]}, int{d().SeqStretch[0][0]});
+
+    u.undo();  // 5: the paste
+    EXPECT_EQ(int{d().SeqPlay[2][0]}, play3 ? 0 : 1);
+    EXPECT_EQ(int{d().SeqStretch[2][0]}, 0);
+    EXPECT_EQ(f3.shownPhrase(), 3) << "the undone edit stays in sight";
+    u.undo();  // 4
+    EXPECT_EQ(int{d().SeqPlay[2][0]}, int{play3});
+    u.undo();  // 3: Copy took a clip; Undo gives the old one back
+    u.undo();  // 2
+    EXPECT_EQ(int{d().SeqStretch[0][0]}, 0);
+    EXPECT_EQ(u.form().MMWheel(25).Value(), volume - u.panel.knob(25)->step());
+    u.undo();  // 1
+    EXPECT_EQ(u.form().MMWheel(25).Value(), volume);
+    EXPECT_FALSE(u.panel.menuItem("Undo1")->isEnabled());
+    u.undo();  // nothing more: nothing happens
+    EXPECT_EQ(u.form().MMWheel(25).Value(), volume);
+
+    u.redo();
+    u.redo();
+    EXPECT_EQ(int{d().SeqStretch[0][0]}, 1);
+    EXPECT_TRUE(u.panel.menuItem("Redo1")->isEnabled());
+    // A new edit: Redo has nothing left to give.
+    QTest::keyClick(u.panel.knob(25), Qt::Key_Up);
+    EXPECT_FALSE(u.panel.menuItem("Redo1")->isEnabled());
+    const int32_t now = u.form().MMWheel(25).Value();
+    u.redo();
+    EXPECT_EQ(u.form().MMWheel(25).Value(), now);
+    EXPECT_EQ(int{d().SeqStretch[0][0]}, 1);
+    // The menu items do what the keys do, from the sequencer window too.
+    u.panel.menuItem("Undo1")->trigger();
+    EXPECT_EQ(u.form().MMWheel(25).Value(), volume - u.panel.knob(25)->step());
+    QTest::keyClick(u.seq.windowHandle(), Qt::Key_Z, Qt::ControlModifier);
+    EXPECT_EQ(int{d().SeqStretch[0][0]}, 0);
+}
+
+// The display names the knob an Undo moved back, and keeps its line when none moved.
+TEST(DesktopUndo, TheDisplaySaysWhatCameBack) {
+    Undo u;
+    kit::Knob& cutoff = *u.panel.knob(19);
+    const std::string before = knobMessage(19, u.form().MMWheel(19).Value(), u.engine());
+    QTest::mouseClick(&cutoff, Qt::LeftButton);
+    QTest::keyClick(&cutoff, Qt::Key_Down);
+    u.undo();
+    EXPECT_EQ(u.form().MMLEDLABEL1.Caption(), before);
+    u.form().show("SOMETHING ELSE");
+    QTest::mouseClick(u.panel.findChild<QWidget*>("LEDButton17"), Qt::LeftButton);
+    u.form().show("AFTER THE CLICK");
+    u.undo();
+    EXPECT_EQ(u.form().MMLEDLABEL1.Caption(), "AFTER THE CLICK");
+}
+
+}  // namespace
+}  // namespace korvane
