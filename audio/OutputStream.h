@@ -43,6 +43,9 @@ public:
     // A one-time message for the user (output silent, sound device gone), or "" when there is
     // none; taking it clears it. For the window's timer: the audio side never shows anything.
     virtual std::string notice() { return {}; }
+    // The device stopped asking for sound while the stream was started (the sound server went
+    // away); the next Start connects afresh.
+    virtual bool deviceLost() const { return false; }
 
     // The sound system the next Open plays through; only while closed (an error otherwise).
     // A stream without a choice of devices ignores it.

@@ -87,7 +87,7 @@ public:
     // The device playing now (the fallback after a failed open), or null while closed.
     const AudioDevice* device() const { return open_ ? active_ : nullptr; }
     // True once the device has stopped asking for sound while started.
-    bool deviceLost() const { return lost_.load(std::memory_order_acquire); }
+    bool deviceLost() const override { return lost_.load(std::memory_order_acquire); }
     // How many played buffers wake the service thread to refill them: max(1, NumBuffers / 4).
     uint32_t refillBatch() const { return refillBatch_; }
     // How long the device may stay silent while started before it counts as gone.

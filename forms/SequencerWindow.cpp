@@ -329,6 +329,12 @@ void TForm3::playSwitchClick(LedSwitch& pressed, LedSwitch* other) {
     }
 }
 
+void TForm3::outputLost() {
+    LEDButton20.setStateOn(false);
+    if (mainPlay_ != nullptr) mainPlay_->setStateOn(false);
+    MMSpeedButton2Click();
+}
+
 void TForm3::MMSpeedButton2Click() {
     store_.SeqRunning = false;
     engine_.uiReleaseNote();

@@ -124,6 +124,9 @@ public:
 
     // ---- right-hand controls ----
     void LEDButton20Click();
+    // The sound device went away while playing: stopped as the Stop button stops, with both
+    // Play switches out, so that the next press of Play starts the stream afresh.
+    void outputLost();
     void MMLEDSpin2Change();
     void MMLEDSpin1Change();
     void GateSlider1Change();

@@ -9,6 +9,7 @@
 
 #include "app/Instrument.h"
 #include "audio/OfflineOutput.h"
+#include "audio/WaveOut.h"
 #include "engine/Envelope.h"
 #include "forms/MainCommands.h"
 #include "forms/StartupWindow.h"
@@ -80,8 +81,10 @@ public:
     using OfflineOutput::OfflineOutput;
     uint64_t lateBuffers() const override { return late; }
     std::string notice() override { return std::exchange(note, std::string()); }
+    bool deviceLost() const override { return lost; }
     uint64_t late = 0;
     std::string note;
+    bool lost = false;
 };
 
 struct Shell {
@@ -125,6 +128,33 @@ TEST(MainCommandsTest, TheTestNotePlays440HzAndAnyReleaseEndsIt) {
     s.commands->ScrewPanel10MouseDown();
     s.commands->Button1KeyUp();
     EXPECT_EQ(e.VolEnvStage, kRelease);
+}
+
+// After the sound server went away, one press of Play plays: the notice stops the playing.
+TEST(MainCommandsTest, AfterTheDeviceIsLostOnePressOfPlayPlays) {
+    Shell s;
+    s.k->Form1.LEDButton4.click();
+    ASSERT_TRUE(s.output->running());
+    s.output->lost = true;
+    s.output->note = WaveOut::kLostNotice;
+    s.commands->dspTimer1Timer();
+    EXPECT_EQ(s.told, std::vector<std::string>{WaveOut::kLostNotice});
+    EXPECT_FALSE(s.output->running());
+    EXPECT_FALSE(s.k->store.SeqRunning);
+    EXPECT_FALSE(s.k->Form1.LEDButton4.StateOn());
+    EXPECT_FALSE(s.k->Form3.LEDButton20.StateOn());
+    s.output->lost = false;  // Start connects afresh
+    const int starts = s.output->starts;
+    s.k->Form1.LEDButton4.click();
+    EXPECT_TRUE(s.output->running());
+    EXPECT_EQ(s.output->starts, starts + 1);
+    EXPECT_TRUE(s.k->store.SeqRunning);
+    EXPECT_TRUE(s.k->Form1.LEDButton4.StateOn());
+    EXPECT_TRUE(s.k->Form3.LEDButton20.StateOn());
+    // Other notices stop nothing.
+    s.output->note = WaveOut::kSilentNotice;
+    s.commands->dspTimer1Timer();
+    EXPECT_TRUE(s.output->running());
 }
 
 TEST(MainCommandsTest, ClosingStopsTheSequencerThenEndsExitOnlyEnds) {
