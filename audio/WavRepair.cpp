@@ -66,7 +66,11 @@ WavRepair planWavRepair(const uint8_t* b, size_t size) {
 }
 
 std::string repairWavFile(const std::string& path, std::string& done) {
-    // Without blocking, as every input: a FIFO would wait for a writer.
+    // Only a regular file is opened, and without blocking, as every input: a device is not
+    // opened for writing at all, a FIFO would wait for a writer.
+    struct stat named {};
+    if (::stat(path.c_str(), &named) == 0 && !S_ISREG(named.st_mode))
+        return "cannot repair " + path + ": it is " + kindOfFile(named.st_mode);
     const int fd = ::open(path.c_str(), O_RDWR | O_NONBLOCK | O_CLOEXEC);
     if (fd < 0) return "cannot open " + path + ": " + std::strerror(errno);
     struct stat st {};

@@ -136,6 +136,19 @@ TEST_F(HostileRender, EveryInputThatIsNotARegularFileIsRefusedAtOnce) {
     }
 }
 
+TEST_F(HostileRender, RepairTouchesNothingButARegularFile) {
+    const auto special = korvane::testing::makeSpecialFiles(tmp.dir);
+    const auto before = folderContent(tmp.dir);
+    for (const auto& file : special) {
+        SCOPED_TRACE(file.name);
+        const Outcome r = render({"--repair", file.path});
+        EXPECT_EQ(r.exitCode, 1);
+        EXPECT_LT(r.took, seconds(1));
+        expectOneLine(r, file.path + ": " + file.toldOnRead);
+        EXPECT_EQ(folderContent(tmp.dir), before);
+    }
+}
+
 TEST_F(HostileRender, AnOutputThatIsNotARegularFileIsNeitherWrittenNorReplaced) {
     const auto special = korvane::testing::makeSpecialFiles(tmp.dir);
     const auto before = folderContent(tmp.dir);
