@@ -9,41 +9,41 @@
 
 #include <atomic>
 #include <cerrno>
+#include <cstdint>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
 
 namespace korvane {
 
-bool writeAll(int fd, const void* bytes, size_t n) {
+namespace {
+
+// Every byte through write(p, n, done), which writes up to n bytes from p, done bytes in.
+template <typename Write>
+bool writeEvery(const void* bytes, size_t n, Write write) {
     const auto* p = static_cast<const uint8_t*>(bytes);
-    while (n > 0) {
-        const ssize_t w = ::write(fd, p, n);
+    for (size_t done = 0; done < n;) {
+        const ssize_t w = write(p + done, n - done, done);
         if (w < 0 && errno == EINTR) continue;
         if (w <= 0) {
             if (w == 0) errno = ENOSPC;
             return false;
         }
-        p += w;
-        n -= static_cast<size_t>(w);
+        done += static_cast<size_t>(w);
     }
     return true;
 }
 
+}  // namespace
+
+bool writeAll(int fd, const void* bytes, size_t n) {
+    return writeEvery(bytes, n, [fd](const uint8_t* p, size_t k, size_t) { return ::write(fd, p, k); });
+}
+
 bool writeAllAt(int fd, const void* bytes, size_t n, off_t at) {
-    const auto* p = static_cast<const uint8_t*>(bytes);
-    while (n > 0) {
-        const ssize_t w = ::pwrite(fd, p, n, at);
-        if (w < 0 && errno == EINTR) continue;
-        if (w <= 0) {
-            if (w == 0) errno = ENOSPC;
-            return false;
-        }
-        p += w;
-        n -= static_cast<size_t>(w);
-        at += w;
-    }
-    return true;
+    return writeEvery(bytes, n, [fd, at](const uint8_t* p, size_t k, size_t done) {
+        return ::pwrite(fd, p, k, at + static_cast<off_t>(done));
+    });
 }
 
 std::string kindOfFile(mode_t mode) {
