@@ -76,79 +76,92 @@ void Engine::applyKnob(int wheel) {
     // stored around the knob cannot index outside the waveform tables or zero the glide time.
     const WheelRange& range = kWheelRanges[wheel];
     const int32_t pos = std::clamp(panel.wheel(wheel), range.min, range.max);
-    switch (wheel) {
-        case 1:
+    switch (static_cast<Knob>(wheel)) {
+        case Knob::Osc1Octave:
             Osc1OctaveMul = std::ldexp(1.0f, pos);
             break;
-        case 4:
+        case Knob::Osc2Octave:
             Osc2OctaveMul = std::ldexp(1.0f, pos);
             break;
-        case 2:
+        case Knob::Osc1Semitone:
             Osc1SemitoneMul = static_cast<float32>(std::exp2(static_cast<extended>(pos) / 12.0L));
             break;
-        case 5:
+        case Knob::Osc2Semitone:
             Osc2SemitoneMul = static_cast<float32>(std::exp2(static_cast<extended>(pos) / 12.0L));
             break;
-        case 3:
+        case Knob::Osc1Detune:
             Osc1DetuneHz = static_cast<float32>(static_cast<extended>(pos) * 0.1L);
             break;
-        case 6:
+        case Knob::Osc2Detune:
             Osc2DetuneHz = static_cast<float32>(static_cast<extended>(pos) * 0.1L);
             break;
-        case 11:
-            VolAttackRate = envelopeRate(32768.0L, pos);
+        case Knob::VolAttack:
+        case Knob::VolDecay:
+        case Knob::VolSustain:
+        case Knob::VolRelease:
+            applyEnvelopeKnob(kVolumeEnvelope, wheel - number(Knob::VolAttack), pos);
             break;
-        case 12:
-            VolDecayRate = envelopeRate(32768.0L - VolSustain.load(), pos);
+        case Knob::FiltAttack:
+        case Knob::FiltDecay:
+        case Knob::FiltSustain:
+        case Knob::FiltRelease:
+            applyEnvelopeKnob(kFilterEnvelope, wheel - number(Knob::FiltAttack), pos);
             break;
-        case 13:
-            VolSustain = pos;
-            applyKnob(12);
-            applyKnob(14);
-            break;
-        case 14:
-            VolReleaseRate = envelopeRate(VolSustain.load(), pos);
-            break;
-        case 15:
-            FiltAttackRate = envelopeRate(32768.0L, pos);
-            break;
-        case 16:
-            FiltDecayRate = envelopeRate(32768.0L - FiltSustain.load(), pos);
-            break;
-        case 17:
-            FiltSustain = pos;
-            applyKnob(16);
-            applyKnob(18);
-            break;
-        case 18:
-            FiltReleaseRate = envelopeRate(FiltSustain.load(), pos);
-            break;
-        case 23:
+        case Knob::Lfo1Rate:
             LFO1Rate = static_cast<float32>(0.1L * std::pow(10.0L, static_cast<extended>(pos) / 1000.0L));
             break;
-        case 24:
+        case Knob::Lfo2Rate:
             LFO2Rate = static_cast<float32>(0.1L * std::pow(10.0L, static_cast<extended>(pos) / 1000.0L));
             break;
-        case 29:
+        case Knob::Osc1Wave:
             Osc1Wave = kOscWaves[pos];
             break;
-        case 30:
+        case Knob::Osc2Wave:
             Osc2Wave = kOscWaves[pos];
             break;
-        case 32:
+        case Knob::FilterType:
             FilterType = pos;
             break;
-        case 33:
+        case Knob::Lfo1Wave:
             LFO1Wave = kLfoWaves[pos];
             break;
-        case 34:
+        case Knob::Lfo2Wave:
             LFO2Wave = kLfoWaves[pos];
             break;
-        case 41:
+        case Knob::Glide:
             GlideTime = pos;
             break;
         default:
             break;  // live knobs: the render loop reads the position itself
+    }
+}
+
+// An envelope's knobs in panel order (attack, decay, sustain, release) and the rates and level
+// they set. The decay covers the way from full down to the sustain level, the release from it
+// down to 0: a sustain change computes both again.
+const Engine::EnvelopeKnobs Engine::kVolumeEnvelope = {Knob::VolAttack, &Engine::VolAttackRate, &Engine::VolDecayRate,
+                                                       &Engine::VolReleaseRate, &Engine::VolSustain};
+const Engine::EnvelopeKnobs Engine::kFilterEnvelope = {Knob::FiltAttack, &Engine::FiltAttackRate,
+                                                       &Engine::FiltDecayRate, &Engine::FiltReleaseRate,
+                                                       &Engine::FiltSustain};
+
+void Engine::applyEnvelopeKnob(const EnvelopeKnobs& env, int stage, int32_t pos) {
+    const int attack = number(env.attack);
+    switch (stage) {
+        case 0:
+            this->*env.attackRate = envelopeRate(32768.0L, pos);
+            break;
+        case 1:
+            this->*env.decayRate = envelopeRate(32768.0L - (this->*env.sustain).load(), pos);
+            break;
+        case 2:
+            this->*env.sustain = pos;
+            applyKnob(attack + 1);
+            applyKnob(attack + 3);
+            break;
+        default:
+            this->*env.releaseRate = envelopeRate((this->*env.sustain).load(), pos);
+            break;
     }
 }
 

@@ -12,6 +12,7 @@
 #include "engine/Envelope.h"
 #include "engine/FastMath.h"
 #include "engine/Filter.h"
+#include "engine/Knobs.h"
 #include "engine/Numeric.h"
 #include "engine/OutputStages.h"
 #include "engine/PanelPositions.h"
@@ -245,6 +246,17 @@ private:
         OutputKnobs output;
     };
     void loadParams(VoiceParams& prm);
+    // The volume and filter envelopes' knobs, one form for both.
+    struct EnvelopeKnobs {
+        Knob attack;
+        Relaxed<float32> Engine::*attackRate;
+        Relaxed<float32> Engine::*decayRate;
+        Relaxed<float32> Engine::*releaseRate;
+        Relaxed<int32_t> Engine::*sustain;
+    };
+    static const EnvelopeKnobs kVolumeEnvelope, kFilterEnvelope;
+    // stage 0..3: attack, decay, sustain, release.
+    void applyEnvelopeKnob(const EnvelopeKnobs& env, int stage, int32_t pos);
     // The step clock as one chunk runs it: the count (kept here and stored back before a tick
     // and at the chunk's end, as the tick resets it), and the lengths, read with the parameters
     // and again after every tick (which may change them). The gate releases the note only in
