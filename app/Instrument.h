@@ -16,6 +16,7 @@
 #include "files/Settings.h"
 #include "forms/FileOperations.h"
 #include "forms/FrontPanel.h"
+#include "forms/Keyboards.h"
 #include "forms/MidiLearn.h"
 #include "forms/RecordingDialog.h"
 #include "forms/SequencerSwitches.h"
@@ -55,6 +56,10 @@ public:
     std::unique_ptr<MidiPort> midiPort;
     TForm1 Form1{engine};
     TForm2 Form2{midi, notes, *output, *midiPort, settings, positions.RadioButton1};
+    // The keyboards on screen and on the computer, played as MIDI keys are.
+    KeyboardNotes keyboardNotes{midi};
+    KeyboardStrip keyboardStrip{keyboardNotes};
+    ComputerKeyboard computerKeys{keyboardNotes};
     MidiLearn learn{Form1};  // hears midi's channel-1 controllers
     TForm3 Form3;
     SequencerSwitches switches{Form3, Form1.LEDButton3, Form1.LEDButton4};

@@ -128,6 +128,10 @@ void MainCommands::Options1Click() {
     if (ShowForm2) ShowForm2();
 }
 
+void MainCommands::Keyboard1Click() {
+    if (ShowKeyboard) ShowKeyboard();
+}
+
 void MainCommands::Help2Click() {
     const std::string path = helpFilePath(ExecutablePath ? ExecutablePath() : std::string());
     if (::access(path.c_str(), R_OK) != 0) {

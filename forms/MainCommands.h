@@ -36,6 +36,7 @@ public:
     std::function<void()> AboutForm6;  // the start-up window as an about box
     std::function<void()> ShowForm4;   // the recording dialog, modeless
     std::function<void()> ShowForm2;   // the setup dialog, modeless
+    std::function<void()> ShowKeyboard;  // the keyboard window
     std::function<void(const std::string& path)> ShowHelp;  // the help viewer at its contents
     std::function<void(const std::string& message)> Tell;   // a message box
     // What the status bar adds while a recording runs ("" when none does).
@@ -56,6 +57,7 @@ public:
     void Recordtowav1Click();
     void Exit1Click();
     void Options1Click();
+    void Keyboard1Click();  // Setup > Keyboard
     void Help2Click();
     void About1Click();
     // The "Presets" submenu: the preset loads as the File menu's load commands load a file.

@@ -14,6 +14,7 @@
 #include "ui/Application.h"
 #include "ui/EditSteps.h"
 #include "ui/FrontPanel.h"
+#include "ui/KeyboardWindow.h"
 #include "ui/HelpWindow.h"
 #include "ui/LearnMenu.h"
 #include "ui/PresetsMenu.h"
@@ -88,6 +89,14 @@ void Desktop::createForms() {
     c.AboutForm6 = [this] { Form6.showAsAbout(); };
     c.ShowForm2 = [this] { ShowSetupDialog(); };
     c.ShowForm4 = [this] { ShowRecordingDialog(); };
+    c.ShowKeyboard = [this] {
+        // The first time below the panel, then where the user left it.
+        if (!keyboardShown_) keyboard_->move(panel_->frameGeometry().bottomLeft() + QPoint(0, 8));
+        keyboardShown_ = true;
+        keyboard_->show();
+        keyboard_->raise();
+        keyboard_->activateWindow();
+    };
     c.ShowHelp = [this](const std::string& path) { showHelp(path); };
     c.Tell = [this](const std::string& message) { Tell(message); };
     c.RecordingStatus = [this] { return instrument_->Form4.recordingStatus(); };
@@ -146,6 +155,8 @@ void Desktop::createWindows() {
     setup_->OnChange = [this] { syncWindows(); };
     recording_ = std::make_unique<RecordingDialog>(instrument_->Form4, panel_.get());
     recording_->OnChange = [this] { syncWindows(); };
+    keyboard_ = std::make_unique<KeyboardWindow>(instrument_->keyboardStrip, instrument_->computerKeys, panel_.get());
+    panel_->setComputerKeyboard(&instrument_->computerKeys);
 }
 
 void Desktop::syncWindows() {
@@ -263,6 +274,8 @@ void Desktop::shutdown() {
     nsmNotifier_.reset();
     nsm_.reset();
     if (instrument_) instrument_->Form3.OnVisibleChange = nullptr;
+    if (panel_) panel_->setComputerKeyboard(nullptr);
+    keyboard_.reset();
     recording_.reset();
     setup_.reset();
     sequencer_.reset();

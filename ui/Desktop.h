@@ -26,6 +26,7 @@ namespace korvane::ui {
 class EditSteps;
 class FrontPanel;
 class HelpWindow;
+class KeyboardWindow;
 class QtFileDialog;
 class QtMessageBox;
 class RecordingDialog;
@@ -62,6 +63,7 @@ public:
     RecordingDialog* recordingDialog() { return recording_.get(); }
     // The session manager's client; null when the program runs on its own.
     NsmClient* session() { return nsm_.get(); }
+    KeyboardWindow* keyboardWindow() { return keyboard_.get(); }
 
     // The setup and recording dialogs' windows (modeless).
     std::function<void()> ShowSetupDialog, ShowRecordingDialog;
@@ -96,6 +98,7 @@ private:
     std::unique_ptr<SequencerWindow> sequencer_;
     std::unique_ptr<SetupDialog> setup_;
     std::unique_ptr<RecordingDialog> recording_;
+    std::unique_ptr<KeyboardWindow> keyboard_;
     std::unique_ptr<QSocketNotifier> midiNotifier_;
     std::unique_ptr<EditSteps> edits_;
     std::unique_ptr<NsmClient> nsm_;
@@ -103,6 +106,7 @@ private:
     std::unique_ptr<QTimer> nsmTimer_;
     DesktopMemory memory_;
     bool sequencerShown_ = false;
+    bool keyboardShown_ = false;
     bool ended_ = false;
     bool shutDown_ = false;
 };

@@ -2,6 +2,8 @@
 
 #include <QCloseEvent>
 #include <QGuiApplication>
+#include <QApplication>
+#include <QComboBox>
 #include <QKeyEvent>
 #include <QLayout>
 #include <QMenuBar>
@@ -12,6 +14,7 @@
 #include "controls/PanelLayout.h"
 #include "controls/Selectors.h"
 #include "ui/FrontPanelLayout.h"
+#include "ui/KeyboardWindow.h"
 #include "ui/kit/Caption.h"
 #include "ui/kit/KitStyle.h"
 
@@ -192,6 +195,7 @@ void FrontPanel::buildMenu() {
     QMenu* setup = bar->addMenu(QStringLiteral("&Setup"));
     setup->setObjectName(QStringLiteral("Setup1"));
     item(setup, "Options1", "&Options", &MainCommands::Options1Click);
+    item(setup, "Keyboard1", "&Keyboard", &MainCommands::Keyboard1Click);
     QMenu* help = bar->addMenu(QStringLiteral("&Help"));
     help->setObjectName(QStringLiteral("Help1"));
     item(help, "Help2", "&Help", &MainCommands::Help2Click);
@@ -235,10 +239,23 @@ void FrontPanel::showEvent(QShowEvent* event) {
 }
 
 bool FrontPanel::eventFilter(QObject* watched, QEvent* event) {
-    if (watched == windowHandle() && event->type() == QEvent::KeyRelease &&
-        !static_cast<QKeyEvent*>(event)->isAutoRepeat())
-        commands_.Button1KeyUp();
+    const bool key = event->type() == QEvent::KeyPress || event->type() == QEvent::KeyRelease;
+    if (watched != windowHandle() || !key) return QMainWindow::eventFilter(watched, event);
+    // The computer keyboard plays while the panel holds the focus: a knob or a list that has
+    // it takes its keys. A note key's release is its note-off, not the release of the voice.
+    const auto* k = static_cast<QKeyEvent*>(event);
+    QWidget* focus = QApplication::focusWidget();
+    const bool controlHasFocus = dynamic_cast<kit::Knob*>(focus) != nullptr || qobject_cast<QComboBox*>(focus);
+    if (computerKeys_ != nullptr && !controlHasFocus && playComputerKey(*computerKeys_, *k)) return true;
+    if (event->type() == QEvent::KeyRelease && !k->isAutoRepeat()) commands_.Button1KeyUp();
     return QMainWindow::eventFilter(watched, event);
+}
+
+void FrontPanel::changeEvent(QEvent* event) {
+    QMainWindow::changeEvent(event);
+    // Keys let go in another window are never seen here: what the panel held comes up.
+    if (event->type() == QEvent::ActivationChange && !isActiveWindow() && computerKeys_ != nullptr)
+        computerKeys_->releaseAll();
 }
 
 void FrontPanel::closeEvent(QCloseEvent* event) {

@@ -8,14 +8,15 @@
 #include <vector>
 
 #include "forms/FrontPanel.h"
+#include "forms/Keyboards.h"
 #include "forms/MainCommands.h"
+#include "ui/WindowViews.h"
 #include "ui/kit/Knob.h"
 #include "ui/kit/LedDisplay.h"
 #include "ui/kit/LedSwitch.h"
 #include "ui/kit/ScrewPanel.h"
 #include "ui/kit/Selector.h"
 #include "ui/kit/StatusLine.h"
-#include "ui/WindowViews.h"
 
 class QAction;
 
@@ -42,11 +43,14 @@ public:
     QTimer& dspTimer1() { return dspTimer1_; }
     // When set and true, the close box hides the window instead of closing it.
     std::function<bool()> OnCloseHides;
+    // The computer keyboard the panel plays while it has the focus (null: none).
+    void setComputerKeyboard(ComputerKeyboard* keys) { computerKeys_ = keys; }
 
 protected:
     void showEvent(QShowEvent* event) override;
     void closeEvent(QCloseEvent* event) override;
     bool eventFilter(QObject* watched, QEvent* event) override;
+    void changeEvent(QEvent* event) override;
 
 private:
     void buildSections(QWidget* client);
@@ -62,6 +66,7 @@ private:
     kit::StatusLine* status_ = nullptr;
     QTimer dspTimer1_;
     bool keyPreview_ = false;
+    ComputerKeyboard* computerKeys_ = nullptr;
 };
 
 }  // namespace korvane::ui

@@ -6,6 +6,7 @@
 #include <cstdint>
 #include <vector>
 
+#include "forms/Keyboards.h"
 #include "midi/MidiHandler.h"
 #include "midi/NoteTable.h"
 #include "midi/Tuning.h"
@@ -274,4 +275,37 @@ TEST(Playing, SilentKeysAreHeldButPlayNothing) {
     EXPECT_TRUE(p.playing());
     p.midi.DoEvent(0x80, 60, 0);
     EXPECT_FALSE(p.playing());
+}
+
+TEST(Playing, KeyboardsAndMidiKeysShareOneCountOfHeldKeys) {
+    Player p;
+    KeyboardNotes notes(p.midi);
+    ComputerKeyboard computer(notes);
+    KeyboardStrip strip(notes);
+    p.midi.DoEvent(0x90, 60, 100);
+    EXPECT_TRUE(computer.keyDown('z'));  // C3, the latest note
+    EXPECT_EQ(p.e().Osc1Freq, p.notes.entry(48 + 12));
+    strip.press(4, 0.5);  // E3
+    EXPECT_EQ(p.e().Osc1Freq, p.notes.entry(52 + 12));
+    EXPECT_EQ(p.midi.HeldNotes, 3);
+    p.midi.DoEvent(0x80, 60, 0);
+    computer.keyDown('Z');  // already down: the same key in either case
+    EXPECT_EQ(p.midi.HeldNotes, 2);
+    EXPECT_TRUE(computer.keyUp('Z'));
+    EXPECT_TRUE(p.playing());
+    strip.release();
+    EXPECT_FALSE(p.playing());
+    EXPECT_EQ(p.midi.HeldNotes, 0);
+    // Keys that are not the layout's, and releases of keys never pressed, change nothing.
+    EXPECT_FALSE(computer.keyDown('a'));
+    EXPECT_FALSE(computer.keyDown(U'\u00e9'));
+    EXPECT_TRUE(computer.keyUp('q'));
+    EXPECT_EQ(p.midi.HeldNotes, 0);
+    // The octave shifts stop where the keys would leave MIDI's range.
+    for (int i = 0; i < 10; ++i) computer.octaveUp();
+    EXPECT_EQ(computer.lowestKey() + ComputerKeyboard::semitone(']'), 48 + 48 + 31);
+    for (int i = 0; i < 10; ++i) strip.shiftOctave(1);
+    EXPECT_EQ(strip.lowestKey(), 96);
+    for (int i = 0; i < 20; ++i) strip.shiftOctave(-1);
+    EXPECT_EQ(strip.lowestKey(), 0);
 }
