@@ -11,6 +11,7 @@
 #include "midi/NoteTable.h"
 #include "midi/Tuning.h"
 #include "tests/engine/VoiceFixture.h"
+#include "tests/support/ToneMeasure.h"
 
 using namespace korvane;
 
@@ -37,20 +38,7 @@ struct Player {
     }
 };
 
-// The frequency of a rendered tone from its rising zero crossings, interpolated between samples.
-double measuredHz(const std::vector<int16_t>& s) {
-    double first = -1, last = -1;
-    int crossings = 0;
-    for (size_t i = 1; i < s.size(); ++i) {
-        if (s[i - 1] < 0 && s[i] >= 0) {
-            const double t = static_cast<double>(i - 1) + s[i - 1] / static_cast<double>(s[i - 1] - s[i]);
-            if (first < 0) first = t;
-            last = t;
-            ++crossings;
-        }
-    }
-    return crossings > 1 ? (crossings - 1) * 44100.0 / (last - first) : 0.0;
-}
+double measuredHz(const std::vector<int16_t>& s) { return korvane::testing::measuredHz(s.data(), s.size()); }
 
 uint8_t lsb(int position) { return static_cast<uint8_t>(position & 0x7F); }
 uint8_t msb(int position) { return static_cast<uint8_t>(position >> 7); }

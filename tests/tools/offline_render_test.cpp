@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "tests/TestFiles.h"
+#include "tests/support/ToneMeasure.h"
 #include "tools/OfflineRender.h"
 
 using namespace korvane;
@@ -194,17 +195,9 @@ TEST_F(OfflineRenderTest, TuningChannelBendAndVelocityReachTheSound) {
                       &err),
                   0)
             << err;
+        // The second second: the voice has settled on the note.
         const auto s = samplesOf(readAll(path("tone.wav")));
-        double first = -1, last = -1;
-        int crossings = 0;
-        for (size_t i = 22050 + 1; i < 22050 + 44100 && i < s.size(); ++i)
-            if (s[i - 1] < 0 && s[i] >= 0) {
-                const double t = static_cast<double>(i - 1) + s[i - 1] / static_cast<double>(s[i - 1] - s[i]);
-                if (first < 0) first = t;
-                last = t;
-                ++crossings;
-            }
-        return crossings > 1 ? (crossings - 1) * 44100.0 / (last - first) : 0.0;
+        return s.size() < 2 * 44100 ? 0.0 : korvane::testing::measuredHz(s.data() + 44100, 44100);
     };
     const std::string scales = KORVANE_SCALES_DIR;
     const std::string note = "441 92 45 64\n";
