@@ -90,20 +90,16 @@ std::string readInputFile(const std::string& path, size_t maxBytes, std::vector<
 
 std::string printableExcerpt(std::string_view text, size_t max) {
     std::string out;
-    const size_t n = std::min(text.size(), max);
-    for (size_t i = 0; i < n; ++i) {
-        const auto c = static_cast<unsigned char>(text[i]);
-        if (c == '\\') {
-            out += "\\\\";
-        } else if (c < 0x20 || c >= 0x7F) {
-            char hex[8];
-            std::snprintf(hex, sizeof hex, "\\x%02X", c);
-            out += hex;
-        } else {
-            out += static_cast<char>(c);
-        }
+    for (const char ch : text) {
+        const auto c = static_cast<unsigned char>(ch);
+        char piece[8] = {ch, '\0'};
+        if (c == '\\')
+            std::snprintf(piece, sizeof piece, "\\\\");
+        else if (c < 0x20 || c >= 0x7F)
+            std::snprintf(piece, sizeof piece, "\\x%02X", c);
+        if (out.size() + std::strlen(piece) > max) return out + "...";
+        out += piece;
     }
-    if (text.size() > max) out += "...";
     return out;
 }
 

@@ -39,7 +39,8 @@ private:
 std::string readInputFile(const std::string& path, size_t maxBytes, std::vector<uint8_t>& bytes);
 
 // Text from an input as one line of a message may show it: each byte below 0x20, 0x7F and every
-// byte from 0x80 up as \xNN (a backslash as \\), cut after max bytes of the text with "..." behind.
+// byte from 0x80 up as \xNN (a backslash as \\), at most max characters shown, "..." behind
+// when the text goes on.
 std::string printableExcerpt(std::string_view text, size_t max = 80);
 
 }  // namespace korvane

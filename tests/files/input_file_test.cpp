@@ -82,6 +82,12 @@ TEST(InputFile, AnExcerptShowsControlBytesEscapedAndIsCut) {
         {std::string(10 << 20, 'x'), 80, std::string(80, 'x') + "..."},
         {"abcdef", 6, "abcdef"},
         {"abcdefg", 6, "abcdef..."},
+        {std::string(100, '\0'), 80, [] {  // the shown text is what is cut, escapes and all
+             std::string shown;
+             for (int i = 0; i < 20; ++i) shown += "\\x00";
+             return shown + "...";
+         }()},
+        {"ab\x01", 5, "ab..."},  // an escape is shown whole or not at all
     };
     for (const auto& c : cases) EXPECT_EQ(printableExcerpt(c.text, c.max), c.shown) << c.shown;
 }
