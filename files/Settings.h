@@ -7,7 +7,6 @@
 #include <functional>
 #include <string>
 
-#include "audio/AudioSystem.h"
 #include "files/IniFile.h"
 
 namespace korvane {
@@ -48,11 +47,6 @@ public:
     static constexpr const char* kA4 = "A4";                            // hertz, a decimal number
     static constexpr const char* kScale = "Scale";                      // the .scl file
     static constexpr const char* kKeyboardMapping = "KeyboardMapping";  // the .kbm file, or empty
-
-    // The stored sound system, which the application needs before it makes the output stream.
-    static AudioSystem audioSystem(const IniFile& ini) {
-        return audioSystemFromIndex(ini.ReadInteger(kAudio, kSystem, kDefaultSystem));
-    }
 
     // $XDG_CONFIG_HOME/Korvane/Korvane3.INI, or ~/.config/Korvane/Korvane3.INI.
     static std::string defaultPath();

@@ -40,7 +40,10 @@ void TForm2::FormCreate() {
     const IniFile ini = settings_.read();
     SpinEdit2.setValue(ini.ReadInteger(Settings::kAudio, Settings::kBuffers, Settings::kDefaultBuffers));
     output_.setNumBuffers(SpinEdit2.Value());
-    AudioSystemBox.setItemIndex(static_cast<int>(Settings::audioSystem(ini)));
+    // The stored sound system, which the output stream needs before it opens.
+    const AudioSystem system =
+        audioSystemFromIndex(ini.ReadInteger(Settings::kAudio, Settings::kSystem, Settings::kDefaultSystem));
+    AudioSystemBox.setItemIndex(static_cast<int>(system));
     if (SelectAudioSystem) SelectAudioSystem(audioSystemFromIndex(AudioSystemBox.ItemIndex()));
     CheckBox1.Checked = ini.ReadBool(Settings::kMidi, Settings::kDisabled, Settings::kDefaultDisabled);
     CCTable.fill(0);
