@@ -28,21 +28,16 @@ void EditHistory::commit() {
     last_ = std::move(now);
 }
 
-void EditHistory::undo() {
-    commit();
-    if (undo_.empty()) return;
-    redo_.push_back(last_);
-    last_ = std::move(undo_.back());
-    undo_.pop_back();
-    apply(last_);
-}
+void EditHistory::undo() { travel(undo_, redo_); }
 
-void EditHistory::redo() {
+void EditHistory::redo() { travel(redo_, undo_); }
+
+void EditHistory::travel(std::deque<State>& from, std::deque<State>& to) {
     commit();
-    if (redo_.empty()) return;
-    undo_.push_back(last_);
-    last_ = std::move(redo_.back());
-    redo_.pop_back();
+    if (from.empty()) return;
+    to.push_back(last_);
+    last_ = std::move(from.back());
+    from.pop_back();
     apply(last_);
 }
 

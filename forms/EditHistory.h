@@ -44,6 +44,8 @@ private:
     };
     State current() const;
     static bool same(const State& a, const State& b);
+    // Undo (from the undo stack to the redo stack) or Redo (the other way).
+    void travel(std::deque<State>& from, std::deque<State>& to);
     // Puts state onto the panel and the sequencer without making a step of it.
     void apply(const State& state);
 
