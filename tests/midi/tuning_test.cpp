@@ -58,7 +58,7 @@ long double justC(int key) {
 
 // The whole keyboard, key by key, in each tuning.
 TEST(Tuning, EveryMidiKeysFrequencyInEachTuning) {
-    const NoteTable spec;
+    const NoteTable korvane;
     // The white keys from C4 play a just major scale; the black keys are silent.
     auto whiteKeys = [](int key) -> long double {
         static constexpr int kDegree[12] = {0, -1, 1, -1, 2, 3, -1, 4, -1, 5, -1, 6};
@@ -68,7 +68,7 @@ TEST(Tuning, EveryMidiKeysFrequencyInEachTuning) {
         return d < 0 ? 0.0L : 261.6255653006L * kRatios[d] * std::exp2(static_cast<long double>(octave));
     };
     const TuningCase cases[] = {
-        {"Korvane table", Tuning{}, [&](int key) { return spec.entry(key + 12); }, 0.0L},
+        {"Korvane table", Tuning{}, [&](int key) { return korvane.entry(key + 12); }, 0.0L},
         {"equal, A4 440", equal(440.0L), [](int key) { return twelveTet(440.0L, key); }, 1e-15L},
         {"equal, A4 432", equal(432.0L), [](int key) { return twelveTet(432.0L, key); }, 1e-15L},
         {"equal, A4 415.3", equal(415.3L), [](int key) { return twelveTet(415.3L, key); }, 1e-15L},
@@ -119,11 +119,11 @@ TEST(Tuning, ReferencePointsAreExact) {
 }
 
 TEST(Tuning, TheKorvaneTableRetunedIsTheTableBitForBit) {
-    NoteTable retuned, spec;
+    NoteTable retuned, korvane;
     retuned.retune(tuneKeys(equal(440.0L)));
     retuned.retune(tuneKeys(Tuning{}));
     for (int i = NoteTable::kFirst; i <= NoteTable::kLast; ++i) {
-        const NoteFreqs a = retuned.Note2Freq(i, -5.0f, 3.3f), b = spec.Note2Freq(i, -5.0f, 3.3f);
+        const NoteFreqs a = retuned.Note2Freq(i, -5.0f, 3.3f), b = korvane.Note2Freq(i, -5.0f, 3.3f);
         EXPECT_EQ(std::memcmp(&a.Osc1NoteFreq, &b.Osc1NoteFreq, 10), 0) << i;
         EXPECT_EQ(std::memcmp(&a.Osc2NoteFreq, &b.Osc2NoteFreq, 10), 0) << i;
         EXPECT_TRUE(retuned.sounds(i));
