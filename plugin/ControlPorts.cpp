@@ -153,6 +153,7 @@ const std::vector<ControlPort>& controlPorts() {
 }
 
 uint32_t notifyPortIndex() { return kFirstControlPort + static_cast<uint32_t>(controlPorts().size()); }
+uint32_t stepPortIndex() { return notifyPortIndex() + 1; }
 
 std::optional<int32_t> portPosition(const ControlPort& port, float value) {
     if (std::isnan(value)) return std::nullopt;

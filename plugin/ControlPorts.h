@@ -82,6 +82,8 @@ const std::vector<ControlPort>& controlPorts();
 // The output port that tells the host (and the plugin's window) which files are loaded; it
 // follows the controls.
 uint32_t notifyPortIndex();
+// The output control port with the sequencer's lit step (1..16; 0 while it stands): after notify.
+uint32_t stepPortIndex();
 
 // A host's port value as the control's position: NaN is no value at all; anything else is
 // rounded to the nearest whole number and held to the range.

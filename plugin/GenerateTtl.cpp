@@ -273,6 +273,18 @@ int main(int argc, char** argv) {
            "        lv2:symbol \"notify\" ;\n"
            "        lv2:name \"Notify\" ;\n"
            "        rdfs:comment \"The files loaded, as patch:Set messages\"\n"
+           "    ] , [\n"
+           "        a lv2:OutputPort , lv2:ControlPort ;\n"
+           "        lv2:index "
+        << korvane::stepPortIndex()
+        << " ;\n"
+           "        lv2:symbol \"seq_step\" ;\n"
+           "        lv2:name \"Sequencer Step\" ;\n"
+           "        rdfs:comment \"The step the sequencer plays, 0 while it stands\" ;\n"
+           "        lv2:portProperty lv2:integer ;\n"
+           "        lv2:minimum 0 ;\n"
+           "        lv2:maximum 16 ;\n"
+           "        lv2:default 0\n"
            "    ]";
     out << " .\n";
     out.close();

@@ -368,6 +368,7 @@ void KorvanePlugin::endBlock() {
         fifoFill_ -= have;
     }
     if (latency_) *latency_ = latencyFrames_;
+    if (step_) *step_ = k_->store.SeqRunning ? static_cast<float>(k_->clock.litStep()) : 0.0f;
     hostFrame0_ += blockFrames_;
     engine0_ += enginePos_;
 }

@@ -43,6 +43,7 @@ public:
     void connectControl(size_t index, const float* value) { controls_[index] = value; }
     void connectOutput(float* out) { out_ = out; }
     void connectLatency(float* latency) { latency_ = latency; }
+    void connectStep(float* step) { step_ = step; }
 
     // ---- the host's calls ----
     // A fresh start of the voice, keeping the sound and the sequence.
@@ -110,6 +111,7 @@ private:
     std::vector<int32_t> lastPort_;
     float* out_ = nullptr;
     float* latency_ = nullptr;
+    float* step_ = nullptr;
 
     // The block being run: host frames counted since activation, the engine's samples too.
     uint32_t blockFrames_ = 0;

@@ -102,6 +102,8 @@ void connectPort(LV2_Handle h, uint32_t port, void* data) {
         default:
             if (port == notifyPortIndex())
                 in.notify = static_cast<LV2_Atom_Sequence*>(data);
+            else if (port == stepPortIndex())
+                in.plugin->connectStep(static_cast<float*>(data));
             else if (port >= kFirstControlPort && port - kFirstControlPort < controlPorts().size())
                 in.plugin->connectControl(port - kFirstControlPort, static_cast<const float*>(data));
     }

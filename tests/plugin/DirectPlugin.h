@@ -18,6 +18,7 @@ public:
         out.resize(KorvanePlugin::kMaxBlock);
         plugin.connectOutput(out.data());
         plugin.connectLatency(&latency);
+        plugin.connectStep(&step);
         plugin.activate();
     }
     float& control(const std::string& symbol) {
@@ -36,6 +37,7 @@ public:
     std::vector<float> controls;
     std::vector<float> out;
     float latency = 0;
+    float step = -1;
 };
 
 }  // namespace korvane::test

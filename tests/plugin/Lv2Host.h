@@ -118,6 +118,7 @@ public:
         notify_.resize(8 * 1024);
         for (uint32_t i = 3; i < n; ++i)
             lilv_instance_connect_port(instance_, i, i == notifyIndex_ ? static_cast<void*>(notify_.data()) : &controls_[i]);
+        // Output control ports (the step) write into their control slot, which nothing reads back.
         worker_ = static_cast<const LV2_Worker_Interface*>(
             lilv_instance_get_extension_data(instance_, LV2_WORKER__interface));
         lilv_instance_activate(instance_);

@@ -111,6 +111,8 @@ TEST(HostSyncTest, TheTransportStartsFromStepOneAndStopsTheSequencerAsItsStopDoe
     EXPECT_EQ(watch.ticks[1], 512 + static_cast<int64_t>(std::ceil((9.75 - 9.3) * 4 * perStep - 1e-9)));
     // The first step played was step 1: after the second tick the position is step 3.
     EXPECT_EQ(k.store.CurStep, static_cast<int32_t>(1 + watch.ticks.size()));
+    // The step port shows the step that sounds.
+    EXPECT_EQ(p.step, static_cast<float>(watch.ticks.size()));
 
     // The transport stops: the sequencer stops as its Stop does.
     host.speed = 0;
@@ -119,6 +121,7 @@ TEST(HostSyncTest, TheTransportStartsFromStepOneAndStopsTheSequencerAsItsStopDoe
     EXPECT_FALSE(k.store.SeqRunning);
     EXPECT_FALSE(k.store.SeqRunning);
     EXPECT_EQ(k.store.CurStep, 1);
+    EXPECT_EQ(p.step, 0.0f);
     const int32_t count = k.engine.StepSampleCount;
     p.run(4000);
     EXPECT_EQ(k.engine.StepSampleCount, count);  // the clock stands

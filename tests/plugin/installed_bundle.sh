@@ -13,12 +13,12 @@ echo "$out" | grep -q "^Found 0 errors"
 info=$(LV2_PATH="$prefix/lib/lv2:/usr/lib/lv2" lv2info urn:korvane:lv2:instrument)
 echo "$info" | grep -q "Class: *Instrument Plugin"
 echo "$info" | grep -q "Bundle: *file://$bundle/"
-for symbol in midi_in out latency osc1_wave cutoff ring_mod_source seq_play seq_tempo seq_mode follow_host tuning bend_range midi_channel velocity_volume velocity_filter notify; do
+for symbol in midi_in out latency osc1_wave cutoff ring_mod_source seq_play seq_tempo seq_mode follow_host tuning bend_range midi_channel velocity_volume velocity_filter notify seq_step; do
     echo "$info" | grep -q "Symbol: *$symbol\$" || { echo "no port $symbol"; exit 1; }
 done
 ports=$(echo "$info" | grep -c "Symbol:")
 echo "$ports ports"
-test "$ports" -eq 65
+test "$ports" -eq 66
 # The panel sections as port groups.
 for section in osc1 mixer vol_env matrix sequencer; do
     echo "$info" | grep -q "Group: *urn:korvane:lv2:instrument#group_$section\$" || { echo "no group $section"; exit 1; }

@@ -76,7 +76,9 @@ TEST(PluginPortsTest, TheBundleDescribesAnInstrumentWithTheEventAudioAndLatencyP
     const LilvPlugin* p = Lv2World::get().plugin();
     ASSERT_NE(p, nullptr) << "korvane.lv2 not found on LV2_PATH";
     const auto ports = seenPorts();
-    ASSERT_EQ(ports.size(), kFirstControlPort + controlPorts().size() + 1);
+    ASSERT_EQ(ports.size(), kFirstControlPort + controlPorts().size() + 2);
+    EXPECT_EQ(ports[stepPortIndex()].symbol, "seq_step");
+    EXPECT_FALSE(ports[stepPortIndex()].input);
     EXPECT_EQ(ports[notifyPortIndex()].symbol, "notify");
     EXPECT_FALSE(ports[notifyPortIndex()].input);
     EXPECT_EQ(ports[kEventsPort].symbol, "midi_in");
