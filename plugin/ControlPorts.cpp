@@ -4,9 +4,9 @@
 #include <iterator>
 #include <string>
 
-#include "app/InstrumentControl.h"
 #include "controls/ControlTable.h"
 #include "controls/Selectors.h"
+#include "sequencer/SeqStore.h"
 #include "midi/PlayingOptions.h"
 
 namespace korvane {
@@ -133,7 +133,6 @@ std::vector<ControlPort> makePorts() {
     return v;
 }
 
-
 }  // namespace
 
 const std::vector<PortGroup>& portGroups() {
@@ -161,37 +160,6 @@ std::optional<int32_t> portPosition(const ControlPort& port, float value) {
     if (v <= port.min) return port.min;
     if (v >= port.max) return port.max;
     return static_cast<int32_t>(v);
-}
-
-int32_t soundControlPosition(const InstrumentControl& control, const ControlPort& port) {
-    switch (port.kind) {
-        case ControlPort::kKnob:
-            return control.knob(static_cast<Knob>(port.number));
-        case ControlPort::kSwitch:
-            return control.switchOn(static_cast<SoundSwitch>(port.number)) ? 1 : 0;
-        case ControlPort::kSelector:
-            return control.selected(static_cast<Selector>(port.number));
-        default:
-            return port.start;
-    }
-}
-
-void setSoundControl(InstrumentControl& control, const ControlPort& port, int32_t position) {
-    switch (port.kind) {
-        case ControlPort::kKnob:
-            control.setKnob(static_cast<Knob>(port.number), position);
-            break;
-        case ControlPort::kSwitch:
-            control.setSwitch(static_cast<SoundSwitch>(port.number), position != 0);
-            break;
-        case ControlPort::kSelector: {
-            const auto selector = static_cast<Selector>(port.number);
-            if (control.selected(selector) != position) control.select(selector, position);
-            break;
-        }
-        default:
-            break;
-    }
 }
 
 }  // namespace korvane

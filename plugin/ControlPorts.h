@@ -10,8 +10,6 @@
 
 namespace korvane {
 
-class InstrumentControl;
-
 // Fixed port indexes; the controls follow from kFirstControlPort on, in controlPorts() order.
 inline constexpr uint32_t kEventsPort = 0;
 inline constexpr uint32_t kOutputPort = 1;
@@ -88,14 +86,5 @@ uint32_t stepPortIndex();
 // A host's port value as the control's position: NaN is no value at all; anything else is
 // rounded to the nearest whole number and held to the range.
 std::optional<int32_t> portPosition(const ControlPort& port, float value);
-
-// The sound control's current position in the instrument (for the sequencer's own controls,
-// the state their port last set).
-int32_t soundControlPosition(const InstrumentControl& control, const ControlPort& port);
-
-// Turns a sound control (knob, switch, selector) to position, as a user would: a knob clamps and
-// computes its parameter on a real change, a switch is set, a selector's item is chosen when it
-// differs.
-void setSoundControl(InstrumentControl& control, const ControlPort& port, int32_t position);
 
 }  // namespace korvane

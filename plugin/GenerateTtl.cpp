@@ -132,13 +132,18 @@ bool writePresets(const std::string& dir, const std::vector<Preset>& presets) {
     return static_cast<bool>(out);
 }
 
-bool writeManifest(const std::string& dir, const std::string& binary, const std::vector<Preset>& presets) {
+bool writeManifest(const std::string& dir, const std::string& binary, const std::string& uiBinary,
+                   const std::vector<Preset>& presets) {
     std::ofstream out(dir + "/manifest.ttl");
     out << "@prefix lv2: <http://lv2plug.in/ns/lv2core#> .\n"
            "@prefix pset: <http://lv2plug.in/ns/ext/presets#> .\n"
            "@prefix rdfs: <http://www.w3.org/2000/01/rdf-schema#> .\n\n"
            "<" KORVANE_URI ">\n    a lv2:Plugin ;\n    lv2:binary <"
         << binary << "> ;\n    rdfs:seeAlso <korvane.ttl> .\n";
+    if (!uiBinary.empty())
+        out << "\n<" KORVANE__ui ">\n    a <http://lv2plug.in/ns/extensions/ui#X11UI> ;\n"
+               "    <http://lv2plug.in/ns/extensions/ui#binary> <"
+            << uiBinary << "> ;\n    rdfs:seeAlso <korvane.ttl> .\n";
     for (const Preset& p : presets)
         out << "\n<" << p.uri << ">\n    a pset:Preset ;\n    lv2:appliesTo <" KORVANE_URI
                "> ;\n    rdfs:seeAlso <presets.ttl> .\n";
@@ -146,13 +151,14 @@ bool writeManifest(const std::string& dir, const std::string& binary, const std:
 }
 
 int main(int argc, char** argv) {
-    if (argc != 4) {
-        std::fprintf(stderr, "usage: korvane-lv2-ttl BUNDLE_DIR BINARY_NAME PRESET_FOLDER\n");
+    if (argc != 4 && argc != 5) {
+        std::fprintf(stderr, "usage: korvane-lv2-ttl BUNDLE_DIR BINARY_NAME PRESET_FOLDER [UI_BINARY_NAME]\n");
         return 2;
     }
     const std::string dir = argv[1];
+    const std::string uiBinary = argc == 5 ? argv[4] : "";
     const std::vector<Preset> presets = factoryPatches(argv[3]);
-    if (!writePresets(dir, presets) || !writeManifest(dir, argv[2], presets)) {
+    if (!writePresets(dir, presets) || !writeManifest(dir, argv[2], uiBinary, presets)) {
         std::fprintf(stderr, "korvane-lv2-ttl: cannot write into %s\n", dir.c_str());
         return 1;
     }
@@ -204,6 +210,7 @@ int main(int argc, char** argv) {
     for (const char* access : {"writable", "readable"})
         out << "    patch:" << access << " <" KORVANE__loadPatch "> , <" KORVANE__loadSequence "> , <" KORVANE__loadState
             << "> , <" KORVANE__loadScale "> , <" KORVANE__loadMapping "> ;\n";
+    if (!uiBinary.empty()) out << "    ui:ui <" KORVANE__ui "> ;\n";
     out << "    lv2:port [\n"
            "        a lv2:InputPort , atom:AtomPort ;\n"
            "        atom:bufferType atom:Sequence ;\n"
@@ -287,6 +294,17 @@ int main(int argc, char** argv) {
            "        lv2:default 0\n"
            "    ]";
     out << " .\n";
+    if (!uiBinary.empty())
+        out << "\n<" KORVANE__ui ">\n"
+               "    a ui:X11UI ;\n"
+               "    lv2:requiredFeature urid:map , ui:idleInterface ;\n"
+               "    lv2:optionalFeature ui:parent , ui:resize ;\n"
+               "    lv2:extensionData ui:idleInterface ;\n"
+               "    ui:portNotification [\n"
+               "        ui:plugin <" KORVANE_URI "> ;\n"
+               "        lv2:symbol \"notify\" ;\n"
+               "        ui:notifyType atom:Object\n"
+               "    ] .\n";
     out.close();
     if (!out) {
         std::fprintf(stderr, "korvane-lv2-ttl: cannot write %s\n", ttl.c_str());

@@ -11,6 +11,7 @@
 #include "audio/Resampler.h"
 #include "files/RecordFile.h"
 #include "engine/Envelope.h"
+#include "plugin/SoundControls.h"
 #include "sequencer/StepTiming.h"
 
 namespace korvane {
@@ -368,7 +369,7 @@ void KorvanePlugin::endBlock() {
         fifoFill_ -= have;
     }
     if (latency_) *latency_ = latencyFrames_;
-    if (step_) *step_ = k_->store.SeqRunning ? static_cast<float>(k_->clock.litStep()) : 0.0f;
+    if (step_) *step_ = control_->playing() ? static_cast<float>(control_->litStep()) : 0.0f;
     hostFrame0_ += blockFrames_;
     engine0_ += enginePos_;
 }

@@ -43,6 +43,7 @@ struct Uris {
         patch_Set = m(LV2_PATCH__Set);
         patch_Get = m(LV2_PATCH__Get);
         atom_Sequence = m(LV2_ATOM__Sequence);
+        atom_eventTransfer = m(LV2_ATOM__eventTransfer);
         patch_property = m(LV2_PATCH__property);
         patch_value = m(LV2_PATCH__value);
         loadPatch = m(KORVANE__loadPatch);
@@ -58,7 +59,7 @@ struct Uris {
     LV2_URID time_Position, time_bar, time_barBeat, time_beatsPerBar, time_beatUnit, time_beatsPerMinute,
         time_speed;
     LV2_URID patch_Set, patch_Get, patch_property, patch_value;
-    LV2_URID atom_Sequence;
+    LV2_URID atom_Sequence, atom_eventTransfer;
     LV2_URID loadPatch, loadSequence, loadState, loadScale, loadMapping, state, stateChunk;
 };
 

@@ -6,7 +6,9 @@ prefix=$(mktemp -d)
 trap 'rm -rf "$prefix"' EXIT
 cmake --install "$1" --prefix "$prefix" >/dev/null
 bundle="$prefix/lib/lv2/korvane.lv2"
-test "$(ls "$bundle" | sort | tr '\n' ' ')" = "korvane.so korvane.ttl manifest.ttl presets.ttl "
+files=$(ls "$bundle" | LC_ALL=C sort | tr '\n' ' ')
+test "$files" = "korvane.so korvane.ttl korvane_ui.so manifest.ttl presets.ttl " ||
+    test "$files" = "korvane.so korvane.ttl manifest.ttl presets.ttl "
 out=$(lv2_validate "$bundle"/*.ttl 2>&1)
 echo "$out" | tail -n 1
 echo "$out" | grep -q "^Found 0 errors"
@@ -23,5 +25,10 @@ test "$ports" -eq 66
 for section in osc1 mixer vol_env matrix sequencer; do
     echo "$info" | grep -q "Group: *urn:korvane:lv2:instrument#group_$section\$" || { echo "no group $section"; exit 1; }
 done
+# The window, where it is built.
+if [ -e "$bundle/korvane_ui.so" ]; then
+    echo "$info" | grep -q "Class: *http://lv2plug.in/ns/extensions/ui#X11UI" || { echo "no UI listed"; exit 1; }
+    echo "$info" | grep -q "Binary: *file://$bundle/korvane_ui.so" || { echo "no UI binary"; exit 1; }
+fi
 # The factory patches as presets.
 echo "$info" | grep -q "Basses / acidline"

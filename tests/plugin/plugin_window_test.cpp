@@ -1,0 +1,131 @@
+// The plugin's window as a host loads it: the UI module opened by its descriptor, a user's
+// turn of a knob sent as a port write, a port event from the host moving the knob, the loaded
+// files asked for at the start.
+#include <dlfcn.h>
+#include <gtest/gtest.h>
+#include <lv2/atom/atom.h>
+#include <lv2/ui/ui.h>
+
+#include <QApplication>
+#include <QTest>
+#include <QWidget>
+#include <memory>
+
+#include "plugin/ControlPorts.h"
+#include "tests/plugin/Lv2Host.h"
+
+using namespace korvane;
+using namespace korvane::test;
+
+namespace {
+
+struct UiHost {
+    UiHost() {
+        lib = dlopen(KORVANE_UI_MODULE, RTLD_NOW | RTLD_LOCAL);
+        if (lib == nullptr) throw std::runtime_error(dlerror());
+        auto entry = reinterpret_cast<const LV2UI_Descriptor* (*)(uint32_t)>(dlsym(lib, "lv2ui_descriptor"));
+        descriptor = entry(0);
+        idle = static_cast<const LV2UI_Idle_Interface*>(descriptor->extension_data(LV2_UI__idleInterface));
+        const LV2_Feature* features[] = {&mapFeature, nullptr};
+        handle = descriptor->instantiate(descriptor, kPluginUri, "", write, this, &widget, features);
+    }
+    ~UiHost() {
+        if (handle) descriptor->cleanup(handle);
+        // The module stays loaded: Qt may still hold what it registered.
+    }
+    static void write(LV2UI_Controller c, uint32_t port, uint32_t size, uint32_t format, const void* buffer) {
+        auto* self = static_cast<UiHost*>(c);
+        if (format == 0 && size == sizeof(float))
+            self->writes.emplace_back(port, *static_cast<const float*>(buffer));
+        else
+            self->messages.emplace_back(port, static_cast<const LV2_Atom*>(buffer)->type == 0
+                                                  ? std::string()
+                                                  : std::string(self->map.unmap(format)));
+    }
+    void portEvent(const char* symbol, float value) {
+        descriptor->port_event(handle, portIndex(symbol), sizeof value, 0, &value);
+        idle->idle(handle);
+    }
+    static uint32_t portIndex(const char* symbol) {
+        for (size_t i = 0; i < controlPorts().size(); ++i)
+            if (std::string(controlPorts()[i].symbol) == symbol) return kFirstControlPort + static_cast<uint32_t>(i);
+        throw std::runtime_error(symbol);
+    }
+    QWidget* panel() const {
+        for (QWidget* w : QApplication::topLevelWidgets())
+            if (w->objectName() == "KorvanePluginPanel") return w;
+        return nullptr;
+    }
+
+    UridMap map;
+    LV2_Feature mapFeature{LV2_URID__map, &map.mapFeature};
+    void* lib = nullptr;
+    const LV2UI_Descriptor* descriptor = nullptr;
+    const LV2UI_Idle_Interface* idle = nullptr;
+    LV2UI_Handle handle = nullptr;
+    LV2UI_Widget widget = nullptr;
+    std::vector<std::pair<uint32_t, float>> writes;
+    std::vector<std::pair<uint32_t, std::string>> messages;  // port, format
+};
+
+// The window in a host that has a Qt application of its own, and in one that has none.
+void turnAndFollow(UiHost& ui) {
+    ASSERT_NE(ui.handle, nullptr);
+    ASSERT_NE(ui.widget, nullptr);
+    QWidget* panel = ui.panel();
+    ASSERT_NE(panel, nullptr);
+    // The window asks the plugin at once which files it has loaded.
+    ASSERT_EQ(ui.messages.size(), 1u);
+    EXPECT_EQ(ui.messages[0], (std::pair<uint32_t, std::string>{kEventsPort, LV2_ATOM__eventTransfer}));
+
+    const uint32_t cutoff = UiHost::portIndex("cutoff");
+    auto* knob = panel->findChild<QWidget*>("cutoff");
+    ASSERT_NE(knob, nullptr);
+    // A turn by the user: a key on the focused knob, then a drag down.
+    knob->setFocus();
+    QTest::keyClick(knob, Qt::Key_Down);
+    ui.idle->idle(ui.handle);
+    ASSERT_FALSE(ui.writes.empty());
+    EXPECT_EQ(ui.writes.back().first, cutoff);
+    const float step = 999.0f - ui.writes.back().second;  // one arrow's step down from the start
+    EXPECT_GT(step, 0.0f);
+
+    // The host moves the port: the knob stands there (its next turn starts from it), and
+    // nothing is written back for the host's own change.
+    const size_t before = ui.writes.size();
+    ui.portEvent("cutoff", 300.0f);
+    EXPECT_EQ(ui.writes.size(), before);
+    QTest::keyClick(knob, Qt::Key_Up);
+    ui.idle->idle(ui.handle);
+    EXPECT_EQ(ui.writes.back(), (std::pair<uint32_t, float>{cutoff, 300.0f + step}));
+
+    // A switch and a list the same way: Play clicked, the tuning chosen by the host.
+    auto* play = panel->findChild<QWidget*>("seq_play");
+    ASSERT_NE(play, nullptr);
+    QTest::mouseClick(play, Qt::LeftButton);
+    ui.idle->idle(ui.handle);
+    EXPECT_EQ(ui.writes.back(), (std::pair<uint32_t, float>{UiHost::portIndex("seq_play"), 1.0f}));
+    ui.portEvent("seq_play", 0.0f);
+    QTest::mouseClick(play, Qt::LeftButton);
+    ui.idle->idle(ui.handle);
+    EXPECT_EQ(ui.writes.back(), (std::pair<uint32_t, float>{UiHost::portIndex("seq_play"), 1.0f}));
+}
+
+TEST(PluginWindowTest, InAHostWithQtAKnobTurnedIsAPortWriteAndAPortEventMovesIt) {
+    int argc = 1;
+    char name[] = "host";
+    char* argv[] = {name, nullptr};
+    QApplication app(argc, argv);  // the host's own
+    UiHost ui;
+    turnAndFollow(ui);
+    EXPECT_EQ(qApp, &app);  // the window made no application of its own
+}
+
+TEST(PluginWindowTest, InAHostWithoutQtTheWindowMakesItsOwnApplication) {
+    ASSERT_EQ(qApp, nullptr);
+    UiHost ui;
+    EXPECT_NE(qApp, nullptr);
+    turnAndFollow(ui);
+}
+
+}  // namespace
