@@ -8,7 +8,7 @@ PACKAGES := build-essential cmake pkg-config libgtest-dev libgmock-dev libbenchm
             clang-14 libfuzzer-14-dev libclang-rt-14-dev \
             python3-midiutil \
             fonts-comic-neue fonts-dejavu-core xdotool \
-            lv2-dev liblilv-dev lilv-utils sordi jalv \
+            lv2-dev liblilv-dev lilv-utils sordi jalv ardour \
             liblo-dev appstream
 SUDO := $(shell [ "$$(id -u)" = 0 ] || echo sudo)
 
