@@ -195,18 +195,18 @@ void PluginPanel::buildStrip(QWidget* client) {
     }
 
     // Playing: the tuning and the channel as lists, the bend range and velocity amounts as knobs.
-    caption(nameOf("tuning"), playing, 6, 16, 110);
+    caption(nameOf("tuning"), playing, 6, 16, 120);
     views_.adopt(new kit::Selector(*model("tuning").choice, playing), QStringLiteral("tuning"))
-        ->setGeometry(6, 29, 110, ui::kSelectorHeight);
-    caption(QStringLiteral("Channel"), playing, 120, 16, 52);
+        ->setGeometry(6, 29, 120, ui::kSelectorHeight);
+    caption(QStringLiteral("Channel"), playing, 129, 16, 48);
     views_.adopt(new kit::Selector(*model("midi_channel").choice, playing), QStringLiteral("midi_channel"))
-        ->setGeometry(120, 29, 52, ui::kSelectorHeight);
-    int x = 176;
+        ->setGeometry(129, 29, 48, ui::kSelectorHeight);
+    int x = 181;
     for (const auto& [symbol, label] : {std::pair{"bend_range", "Bend"}, std::pair{"velocity_volume", "Vel Vol"},
                                         std::pair{"velocity_filter", "Vel Filt"}}) {
-        caption(QString::fromLatin1(label), playing, x - 4, 16, 38);
-        views_.adopt(new kit::Knob(*model(symbol).range, playing), QString::fromLatin1(symbol))->move(x + 2, 29);
-        x += 38;
+        caption(QString::fromLatin1(label), playing, x - 6, 16, 37);
+        views_.adopt(new kit::Knob(*model(symbol).range, playing), QString::fromLatin1(symbol))->move(x, 29);
+        x += 37;
     }
 
     // Files: what the plugin says it loaded, one line each.

@@ -4,9 +4,12 @@
 #include <dlfcn.h>
 #include <gtest/gtest.h>
 #include <lv2/atom/atom.h>
+#include <lv2/atom/forge.h>
+#include <lv2/patch/patch.h>
 #include <lv2/ui/ui.h>
 
 #include <QApplication>
+#include <QImage>
 #include <QTest>
 #include <QWidget>
 #include <memory>
@@ -44,6 +47,23 @@ struct UiHost {
     }
     void portEvent(const char* symbol, float value) {
         descriptor->port_event(handle, portIndex(symbol), sizeof value, 0, &value);
+        idle->idle(handle);
+    }
+    // The plugin's notify port names a file it loaded.
+    void fileLoaded(const char* property, const std::string& path) {
+        alignas(8) uint8_t buffer[1024];
+        LV2_Atom_Forge forge;
+        lv2_atom_forge_init(&forge, &map.mapFeature);
+        lv2_atom_forge_set_buffer(&forge, buffer, sizeof buffer);
+        LV2_Atom_Forge_Frame frame;
+        auto* msg = reinterpret_cast<LV2_Atom*>(lv2_atom_forge_object(&forge, &frame, 0, map.map(LV2_PATCH__Set)));
+        lv2_atom_forge_key(&forge, map.map(LV2_PATCH__property));
+        lv2_atom_forge_urid(&forge, map.map(property));
+        lv2_atom_forge_key(&forge, map.map(LV2_PATCH__value));
+        lv2_atom_forge_path(&forge, path.c_str(), static_cast<uint32_t>(path.size() + 1));
+        lv2_atom_forge_pop(&forge, &frame);
+        descriptor->port_event(handle, notifyPortIndex(), lv2_atom_total_size(msg), map.map(LV2_ATOM__eventTransfer),
+                               msg);
         idle->idle(handle);
     }
     static uint32_t portIndex(const char* symbol) {
@@ -109,6 +129,16 @@ void turnAndFollow(UiHost& ui) {
     QTest::mouseClick(play, Qt::LeftButton);
     ui.idle->idle(ui.handle);
     EXPECT_EQ(ui.writes.back(), (std::pair<uint32_t, float>{UiHost::portIndex("seq_play"), 1.0f}));
+
+    // The plugin names the patch it loaded: the window's patch field shows it; another
+    // property's message leaves it as it is.
+    auto* patchField = panel->findChild<QWidget*>("file0");
+    ASSERT_NE(patchField, nullptr);
+    const QImage empty = patchField->grab().toImage();
+    ui.fileLoaded("urn:korvane:lv2:instrument#loadSequence", "/music/song.kvs");
+    EXPECT_EQ(patchField->grab().toImage(), empty);
+    ui.fileLoaded("urn:korvane:lv2:instrument#loadPatch", "/music/bass1.kvp");
+    EXPECT_NE(patchField->grab().toImage(), empty);
 }
 
 TEST(PluginWindowTest, InAHostWithQtAKnobTurnedIsAPortWriteAndAPortEventMovesIt) {
