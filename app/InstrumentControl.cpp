@@ -10,14 +10,6 @@ namespace korvane {
 
 namespace {
 
-Relaxed<bool>& switchPosition(PanelPositions& p, int button) {
-    return button == 2 ? p.LEDButton2 : button == 17 ? p.LEDButton17 : p.LEDButton23;
-}
-
-// The patch record's switch bytes 1..3.
-constexpr SoundSwitch kPatchSwitches[] = {SoundSwitch::Lfo1Retrigger, SoundSwitch::Lfo2Retrigger,
-                                          SoundSwitch::OscSync};
-
 int itemCount(int combo) {
     return combo == 8 ? static_cast<int>(std::size(kRingSourceItems))
                       : static_cast<int>(std::size(kModSourceItems));
@@ -62,11 +54,11 @@ void InstrumentControl::setKnob(Knob knob, int32_t position) {
 
 void InstrumentControl::setSwitch(SoundSwitch s, bool on) {
     if (windows_) return windows_->setSwitch(number(s), on);
-    switchPosition(k_.positions, number(s)) = on;
+    k_.positions.soundSwitch(s) = on;
 }
 
 bool InstrumentControl::switchOn(SoundSwitch s) const {
-    return switchPosition(k_.positions, number(s)).load();
+    return k_.positions.switchOn(s);
 }
 
 void InstrumentControl::select(Selector selector, int itemIndex) {
@@ -247,8 +239,8 @@ void InstrumentControl::applyPatch() {
     // As the File menu restores a patch: the knobs turned, the switches and selectors set
     // (an index outside a list selects nothing), then every parameter computed again.
     for (int n = 1; n <= kWheelCount; ++n) setKnob(static_cast<Knob>(n), patchImage_.Knobs[n - 1]);
-    for (size_t s = 0; s < std::size(kPatchSwitches); ++s)
-        switchPosition(k_.positions, number(kPatchSwitches[s])) = patchImage_.Switches[s] != 0;
+    for (size_t s = 0; s < std::size(PatchRecord::kSwitchOrder); ++s)
+        k_.positions.soundSwitch(PatchRecord::kSwitchOrder[s]) = patchImage_.Switches[s] != 0;
     for (int s = 0; s < kSelectorCount; ++s) {
         const int c = kSelectorRows[s].combo;
         const int index = patchImage_.Selectors[s];
@@ -273,8 +265,8 @@ PatchRecord InstrumentControl::patch() const {
     r.Version = PatchRecord::kVersion;
     r.Reserved = 0;
     for (int n = 1; n <= kWheelCount; ++n) r.Knobs[n - 1] = k_.positions.wheel(n);
-    for (size_t s = 0; s < std::size(kPatchSwitches); ++s)
-        r.Switches[s] = switchOn(kPatchSwitches[s]) ? 1 : 0;
+    for (size_t s = 0; s < std::size(PatchRecord::kSwitchOrder); ++s)
+        r.Switches[s] = switchOn(PatchRecord::kSwitchOrder[s]) ? 1 : 0;
     for (int s = 0; s < kSelectorCount; ++s) r.Selectors[s] = selected_[kSelectorRows[s].combo];
     return r;
 }

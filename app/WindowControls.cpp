@@ -6,18 +6,10 @@
 
 namespace korvane {
 
-namespace {
-
-LedSwitch& soundSwitch(TForm1& f, int button) {
-    return button == 2 ? f.LEDButton2 : button == 17 ? f.LEDButton17 : f.LEDButton23;
-}
-
-}  // namespace
-
 void WindowControls::setKnob(int wheel, int32_t position) { panel_.MMWheel(wheel).setValue(position); }
 
 void WindowControls::setSwitch(int button, bool on) {
-    LedSwitch& s = soundSwitch(panel_, button);
+    LedSwitch& s = panel_.soundSwitch(static_cast<SoundSwitch>(button));
     if (s.StateOn() != on) s.click();
 }
 

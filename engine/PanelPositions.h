@@ -4,6 +4,7 @@
 
 #include <cstdint>
 
+#include "engine/Knobs.h"
 #include "engine/Numeric.h"
 
 namespace korvane {
@@ -68,6 +69,12 @@ struct PanelPositions {
     void reset();
 
     int32_t wheel(int n) const { return MMWheel[n].load(); }
+    Relaxed<bool>& soundSwitch(SoundSwitch s) {
+        return s == SoundSwitch::OscSync ? LEDButton2 : s == SoundSwitch::Lfo1Retrigger ? LEDButton17 : LEDButton23;
+    }
+    bool switchOn(SoundSwitch s) const {
+        return s == SoundSwitch::OscSync ? LEDButton2 : s == SoundSwitch::Lfo1Retrigger ? LEDButton17 : LEDButton23;
+    }
 
     Relaxed<int32_t> MMWheel[kWheelCount + 1];
     Relaxed<bool> LEDButton2{false};   // oscillator sync

@@ -6,6 +6,8 @@
 #include <cstddef>
 #include <cstdint>
 
+#include "engine/Knobs.h"
+
 namespace korvane {
 
 // Byte for byte as stored, all integers signed 32-bit little-endian:
@@ -23,6 +25,9 @@ struct PatchRecord {
     static constexpr int kVersion = 3;
 
     using Bytes = std::array<uint8_t, kSize>;
+    // The sound switches of switch bytes 1..3.
+    static constexpr SoundSwitch kSwitchOrder[3] = {SoundSwitch::Lfo1Retrigger, SoundSwitch::Lfo2Retrigger,
+                                                    SoundSwitch::OscSync};
 
     int32_t Version = 0;
     int32_t Reserved = 0;

@@ -40,6 +40,9 @@ public:
     // A named caption ("Label2"), nullptr when there is none of that name.
     Label* label(std::string_view name);
 
+    LedSwitch& soundSwitch(SoundSwitch s) {
+        return s == SoundSwitch::OscSync ? LEDButton2 : s == SoundSwitch::Lfo1Retrigger ? LEDButton17 : LEDButton23;
+    }
     LedSwitch LEDButton2;   // "Osc." "Sync": oscillator hard sync
     LedSwitch LEDButton17;  // LFO 1 "Retrigger"
     LedSwitch LEDButton23;  // LFO 2 "Retrigger"

@@ -122,7 +122,7 @@ void MidiLearn::apply(LearnTarget t, uint8_t value) {
         k.setValue(knobPosition(k.MinValue(), k.MaxValue(), value));
         return;
     }
-    LedSwitch& s = t.n == 2 ? panel_.LEDButton2 : t.n == 17 ? panel_.LEDButton17 : panel_.LEDButton23;
+    LedSwitch& s = panel_.soundSwitch(static_cast<SoundSwitch>(t.n));
     // A click, as the mouse gives it, and only when the switch is not already where it should be.
     if (s.StateOn() != (value >= 64)) s.click();
 }

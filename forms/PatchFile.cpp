@@ -12,16 +12,7 @@ namespace {
 constexpr const char* kPatchFilter = "Korvane Patch  (*.kvp)|*.kvp|All files (*.*)|*.*";
 
 // Switch bytes 1..3 and selector slots 1..7, in record order.
-LedSwitch& patchSwitch(TForm1& form, int byte) {
-    switch (byte) {
-        case 1:
-            return form.LEDButton17;
-        case 2:
-            return form.LEDButton23;
-        default:
-            return form.LEDButton2;
-    }
-}
+LedSwitch& patchSwitch(TForm1& form, int byte) { return form.soundSwitch(PatchRecord::kSwitchOrder[byte - 1]); }
 constexpr int kPatchSwitches = 3;
 constexpr int kPatchSelectors = kSelectorCount;
 
