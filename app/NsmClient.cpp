@@ -6,6 +6,8 @@
 #include <cstdlib>
 #include <cstring>
 
+#include "app/OscArgs.h"
+
 namespace korvane {
 
 namespace {
@@ -23,7 +25,7 @@ struct NsmClient::Osc {
 
     static int open(const char*, const char*, lo_arg** argv, int, lo_message, void* data) {
         NsmClient& c = client(data);
-        const std::string prefix = &argv[0]->s, clientId = &argv[2]->s;
+        const std::string prefix = oscString(argv[0]), clientId = oscString(argv[2]);
         std::string message = "Opened";
         bool ok = false;
         if (prefix.empty() || prefix.front() != '/') message = "Not an absolute path: " + prefix;
@@ -50,17 +52,17 @@ struct NsmClient::Osc {
 
     static int reply(const char*, const char*, lo_arg** argv, int, lo_message, void* data) {
         NsmClient& c = client(data);
-        if (std::strcmp(&argv[0]->s, "/nsm/server/announce") == 0) {
+        if (std::strcmp(oscString(argv[0]), "/nsm/server/announce") == 0) {
             c.announced_ = true;
-            c.serverName_ = &argv[2]->s;
-            c.serverCapabilities_ = &argv[3]->s;
+            c.serverName_ = oscString(argv[2]);
+            c.serverCapabilities_ = oscString(argv[3]);
         }
         return 0;
     }
 
     static int error(const char*, const char*, lo_arg** argv, int, lo_message, void* data) {
         NsmClient& c = client(data);
-        if (std::strcmp(&argv[0]->s, "/nsm/server/announce") == 0) c.announceError_ = &argv[2]->s;
+        if (std::strcmp(oscString(argv[0]), "/nsm/server/announce") == 0) c.announceError_ = oscString(argv[2]);
         return 0;
     }
 

@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "app/NsmClient.h"
+#include "app/OscArgs.h"
 
 namespace korvane::testing {
 
@@ -105,8 +106,8 @@ private:
         auto& peer = *static_cast<NsmPeer*>(self);
         Message m{path, types ? types : "", {}, {}};
         for (int i = 0; i < argc; ++i) {
-            if (types[i] == 's') m.strings.emplace_back(&argv[i]->s);
-            else if (types[i] == 'i') m.ints.push_back(argv[i]->i);
+            if (types[i] == 's') m.strings.emplace_back(oscString(argv[i]));
+            else if (types[i] == 'i') m.ints.push_back(oscInt(argv[i]));
         }
         if (lo_address src = lo_message_get_source(msg)) {
             if (peer.client_ != nullptr) lo_address_free(peer.client_);
