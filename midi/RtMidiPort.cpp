@@ -5,7 +5,10 @@
 #include <unistd.h>
 
 #include <chrono>
+#include <cstring>
 #include <regex>
+#include <string>
+#include <thread>
 
 namespace korvane {
 
@@ -29,6 +32,13 @@ void jackShutdown(jack_status_t, const char*, void* gone) {
     static_cast<std::atomic<bool>*>(gone)->store(true, std::memory_order_release);
 }
 
+// On libjack's thread, when a client comes or goes: counts RtMidi's JACK client leaving.
+void clientRegistered(const char* name, int registered, void* left) {
+    const size_t n = std::char_traits<char>::length(RtMidiPort::kJackClientName);
+    if (registered == 0 && std::strncmp(name, RtMidiPort::kJackClientName, n) == 0)
+        static_cast<std::atomic<int>*>(left)->fetch_add(1, std::memory_order_release);
+}
+
 }  // namespace
 
 RtMidiPort::RtMidiPort() {
@@ -42,7 +52,26 @@ RtMidiPort::RtMidiPort() {
 RtMidiPort::~RtMidiPort() {
     close();
     forgetDeadJack();
+    closeJack();
+}
+
+void RtMidiPort::closeJack() {
+    // libjack stops a closing client's notification thread by cancelling it on the spot. Should
+    // that thread be telling its client of another one that just came or went, it dies holding a
+    // lock of libjack's that every client of the process takes for such news; the server then
+    // waits for their answers, and the next close waits for the server forever. So RtMidi's
+    // client goes first, and the watch is closed once it has heard of that (or after a second).
+    System& jack = systems_[1];
+    if (jack.in) {
+        const int left = jackLeft_.load(std::memory_order_acquire);
+        jack.in.reset();
+        const auto giveUp = std::chrono::steady_clock::now() + std::chrono::seconds(1);
+        while (watch_ != nullptr && jackLeft_.load(std::memory_order_acquire) == left &&
+               std::chrono::steady_clock::now() < giveUp)
+            std::this_thread::sleep_for(std::chrono::milliseconds(2));
+    }
     if (watch_ != nullptr) jack_client_close(watch_);
+    watch_ = nullptr;
 }
 
 void RtMidiPort::forgetDeadJack() {
@@ -66,13 +95,23 @@ std::string RtMidiPort::productName(const std::string& rtMidiName, bool alsa) {
 
 void RtMidiPort::connect() {
     forgetDeadJack();
-    for (System& s : systems_) s.in.reset();
-    if (watch_ != nullptr) jack_client_close(watch_);
-    // A client of our own tells when the JACK server goes away, which RtMidi does not.
-    watch_ = jack_client_open(kJackWatchName, JackNoStartServer, nullptr);
-    if (watch_ != nullptr) jack_on_info_shutdown(watch_, jackShutdown, &jackGone_);
+    // The JACK clients stay while their server runs (their ports are listed as they are now):
+    // closed and opened again on every look, Korvane's port would come and go in every patchbay,
+    // and closing clients one after the other is what can hang libjack (closeJack says how).
+    if (watch_ == nullptr) {
+        // A client of our own tells when the JACK server goes away, which RtMidi does not.
+        watch_ = jack_client_open(kJackWatchName, JackNoStartServer, nullptr);
+        if (watch_ != nullptr) {
+            jack_on_info_shutdown(watch_, jackShutdown, &jackGone_);
+            // Heard only by an active client; without a process callback it adds no thread.
+            jack_set_client_registration_callback(watch_, clientRegistered, &jackLeft_);
+            jack_activate(watch_);
+        }
+    }
 
     for (System& s : systems_) {
+        if (!s.alsa && s.in) continue;
+        s.in.reset();
         s.error.clear();
         // Without the sequencer device alsa-lib only complains on stderr.
         if (s.alsa && ::access("/dev/snd/seq", F_OK) != 0) continue;

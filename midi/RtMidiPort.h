@@ -65,12 +65,15 @@ private:
     static void received(double deltaTime, std::vector<unsigned char>* message, void* context);
     // After the JACK server has gone away: RtMidi's JACK side is let go of, never used again.
     void forgetDeadJack();
+    // Closes the JACK clients of a server that still runs.
+    void closeJack();
 
     std::array<System, 2> systems_;
     std::vector<Device> devices_;
     bool open_ = false;
     jack_client_t* watch_ = nullptr;
     std::atomic<bool> jackGone_{false};
+    std::atomic<int> jackLeft_{0};  // RtMidi's JACK clients the watch has heard leave
     std::atomic<bool> started_{false};
     std::atomic<int64_t> startNs_{0};
 };

@@ -2,10 +2,14 @@
 // it through RtMidi, and Korvane's port opened by its product name from the device list.
 #include <RtMidi.h>
 #include <gtest/gtest.h>
+#include <jack/jack.h>
 
 #include <algorithm>
 #include <chrono>
 #include <memory>
+#include <mutex>
+#include <string>
+#include <vector>
 
 #include "app/Instrument.h"
 #include "audio/OfflineOutput.h"
@@ -28,6 +32,34 @@ struct Player {
         out.openVirtualPort("out");
     }
     void send(std::vector<unsigned char> bytes) { out.sendMessage(&bytes); }
+};
+
+// The clients that come ("+name") and go ("-name") on the server, as a patchbay is told of them.
+class ClientEvents {
+public:
+    ClientEvents() : client_(jack_client_open("kvevents", JackNoStartServer, nullptr)) {
+        if (client_ == nullptr) return;
+        jack_set_client_registration_callback(client_, registered, this);
+        jack_activate(client_);
+    }
+    ~ClientEvents() {
+        if (client_ != nullptr) jack_client_close(client_);
+    }
+    bool ok() const { return client_ != nullptr; }
+    std::vector<std::string> seen() {
+        std::lock_guard<std::mutex> lock(m_);
+        return seen_;
+    }
+
+private:
+    static void registered(const char* name, int on, void* self) {
+        auto& e = *static_cast<ClientEvents*>(self);
+        std::lock_guard<std::mutex> lock(e.m_);
+        e.seen_.push_back((on ? "+" : "-") + std::string(name));
+    }
+    jack_client_t* client_;
+    std::mutex m_;
+    std::vector<std::string> seen_;
 };
 
 // What the stream played, buffer by buffer, told without waiting or allocating.
@@ -185,6 +217,30 @@ TEST_F(JackMidi, TheDeviceListNamesPortsAsJackDoesAndFollowsWhatIsPluggedIn) {
     EXPECT_TRUE(k->Form2.ComboBox1.Items.empty());
     k->Form2.CheckBox1.Checked = false;
     EXPECT_THROW(k->Form2.MMSpeedButton1Click(), MidiError);
+}
+
+// Korvane's clients stay on the server while it runs: one that came and went on every look would
+// flicker in every patchbay, and closing clients back to back can hang libjack.
+TEST_F(JackMidi, LookingAtTheDevicesAgainAndOpeningOneKeepsKorvanesClientsOnTheServer) {
+    startKorvane();
+    Player keys("kvkeys");
+    k->Form2.Show();
+    ClientEvents events;
+    ASSERT_TRUE(events.ok());
+    for (int i = 0; i < 3; ++i) k->Form2.Show();
+    openFromTheList("kvkeys:out");
+    k->Form2.CheckBox1.Checked = true;
+    k->Form2.MMSpeedButton1Click();
+    EXPECT_FALSE(k->Form2.MidiOpen);
+    k->Form2.Show();
+    // The server tells of clients in the order they come and go: once this one is heard of
+    // leaving, everything before it has been told.
+    { Player last("kvlast"); }
+    ASSERT_TRUE(test::waitFor([&] {
+        const std::vector<std::string> s = events.seen();
+        return !s.empty() && s.back() == "-kvlast";
+    }));
+    EXPECT_EQ(events.seen(), (std::vector<std::string>{"+kvlast", "-kvlast"}));
 }
 
 TEST_F(JackMidi, ASequencerConnectedToKorvanesOwnPortPlaysANoteThroughTheRunningStream) {
