@@ -4,6 +4,7 @@
 #pragma once
 
 #include <fcntl.h>
+#include <poll.h>
 #include <signal.h>
 #include <sys/file.h>
 #include <sys/prctl.h>
@@ -12,6 +13,7 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <cerrno>
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
@@ -84,13 +86,18 @@ public:
     bool ok() const { return ok_; }
     const std::string& name() const { return name_; }
 
+    // How long a tool run by run() or capture() may take. libjack (1.9.21) can hang for good in
+    // a client's close: the client's notification thread is cancelled on the spot, and if it was
+    // just then taking in news of another client it leaves a lock of libjack's taken, which the
+    // close itself then waits for. jack_lsp does that now and then on a loaded machine. A tool
+    // still running at the deadline is killed with what it started and counts as failed.
+    static constexpr int kToolTimeoutMs = 10000;
+
     // Runs a JACK tool (or any program) against this server and returns its exit status.
     static int run(const std::vector<std::string>& args) {
         const pid_t pid = spawn(args);
         if (pid <= 0) return -1;
-        int status = 0;
-        ::waitpid(pid, &status, 0);
-        return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+        return reap(pid, std::chrono::steady_clock::now() + std::chrono::milliseconds(kToolTimeoutMs));
     }
 
     // Runs a program and returns what it printed on stdout.
@@ -99,12 +106,38 @@ public:
         if (::pipe2(fds, O_CLOEXEC) != 0) return {};
         const pid_t pid = spawn(args, fds[1]);
         ::close(fds[1]);
+        const auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(kToolTimeoutMs);
         std::string out;
         char buf[4096];
-        for (ssize_t n; (n = ::read(fds[0], buf, sizeof buf)) > 0;) out.append(buf, static_cast<size_t>(n));
+        for (;;) {
+            const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(deadline -
+                                                                                    std::chrono::steady_clock::now());
+            pollfd p{fds[0], POLLIN, 0};
+            const int ready = left.count() > 0 ? ::poll(&p, 1, static_cast<int>(left.count())) : 0;
+            if (ready < 0 && errno == EINTR) continue;
+            if (ready <= 0) break;
+            const ssize_t n = ::read(fds[0], buf, sizeof buf);
+            if (n <= 0) break;
+            out.append(buf, static_cast<size_t>(n));
+        }
         ::close(fds[0]);
-        if (pid > 0) ::waitpid(pid, nullptr, 0);
+        if (pid > 0) reap(pid, deadline);
         return out;
+    }
+
+    // The exit status of a program spawn() started, or -1 if it had to be killed at the deadline.
+    static int reap(pid_t pid, std::chrono::steady_clock::time_point deadline) {
+        int status = 0;
+        for (pid_t r; (r = ::waitpid(pid, &status, WNOHANG)) != pid;) {
+            if (r < 0 && errno != EINTR) return -1;
+            if (std::chrono::steady_clock::now() >= deadline) {
+                ::kill(-pid, SIGKILL);  // its process group: a shell's commands too
+                ::waitpid(pid, &status, 0);
+                return -1;
+            }
+            std::this_thread::sleep_for(std::chrono::milliseconds(2));
+        }
+        return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
     }
 
     // Starts a program in the background with its output discarded (or stdout to stdoutFd);
@@ -119,8 +152,14 @@ public:
         if (stdoutFd >= 0) posix_spawn_file_actions_adddup2(&actions, stdoutFd, 1);
         else posix_spawn_file_actions_addopen(&actions, 1, "/dev/null", O_WRONLY, 0);
         posix_spawn_file_actions_addopen(&actions, 2, "/dev/null", O_WRONLY, 0);
+        // A process group of its own, so that a hung tool can be killed with everything it started.
+        posix_spawnattr_t attr;
+        posix_spawnattr_init(&attr);
+        posix_spawnattr_setflags(&attr, POSIX_SPAWN_SETPGROUP);
+        posix_spawnattr_setpgroup(&attr, 0);
         pid_t pid = -1;
-        if (posix_spawnp(&pid, argv[0], &actions, nullptr, argv.data(), environ) != 0) pid = -1;
+        if (posix_spawnp(&pid, argv[0], &actions, &attr, argv.data(), environ) != 0) pid = -1;
+        posix_spawnattr_destroy(&attr);
         posix_spawn_file_actions_destroy(&actions);
         return pid;
     }
