@@ -30,13 +30,12 @@ $(BUILD)/CMakeCache.txt:
 build: deps $(BUILD)/CMakeCache.txt
 	cmake --build $(BUILD) -j $(JOBS)
 
-# The cases that talk to a real JACK server (their names say "Jack") run apart, each with a
-# second try: on a machine shared with other people's servers one has been seen to hang, very
-# rarely, and not again in 60 runs under load. A case that fails twice fails the run.
-JACK_RETRY := -R Jack --repeat until-pass:2
+# The cases that start a real JACK server (their names say "Jack") run after the others, so
+# that on a shared machine they can be run on their own (flock on a lock of the machine's).
+JACK_CASES := -R Jack
 
 test: build
-	cd $(BUILD) && ctest --output-on-failure -j $(JOBS) -E Jack && ctest --output-on-failure -j $(JOBS) $(JACK_RETRY)
+	cd $(BUILD) && ctest --output-on-failure -j $(JOBS) -E Jack && ctest --output-on-failure -j $(JOBS) $(JACK_CASES)
 
 # The sound is the same bits from every build. The core and the engine's tests (label "engine":
 # the golden checksums, the step clock, the fast forms against their references) built three
@@ -86,13 +85,13 @@ asan: deps
 	cmake -S . -B build-asan $(SAN_CMAKE) "-DCMAKE_CXX_FLAGS=$(ASAN_FLAGS)"
 	cmake --build build-asan -j $(JOBS)
 	cd build-asan && export ASAN_OPTIONS=detect_leaks=1:abort_on_error=1 UBSAN_OPTIONS=print_stacktrace=1 && \
-	  ctest --output-on-failure -j $(JOBS) -E Jack && ctest --output-on-failure -j $(JOBS) $(JACK_RETRY)
+	  ctest --output-on-failure -j $(JOBS) -E Jack && ctest --output-on-failure -j $(JOBS) $(JACK_CASES)
 
 tsan: deps
 	cmake -S . -B build-tsan $(SAN_CMAKE) "-DCMAKE_CXX_FLAGS=-fsanitize=thread -fno-omit-frame-pointer"
 	cmake --build build-tsan -j $(JOBS)
 	cd build-tsan && export TSAN_OPTIONS=halt_on_error=1:second_deadlock_stack=1 && \
-	  ctest --output-on-failure -j $(JOBS) -L threaded -E Jack && ctest --output-on-failure -j $(JOBS) -L threaded $(JACK_RETRY)
+	  ctest --output-on-failure -j $(JOBS) -L threaded -E Jack && ctest --output-on-failure -j $(JOBS) -L threaded $(JACK_CASES)
 
 # libFuzzer targets for every reader of outside input, each run for FUZZ_SECONDS.
 FUZZ_SECONDS ?= 300
