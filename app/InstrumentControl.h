@@ -93,9 +93,10 @@ public:
     void silenceVoice();
 
     // ---- notes ----
-    // Render thread: a MIDI message now, at the sample about to be rendered. Note-on and
-    // note-off of channel 1 play the voice; everything else is ignored here (a host with windows
-    // hands a copy to them for the "Last midi message" field and MIDI learn).
+    // Render thread: a MIDI message now, at the sample about to be rendered. Notes and the pitch
+    // wheel on the chosen channel play the voice; controllers and everything else are ignored
+    // here (a host with windows hands a copy to them for the "Last midi message" field and MIDI
+    // learn).
     void midiNow(uint8_t status, uint8_t data1, uint8_t data2) { k_.midi.playEvent(status, data1, data2); }
     // User-interface thread: a MIDI message as the setup dialog's input receives it (DoEvent):
     // shown, learned from, and its note queued for the render loop.
