@@ -74,6 +74,10 @@ bench: build
 	$(BUILD)/bench/korvane_stream_bench
 	$(BUILD)/bench/korvane_plugin_bench
 	bench/callgrind.sh $(BUILD)
+	@dpkg-query -W -f='$${Status}\n' calf-plugins 2>/dev/null | grep -q '^install ok installed' || { \
+	  echo "Installing calf-plugins (the peer the plugin is timed against)"; \
+	  $(SUDO) apt-get update -qq && $(SUDO) env DEBIAN_FRONTEND=noninteractive apt-get install -y -qq --no-install-recommends calf-plugins >/dev/null; }
+	bench/side_by_side.sh $(BUILD)
 
 # Sanitizer builds, each in a folder of its own, with clang: the Qt-free tests under
 # AddressSanitizer and UndefinedBehaviorSanitizer, the threaded ones (label "threaded") under
