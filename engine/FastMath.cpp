@@ -44,7 +44,6 @@ float32 distortionGainExtended(int32_t v, int32_t d) {
         std::pow(std::fabs(static_cast<extended>(v) / 32768.0L), -(static_cast<extended>(d) / 1000.0L)));
 }
 
-#if defined(__SSE2__)
 constinit const IncrementPairConstants kIncrementPairConstants = {
     __m128d{5.0, 5.0},
     __m128d{20000.0, 20000.0},
@@ -52,7 +51,6 @@ constinit const IncrementPairConstants kIncrementPairConstants = {
     __m128d{0.5 - 1e-5, 0.5 - 1e-5},
     __m128i{0x7FFFFFFFFFFFFFFF, 0x7FFFFFFFFFFFFFFF},
 };
-#endif
 
 int32_t phaseIncrementExtended(extended freq, float32 octave, float32 semitone, float32 fm) {
     extended f = freq * octave * semitone * fm;

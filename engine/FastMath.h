@@ -11,35 +11,21 @@
 
 #include "engine/Numeric.h"
 
-#if defined(__SSE2__)
 #include <immintrin.h>
-#endif
 
 namespace korvane {
 
 // Round half to even in the processor's default rounding mode, without a library call.
 inline int64_t roundEvenDouble(double x) {
-#if defined(__SSE2__)
     return _mm_cvtsd_si64(_mm_set_sd(x));
-#else
-    return std::llrint(x);
-#endif
 }
 inline int32_t roundEvenFloat(float32 x) {
-#if defined(__SSE2__)
     return _mm_cvtss_si32(_mm_set_ss(x));
-#else
-    return static_cast<int32_t>(std::lrint(x));
-#endif
 }
 inline int64_t roundEvenExtended(extended x) {
-#if defined(__x86_64__) || defined(__i386__)
     int64_t r;
     __asm__("fistpll %0" : "=m"(r) : "t"(x) : "st");
     return r;
-#else
-    return std::llrint(x);
-#endif
 }
 
 // Whether every value within a relative 1e-12 of r rounds to the same float; if so, that
@@ -164,7 +150,6 @@ inline double phaseBase(extended freq, double octave, double semitone) {
     return static_cast<double>(freq) * octave * semitone;
 }
 inline double phaseProduct(double base, float32 fm) { return base * fm; }
-#if defined(__SSE2__)
 // The pairs phaseIncrementsFromProducts computes with. Defined out of line, so that the
 // compiler takes each from memory as one operand: seen, it builds each pair from a double in
 // two instructions, every time.
@@ -173,7 +158,6 @@ struct IncrementPairConstants {
     __m128i magnitude;  // every bit but the sign
 };
 extern const IncrementPairConstants kIncrementPairConstants;
-#endif
 // The increments from two such products at once (the two oscillators'), lane by lane. The
 // double product is within 7e-16 (relative) of the extended one, so the increment, below 2^29,
 // is within 4e-7 of it: a margin of 1e-5 decides every rounding that is not within that
@@ -181,7 +165,6 @@ extern const IncrementPairConstants kIncrementPairConstants;
 // depends on its product alone. Returns a bit per product (bit 0: f0) set where it does not
 // decide the increment.
 inline int phaseIncrementsFromProducts(double f0, double f1, int32_t& inc0, int32_t& inc1) {
-#if defined(__SSE2__)
     const IncrementPairConstants& k = kIncrementPairConstants;
     // Held to 5 .. 20000: max gives 5 for a NaN, as !(f >= 5) does.
     const __m128d f = _mm_min_pd(_mm_max_pd(_mm_set_pd(f1, f0), k.low), k.high);
@@ -192,17 +175,6 @@ inline int phaseIncrementsFromProducts(double f0, double f1, int32_t& inc0, int3
     inc0 = _mm_cvtsi128_si32(rounded);
     inc1 = _mm_cvtsi128_si32(_mm_shuffle_epi32(rounded, 1));
     return _mm_movemask_pd(_mm_cmpnlt_pd(off, k.margin));
-#else
-    auto one = [](double f, int32_t& inc) {
-        if (f > 20000.0) f = 20000.0;
-        if (!(f >= 5.0)) f = 5.0;
-        int64_t rounded;
-        const bool decided = safeToRound(f * (1073741824.0 / 44100.0), 1e-5, rounded);
-        inc = static_cast<int32_t>(rounded);
-        return decided ? 0 : 1;
-    };
-    return one(f0, inc0) | one(f1, inc1) << 1;
-#endif
 }
 // The same for one product: true when it decides the increment.
 inline bool phaseIncrementFromProduct(double f, int32_t& inc) {

@@ -28,7 +28,6 @@ float32 plainStageExtended(float32 g, float32 s, float32 f, float32 y) {
     return static_cast<float32>(static_cast<extended>(g) * s + static_cast<extended>(f) * y);
 }
 
-#if defined(__SSE2__)
 constinit const CoefficientPairConstants kCoefficientPairConstants = {
     __m128i{0x4338000000000000, 0x4338000000000000},
     __m128d{0x1.8p52, 0x1.8p52},
@@ -55,7 +54,6 @@ constinit const QuickStageConstants kQuickStageConstants = {
     __m128i{0x47F0000047F00000, 0x0000000047F00000},
     __m128i{static_cast<long long>(0x88DFFFFD88DFFFFDull), 0x0000000088DFFFFD},
 };
-#endif
 
 // ---- the definition, in extended arithmetic ----
 

@@ -77,7 +77,6 @@ inline FilterCoefficients coefficientsFromUnits(int64_t units, int32_t resonance
     return filterCoefficients(c, resonanceKnob);
 }
 
-#if defined(__SSE2__)
 // The values coefficientPair computes with, defined out of line so that each is one operand.
 struct CoefficientPairConstants {
     __m128i unitsBias;  // 2^52 + 2^51 as a double's bits: added to an integer below 2^51
@@ -143,7 +142,6 @@ template <class At>
 }
 KORVANE_AVX2_END
 
-#endif
 
 // prepare's mark for a sample whose cut-off took the extended path (cutoffUnits).
 inline constexpr int64_t kGivenCoefficients = INT64_MIN;
@@ -183,7 +181,6 @@ inline bool stageDecides(StageValue v, float32& out) {
 // decides all three plain stages: whether any of their sums is on a midpoint (or too small
 // for the test; an overflow shows in the output). For the 2-pole filter pass r2 thrice.
 inline bool plainStagesUndecided(double r2, double r3, double r4) {
-#if defined(__SSE2__)
     const __m128 a = _mm_castpd_ps(_mm_unpacklo_pd(_mm_set_sd(r2), _mm_set_sd(r3)));
     const __m128 b = _mm_castpd_ps(_mm_unpacklo_pd(_mm_set_sd(r4), _mm_set_sd(r4)));
     const __m128i low = _mm_castps_si128(_mm_shuffle_ps(a, b, _MM_SHUFFLE(2, 0, 2, 0)));
@@ -194,9 +191,6 @@ inline bool plainStagesUndecided(double r2, double r3, double r4) {
     const __m128i tiny =
         _mm_cmpgt_epi32(_mm_set1_epi32((1023 - 126) << 20), _mm_and_si128(high, _mm_set1_epi32(0x7FFFFFFF)));
     return _mm_movemask_ps(_mm_castsi128_ps(_mm_or_si128(midpoint, tiny))) != 0;
-#else
-    return nearFloatMidpointOrTiny(r2, 0) || nearFloatMidpointOrTiny(r3, 0) || nearFloatMidpointOrTiny(r4, 0);
-#endif
 }
 // Undecided plain stages are mostly exact: with "round" coefficients (f = 0.75, g = 0.25)
 // g s + f y often lands exactly on a float midpoint. A sum computed without error is the
@@ -210,7 +204,6 @@ inline bool exactSum(double a, double b) {
 float32 feedbackStageExtended(float32 g, float32 s1, float32 s2, float32 q, float32 x, float32 f);
 float32 plainStageExtended(float32 g, float32 s, float32 f, float32 y);
 
-#if defined(__SSE2__)
 // The stages' floats as doubles (exactly), in lane 0 of vector registers: the form the quick
 // path computes with, so that a run of samples can keep them in registers. f, g, q and x hold
 // the last sample's coefficients and input the same way: each is converted from memory
@@ -322,7 +315,6 @@ template <bool kFourPole>
 inline bool quickStagesDecided(__m128i undecided) {
     return _mm_movemask_epi8(_mm_cmpeq_epi8(undecided, _mm_setzero_si128())) == 0xFFFF;
 }
-#endif
 
 // The resonant low-pass: two one-pole sections with feedback, and two more for the 4-pole mode,
 // all in single precision with extended intermediates.
@@ -415,12 +407,10 @@ private:
     // runStages where its quick tests do not decide: each stage by its bound, or a plain stage
     // by being exact; the output with the failure rule; else the block in extended.
     int32_t runStagesCarefully(float32 x, int32_t filterType, const FilterCoefficients& k);
-#if defined(__SSE2__)
     StageRegisters stageRegisters() const;
     void storeStages(const StageRegisters& st);
     template <bool kFourPole, class Sample>
     void runQuickStages(Sample* samples, int n);
-#endif
 
     // Key tracking changes only with the note or the knob: Round(Osc1Freq x 2 x knob x pi / 128).
     // The note is told by its value's bits, 64 of significand and 16 of sign and exponent.
@@ -505,7 +495,6 @@ inline bool LowPassFilter::cutoffExact(int64_t base, int32_t envModKnob, int32_t
     return true;
 }
 
-#if defined(__SSE2__)
 inline StageRegisters LowPassFilter::stageRegisters() const {
     // Each alone, with its upper lane 0 (as quickStages needs).
     auto one = [](const float32& v) { return _mm_cvtps_pd(_mm_load_ss(&v)); };
@@ -536,22 +525,16 @@ inline void LowPassFilter::runQuickStages(Sample* samples, int n) {
     }
     for (int i = 0; i < n; ++i) samples[i].v = runStages(samples[i].x, kFourPole ? 1 : 0, samples[i].k);
 }
-#endif
 
 template <class Sample>
 inline void LowPassFilter::runStages(Sample* samples, int n, int32_t filterType) {
-#if defined(__SSE2__)
     if (filterType == 1)
         runQuickStages<true>(samples, n);
     else
         runQuickStages<false>(samples, n);
-#else
-    for (int i = 0; i < n; ++i) samples[i].v = runStages(samples[i].x, filterType, samples[i].k);
-#endif
 }
 
 inline int32_t LowPassFilter::runStages(float32 x, int32_t filterType, const FilterCoefficients& k) {
-#if defined(__SSE2__)
     StageRegisters st = stageRegisters();
     int32_t out;
     __m128i undecided = _mm_setzero_si128();
@@ -562,34 +545,6 @@ inline int32_t LowPassFilter::runStages(float32 x, int32_t filterType, const Fil
     if (!quickStagesDecided(undecided)) return runStagesCarefully(x, filterType, k);
     storeStages(st);
     return out;
-#else
-    const double f = k.f, g = k.g, q = k.q;
-    const double s2 = FilterStage2;
-    const StageValue v1 = feedbackStage(g, FilterStage1, s2, q, x, f);
-    const auto n1 = static_cast<float32>(v1.r);
-    const double r2 = g * s2 + f * static_cast<double>(n1);
-    const auto n2 = static_cast<float32>(r2);
-    double r3 = r2, r4 = r2;
-    float32 n3 = 0, n4 = 0, y = n2;
-    if (filterType == 1) {
-        r3 = g * static_cast<double>(FilterStage3) + f * static_cast<double>(n2);
-        n3 = static_cast<float32>(r3);
-        r4 = g * static_cast<double>(FilterStage4) + f * static_cast<double>(n3);
-        n4 = static_cast<float32>(r4);
-        y = n4;
-    }
-    const int32_t out = roundEvenFloat(y * 32768.0f);
-    const bool decided = static_cast<float32>(v1.r - v1.bound) == static_cast<float32>(v1.r + v1.bound);
-    if (!decided || plainStagesUndecided(r2, r3, r4) || out == INT32_MIN)
-        return runStagesCarefully(x, filterType, k);
-    FilterStage1 = n1;
-    FilterStage2 = n2;
-    if (filterType == 1) {
-        FilterStage3 = n3;
-        FilterStage4 = n4;
-    }
-    return out;
-#endif
 }
 
 }  // namespace korvane

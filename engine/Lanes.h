@@ -7,7 +7,6 @@
 #include <cstdint>
 #include <cstring>
 
-#if defined(__SSE2__)
 #include <immintrin.h>
 
 namespace korvane {
@@ -84,4 +83,3 @@ KORVANE_AVX2_END
 
 }  // namespace korvane
 
-#endif

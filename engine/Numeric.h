@@ -5,6 +5,12 @@
 #include <cmath>
 #include <cstdint>
 
+// The sound is defined in the 80-bit x87 extended type, and the fast forms use SSE2 (and AVX2
+// where the processor has it): x86-64 only.
+#if !defined(__x86_64__)
+#error "Korvane builds for x86-64 only: the voice is defined in its 80-bit extended type"
+#endif
+
 namespace korvane {
 
 // The engine's wide real: 80-bit x87 extended on x86-64.

@@ -27,17 +27,14 @@ template <bool kInnerCrossfades, class Sample>
                                                       int16_t* out, int n, DelayLine& delay,
                                                       DistortionGains& gains, [[maybe_unused]] bool pairs) {
     const uint32_t time = DelayLine::heldTime(knobs.delayTime);
-#if defined(__SSE2__)
     pairs = pairs && time != 1 && isPairCrossfade(knobs.delayDepth) && isPairCrossfade(knobs.delayDamping.c);
     const OutputPairKnobs pairKnobs = outputPairKnobs(knobs.delayDepth, knobs.delayDamping, knobs.volume);
-#endif
     // In runs over which the delay's positions do not wrap: plain pointers, no tests.
     for (int i = 0; i < n;) {
         const int count = static_cast<int>(std::min<uint32_t>(n - i, delay.unwrapped(time)));
         const int32_t* from = delay.from(time);
         int32_t* to = delay.to();
         int k = 0;
-#if defined(__SSE2__)
         // Both samples' delayed values are read before either is written: at time 0 each reads
         // the slot it writes, from 2 on slots written before the pair.
         for (; pairs && k + 1 < count; k += 2, i += 2) {
@@ -53,7 +50,6 @@ template <bool kInnerCrossfades, class Sample>
             const int32_t both = _mm_cvtsi128_si32(_mm_packs_epi32(level, level));
             std::memcpy(out + i, &both, sizeof both);
         }
-#endif
         for (; k < count; ++k, ++i) {
             int32_t v = amplify(voice[i].v, voice[i].envOut);
             v = gains.distort(v, knobs.distortion);

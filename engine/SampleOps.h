@@ -16,7 +16,6 @@ namespace korvane {
 // the low bit of q carries into q exactly when r is above the half, or at it with q odd.
 template <int k>
 inline int64_t roundShift(int64_t n) {
-#if defined(__x86_64__) && defined(__GNUC__)
     // The same sum in two instructions: bt copies bit k (q's low bit) into the carry, adc adds
     // it with 2^(k-1) - 1.
     __asm__("btq %[k], %[n]\n\tadcq %[h], %[n]"
@@ -24,9 +23,6 @@ inline int64_t roundShift(int64_t n) {
             : [k] "J"(k), [h] "e"((int64_t{1} << (k - 1)) - 1)
             : "cc");
     return n >> k;
-#else
-    return (n + ((int64_t{1} << (k - 1)) - 1) + ((n >> k) & 1)) >> k;
-#endif
 }
 
 // Round(n / 32767): the divisor is odd, so the quotient is never a half, and rounding is
@@ -146,7 +142,6 @@ inline int32_t pulse(uint32_t phase, int32_t pwSource, int32_t pwAmount, int32_t
     return pw >= static_cast<int32_t>(phase >> 15) ? 32767 : -32767;
 }
 
-#if defined(__SSE2__)
 // pulse for four samples at once. s a (amount 0..127) is exact in double, and so is its
 // scaling by 2^-11; the conversion rounds it half to even, as roundShift does. The phase's
 // position p lies below 2^17, and p > clamp(w, floor, 29491) exactly when p > w and p > floor,
@@ -168,19 +163,16 @@ inline __m128i pulseQuad(const PulseKnobs& k, __m128i phase, __m128i pwSource) {
                                       _mm_cmpgt_epi32(at, k.top));
     return _mm_xor_si128(k.high, _mm_and_si128(past, k.flip));
 }
-#endif
 
 // pulse over a run of samples, each with its phase and width source: four at a time.
 inline void pulses(const uint32_t* phase, const int32_t* pwSource, int n, int32_t pwAmount, int32_t pwKnob,
                    int32_t pwFloor, int32_t* out) {
     int i = 0;
-#if defined(__SSE2__)
     const PulseKnobs k = pulseKnobs(pwAmount, pwKnob, pwFloor);
     for (; i + 3 < n; i += 4) {
         auto load = [i](const auto* p) { return _mm_loadu_si128(reinterpret_cast<const __m128i*>(p + i)); };
         _mm_storeu_si128(reinterpret_cast<__m128i*>(out + i), pulseQuad(k, load(phase), load(pwSource)));
     }
-#endif
     for (; i < n; ++i) out[i] = pulse(phase[i], pwSource[i], pwAmount, pwKnob, pwFloor);
 }
 
@@ -265,7 +257,6 @@ inline int32_t outputLevel(int32_t v, int32_t volume) {
 // 32767 is a whole number, which truncDiv32767Double gives exactly.)
 inline bool isPairCrossfade(int32_t c) { return static_cast<uint32_t>(c) <= 32767; }
 
-#if defined(__SSE2__)
 // The output stages for two samples at once, in double, for delay depth and damping that
 // isPairCrossfade takes. Every operand is a whole number of at most
 // 32 bits and every knob at most 32768, so each product and sum is below 2^48: exact.
@@ -301,6 +292,5 @@ inline void outputPair(const OutputPairKnobs& k, __m128d v, __m128d delayed, __m
     const __m128d level = _mm_mul_pd(_mm_mul_pd(wet, k.volume), _mm_set1_pd(0x1p-15));
     out = _mm_cvttpd_epi32(_mm_min_pd(_mm_max_pd(level, _mm_set1_pd(-32767.0)), _mm_set1_pd(32767.0)));
 }
-#endif
 
 }  // namespace korvane

@@ -248,7 +248,6 @@ TEST(FilterCoefficients, MidpointTestFindsTheNeighbourhoodOfEveryMidpoint) {
         EXPECT_TRUE(nearFloatMidpointOrTiny(r, 0)) << r;
 }
 
-#if defined(__SSE2__)
 namespace {
 KORVANE_AVX2_BEGIN
 int nearInFourLanes(const double* r) {
@@ -289,7 +288,6 @@ TEST(FilterCoefficients, MidpointTestInLanesAnswersAsTheSingleOne) {
             << four[0] << " " << four[1] << " " << four[2] << " " << four[3];
     }
 }
-#endif
 
 namespace {
 
@@ -321,20 +319,14 @@ TEST(FilterCoefficients, ChunkPassEqualsEachSampleAlone) {
         const double c = static_cast<double>(units) * 0x1p-20;
         const float32 g = 1.0f - static_cast<float32>(c * 0.0001);
         ASSERT_TRUE(nearFloatMidpoint((1.0 / g + 1.0) * (r * 0.001), 8)) << units;
-#if defined(__SSE2__)
         FilterCoefficients k[2];  // flagged in the lane it is in
         const __m128i flags = lanes2::coefficientLanes(_mm_set_epi64x(50 * kHz, units), _mm_set1_pd(r * 0.001),
                                                [&k](int l) -> FilterCoefficients& { return k[l]; });
         EXPECT_EQ(_mm_movemask_ps(_mm_castsi128_ps(flags)) & 0b0101, 1) << units;
-#endif
     }
     std::mt19937_64 rng(31);
     auto randomUnits = [&] { return (50 * kHz) + static_cast<int64_t>(rng() % (9950 * kHz)); };
-#if defined(__SSE2__)
     const bool avx2 = fourLanesAvailable();
-#else
-    const bool avx2 = false;
-#endif
     for (int round = 0; round < 400; ++round) {
         const int n = 1 + static_cast<int>(rng() % 60);
         int32_t resonance = 1 + static_cast<int32_t>(rng() % 950);
@@ -801,7 +793,6 @@ TEST(SampleOps, PulsePassEqualsEachSampleAlone) {
     EXPECT_EQ(mismatches, 0);
 }
 
-#if defined(__SSE2__)
 namespace {
 
 // Four samples' mixes, as the render loop's pass makes them for these crossfades (without the
@@ -870,7 +861,6 @@ TEST(SampleOps, VoiceMixInLanesEqualsEachSampleAlone) {
                 }
     EXPECT_EQ(mismatches, 0);
 }
-#endif
 
 TEST(OutputStages, PairsEqualOneAtATime) {
     // Runs of filtered samples (full scale and beyond, up to the 32-bit ends, with the envelope
