@@ -19,11 +19,6 @@ const Tables kTables;
 
 }  // namespace fastmath
 
-float32 fmFactorExtended(int32_t source, int32_t amount) {
-    return static_cast<float32>(
-        std::exp2(static_cast<extended>(source) * (static_cast<extended>(amount) / 511.0L) / 32768.0L));
-}
-
 void FmFactorTable::build(int32_t amount) {
     amount_ = amount;
     // 2^(a n / (511 x 32768)) for n = 256 j - 32768 (hi) and n = k (lo): an extended power
@@ -39,11 +34,6 @@ void FmFactorTable::build(int32_t amount) {
     fill(lo_, 256, 1, 0);
 }
 
-float32 distortionGainExtended(int32_t v, int32_t d) {
-    return static_cast<float32>(
-        std::pow(std::fabs(static_cast<extended>(v) / 32768.0L), -(static_cast<extended>(d) / 1000.0L)));
-}
-
 constinit const IncrementPairConstants kIncrementPairConstants = {
     __m128d{5.0, 5.0},
     __m128d{20000.0, 20000.0},
@@ -51,16 +41,5 @@ constinit const IncrementPairConstants kIncrementPairConstants = {
     __m128d{0.5 - 1e-5, 0.5 - 1e-5},
     __m128i{0x7FFFFFFFFFFFFFFF, 0x7FFFFFFFFFFFFFFF},
 };
-
-int32_t phaseIncrementExtended(extended freq, float32 octave, float32 semitone, float32 fm) {
-    extended f = freq * octave * semitone * fm;
-    if (f > 20000.0L) f = 20000.0L;
-    if (!(f >= 5.0L)) f = 5.0L;
-    return static_cast<int32_t>(roundEvenExtended(f * 1073741824.0L / 44100.0L));
-}
-
-int64_t keyTrackingHzExtended(extended freq, int32_t knob) {
-    return roundEvenExtended(freq * 2.0L * static_cast<extended>(knob) * kPi / 128.0L);
-}
 
 }  // namespace korvane

@@ -10,6 +10,7 @@
 #include <cstdint>
 
 #include "engine/Numeric.h"
+#include "engine/Reference.h"
 
 #include <immintrin.h>
 
@@ -85,8 +86,7 @@ inline double log2Int(double a) {
 
 }  // namespace fastmath
 
-// float32(2^(source x (amount / 511) / 32768)): the oscillator FM factor.
-float32 fmFactorExtended(int32_t source, int32_t amount);
+// fmFactorExtended, from the double power behind a float guard.
 inline float32 fmFactor(int32_t source, int32_t amount) {
     if (source == 0 || amount == 0) return 1.0f;  // 2^0 is exactly 1
     const double x = static_cast<double>(source) * (static_cast<double>(amount) / 511.0) / 32768.0;
@@ -127,8 +127,7 @@ private:
     double lo_[256] = {};
 };
 
-// float32(|v / 32768|^(-d / 1000)) for v != 0: the distortion gain.
-float32 distortionGainExtended(int32_t v, int32_t d);
+// distortionGainExtended, from the fast logarithm and power behind a float guard.
 inline float32 distortionGain(int32_t v, int32_t d) {
     if (d == 0) return 1.0f;  // x^0 is exactly 1
     // |v / 32768|^(-d / 1000) = 2^(-(d / 1000) x (log2 |v| - 15)): within +-16 for d <= 1000.
@@ -141,9 +140,6 @@ inline float32 distortionGain(int32_t v, int32_t d) {
     return distortionGainExtended(v, d);
 }
 
-// Round(f x 2^30 / 44100), f = freq x octave x semitone x fm held to 5 .. 20000 Hz: an
-// oscillator's phase increment.
-int32_t phaseIncrementExtended(extended freq, float32 octave, float32 semitone, float32 fm);
 // The double product the fast path decides from: freq x octave x semitone x fm, in that order;
 // the part without FM changes only with the note and the knobs.
 inline double phaseBase(extended freq, double octave, double semitone) {
@@ -187,8 +183,7 @@ inline int32_t phaseIncrement(extended freq, float32 octave, float32 semitone, f
     return phaseIncrementExtended(freq, octave, semitone, fm);
 }
 
-// Round(freq x 2 x knob x pi / 128): the filter's key tracking in Hz.
-int64_t keyTrackingHzExtended(extended freq, int32_t knob);
+// keyTrackingHzExtended in double behind a rounding guard.
 inline int64_t keyTrackingHz(extended freq, int32_t knob) {
     // Within 5e-16 (relative) of the extended product; below 2^24 Hz that is under 1e-8. The
     // factor 2 / 128 = 1/64 is taken last: scaling by a power of two is exact and commutes with

@@ -19,15 +19,6 @@ inline bool storeFloat(float32& dst, extended value) {
 
 }  // namespace
 
-float32 feedbackStageExtended(float32 g, float32 s1, float32 s2, float32 q, float32 x, float32 f) {
-    return static_cast<float32>(static_cast<extended>(g) * s1 +
-                                ((static_cast<extended>(s1) - s2) * q + x) * f);
-}
-
-float32 plainStageExtended(float32 g, float32 s, float32 f, float32 y) {
-    return static_cast<float32>(static_cast<extended>(g) * s + static_cast<extended>(f) * y);
-}
-
 constinit const CoefficientPairConstants kCoefficientPairConstants = {
     __m128i{0x4338000000000000, 0x4338000000000000},
     __m128d{0x1.8p52, 0x1.8p52},
@@ -69,15 +60,6 @@ extended LowPassFilter::cutoff(const FilterInputs& in) {
     if (!(c >= 50.0L)) c = 50.0L;
     if (c >= 10000.0L) c = 9990.0L;
     return c;
-}
-
-FilterCoefficients filterCoefficientsExtended(extended c, int32_t resonanceKnob) {
-    FilterCoefficients k;
-    k.f = static_cast<float32>(c * 0.0001L);
-    k.g = static_cast<float32>(1.0L - static_cast<extended>(k.f));
-    k.q = static_cast<float32>((1.0L / static_cast<extended>(k.g) + 1.0L) *
-                               (static_cast<extended>(resonanceKnob) * 0.001L));
-    return k;
 }
 
 int32_t LowPassFilter::runStagesCarefully(float32 x, int32_t filterType, const FilterCoefficients& k) {

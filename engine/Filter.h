@@ -9,6 +9,7 @@
 #include "engine/FastMath.h"
 #include "engine/Lanes.h"
 #include "engine/Numeric.h"
+#include "engine/Reference.h"
 
 namespace korvane {
 
@@ -40,12 +41,6 @@ inline bool nearFloatMidpointOrTiny(double r, uint32_t units) {
     return nearFloatMidpoint(r, units) || (std::bit_cast<uint64_t>(r) << 1) < (uint64_t{1023 - 126} << 53);
 }
 
-// f = float(c x 0.0001), g = float(1 - f), q = float((1 / g + 1) x (resonance x 0.001)).
-struct FilterCoefficients {
-    float32 f, g, q;
-};
-// As defined, in extended arithmetic.
-FilterCoefficients filterCoefficientsExtended(extended c, int32_t resonanceKnob);
 // The same values from double arithmetic, for a cut-off c that is a multiple of 2^-20 in
 // [50, 10000) (every cut-off the knobs can give).
 //
@@ -200,9 +195,6 @@ inline bool exactSum(double a, double b) {
     const double r = a + b, bb = r - a;
     return (a - (r - bb)) + (b - bb) == 0.0;
 }
-// The stages as defined, in extended arithmetic.
-float32 feedbackStageExtended(float32 g, float32 s1, float32 s2, float32 q, float32 x, float32 f);
-float32 plainStageExtended(float32 g, float32 s, float32 f, float32 y);
 
 // The stages' floats as doubles (exactly), in lane 0 of vector registers: the form the quick
 // path computes with, so that a run of samples can keep them in registers. f, g, q and x hold

@@ -2,6 +2,7 @@
 // every input the render loop can reach. The domains are split into slices that CTest runs in
 // parallel.
 #include "engine/FastMath.h"
+#include "engine/Reference.h"
 
 #include <gtest/gtest.h>
 
@@ -15,11 +16,6 @@
 using namespace korvane;
 
 namespace {
-
-// Round(v x R) with R = float32(|v / 32768|^(-d / 1000)) in extended arithmetic throughout.
-int32_t distortExtended(int32_t v, int32_t d) {
-    return static_cast<int32_t>(roundEven(static_cast<extended>(v) * distortionGainExtended(v, d)));
-}
 
 constexpr int kFmSlices = 8;
 constexpr int kDistortionSlices = 20;

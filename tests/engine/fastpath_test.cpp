@@ -19,6 +19,7 @@
 #include "engine/Filter.h"
 #include "engine/LanePasses.h"
 #include "engine/OutputStages.h"
+#include "engine/Reference.h"
 #include "engine/SampleOps.h"
 #include "midi/NoteTable.h"
 
