@@ -6,7 +6,7 @@ PACKAGES := build-essential cmake pkg-config libgtest-dev libgmock-dev libbenchm
             qt6-base-dev qt6-base-dev-tools librtaudio-dev librtmidi-dev libjack-jackd2-dev jackd2 \
             xvfb xauth sox libsoxr-dev libasound2-dev \
             clang-14 libfuzzer-14-dev libclang-rt-14-dev \
-            python3-midiutil \
+            python3-midiutil python3-jack-client python3-numpy \
             fonts-comic-neue fonts-dejavu-core xdotool \
             lv2-dev liblilv-dev lilv-utils sordi jalv ardour \
             liblo-dev appstream

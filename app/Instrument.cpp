@@ -2,6 +2,7 @@
 
 #include <stdexcept>
 
+#include "midi/LiveMidiPort.h"
 #include "midi/TestMidiPort.h"
 
 namespace korvane {
@@ -10,7 +11,7 @@ Instrument::Instrument(const OutputFactory& makeOutput, FileDialog& dialog, Envi
                        MessageBox* messages)
     : InstrumentCore(makeOutput),
       settings(std::move(environment.settingsPath)),
-      midiPort(environment.midiPort ? std::move(environment.midiPort) : std::make_unique<TestMidiPort>()),
+      midiPort(makeMidiPort(*output, std::move(environment.midiPort))),
       Form3(engine, store, clock, *output),
       Form4(MMWaveFile1, *output, Form1.LEDButton4, Form3, dialog,
             messages != nullptr ? *messages : noMessages()),
@@ -26,6 +27,16 @@ Instrument::Instrument(const OutputFactory& makeOutput, FileDialog& dialog, Envi
     // the setup dialog, the sequencer window. A failure in one window's creation is reported
     // and the start goes on.
     Form1.FormCreate();
+    // Live mode plays from here to the end; the setup dialog finds Korvane's MIDI port open.
+    live_ = dynamic_cast<LiveStream*>(output.get());
+    if (live_ != nullptr) {
+        midi.setShowOnly(true);
+        try {
+            output->Open();
+        } catch (const std::runtime_error& e) {
+            startupErrors.emplace_back(e.what());
+        }
+    }
     // The setup dialog's sound system, stored and saved, is the one the stream opens.
     Form2.SelectAudioSystem = [this](AudioSystem system) { output->setAudioSystem(system); };
     // The playing choices' defaults: Classic's until the mode is chosen here.
@@ -47,6 +58,8 @@ Instrument::Instrument(const OutputFactory& makeOutput, FileDialog& dialog, Envi
     midi.OnController = [this](uint8_t controller, uint8_t value) {
         learn.controllerMessage(controller, value);
     };
+    // The note table is built: the callback may play.
+    if (live_ != nullptr) live_->attachMidi(&voiceMidi, &midiPort->inbox());
     Form3.FormCreate();
     // The sequencer's note labels follow the tuning, from the one read at start-up on.
     Form3.retune(Form2.tuning());
@@ -59,6 +72,15 @@ Instrument::Instrument(const MeteredOutputFactory& makeOutput, FileDialog& dialo
                        MessageBox* messages)
     : Instrument(OutputFactory([this, &makeOutput](Engine& e) { return makeOutput(e, Form1.MMDSPMeter1); }),
                  dialog, std::move(environment), messages) {}
+
+Instrument::~Instrument() {
+    if (live_ != nullptr) live_->shutdown();
+}
+
+std::unique_ptr<MidiPort> Instrument::makeMidiPort(OutputStream& output, std::unique_ptr<MidiPort> given) {
+    if (auto* live = dynamic_cast<LiveStream*>(&output)) return std::make_unique<LiveMidiPort>(*live);
+    return given ? std::move(given) : std::make_unique<TestMidiPort>();
+}
 
 MessageBox& Instrument::noMessages() {
     struct None final : MessageBox {

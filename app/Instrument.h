@@ -11,6 +11,7 @@
 
 #include "app/InstrumentControl.h"
 #include "app/InstrumentCore.h"
+#include "audio/LiveStream.h"
 #include "controls/MessageBox.h"
 #include "files/FileDialog.h"
 #include "files/Settings.h"
@@ -51,10 +52,15 @@ public:
                MessageBox* messages = nullptr);
     Instrument(const Instrument&) = delete;
     Instrument& operator=(const Instrument&) = delete;
+    // A live stream stops calling the engine before anything it reaches goes.
+    ~Instrument();
 
     Settings settings;
     std::unique_ptr<MidiPort> midiPort;
     TForm1 Form1{engine};
+    // Live mode: the callback's own handler, which plays the notes on the render thread while
+    // `midi` shows them and hands controllers on.
+    MidiHandler voiceMidi{engine, notes};
     TForm2 Form2{midi, notes, *output, *midiPort, settings, positions.RadioButton1};
     // The keyboards on screen and on the computer, played as MIDI keys are.
     KeyboardNotes keyboardNotes{midi};
@@ -73,8 +79,13 @@ public:
     // opened), for the application to show once its windows are up.
     std::vector<std::string> startupErrors;
 
+    // The stream when it is Live mode's, else null.
+    LiveStream* live() const { return live_; }
+
 private:
     static MessageBox& noMessages();
+    static std::unique_ptr<MidiPort> makeMidiPort(OutputStream& output, std::unique_ptr<MidiPort> given);
+    LiveStream* live_ = nullptr;
 };
 
 }  // namespace korvane

@@ -19,6 +19,14 @@ public:
     virtual void pull(float* out, size_t frames) = 0;
 };
 
+// A source that is also handed the MIDI events of the period it is asked for, each at its frame,
+// before the pull of that period (Live mode: the device's own MIDI port, read in its callback).
+class LiveAudioSource : public AudioSource {
+public:
+    // The device's thread; events come in frame order. Never waits, locks or allocates.
+    virtual void midiAt(uint32_t frame, const uint8_t* bytes, size_t n) = 0;
+};
+
 class AudioDevice {
 public:
     virtual ~AudioDevice() = default;
@@ -39,6 +47,12 @@ public:
     // or closing it, which could wait for callbacks that never come. Afterwards it is closed.
     virtual void forget() { close(); }
     virtual bool isOpen() const = 0;
+    // The device's server went away (only a device that can tell; others are watched).
+    virtual bool lost() const { return false; }
+    // Periods the server found us late for (xruns), where the device counts them.
+    virtual uint64_t lateCycles() const { return 0; }
+    // While open: frames per callback, where the device knows them (0: it does not).
+    virtual unsigned periodFrames() const { return 0; }
     // What plays the sound, for messages: "JACK", "ALSA", "silent", ...
     virtual const char* name() const = 0;
 };

@@ -2,6 +2,7 @@
 // callback would, from the test's own thread. Each operation can be made to fail once.
 #pragma once
 
+#include <initializer_list>
 #include <stdexcept>
 #include <string>
 #include <vector>
@@ -47,6 +48,12 @@ public:
     // The same into the caller's memory, allocating nothing.
     void play(int16_t* out, size_t frames) { source_->pull(out, frames); }
     void play(float* out, size_t frames) { source_->pull(out, frames); }
+    // A MIDI event at a frame of the next callback, as a device with a MIDI port of its own hands
+    // it over (a source that takes none ignores it).
+    void midi(uint32_t frame, std::initializer_list<uint8_t> bytes) {
+        const std::vector<uint8_t> b(bytes);
+        if (auto* live = dynamic_cast<LiveAudioSource*>(source_)) live->midiAt(frame, b.data(), b.size());
+    }
     // One callback of the device at its own rate.
     std::vector<float> playResampled(size_t frames) {
         std::vector<float> out(frames);
@@ -55,7 +62,7 @@ public:
     }
 
     bool running() const { return running_; }
-    unsigned periodFrames() const { return periodFrames_; }
+    unsigned periodFrames() const override { return periodFrames_; }
 
     // A message here makes the next call of that operation throw it.
     std::string failOpen, failStart, failStop, failClose;

@@ -50,6 +50,9 @@ public:
     // The sound system the next Open plays through; only while closed (an error otherwise).
     // A stream without a choice of devices ignores it.
     virtual void setAudioSystem(AudioSystem) {}
+
+    // Live mode's stream: it plays from start-up to exit, Start and Stop run only the sequencer.
+    virtual bool live() const { return false; }
 };
 
 }  // namespace korvane

@@ -153,6 +153,9 @@ public:
     // (the offline renderer, the plugin's run): what that thread hands to the ui* calls is
     // applied at once, as no other thread takes it off the queue. Until the stream stops.
     void markRenderThread() { renderThread_.store(std::this_thread::get_id(), std::memory_order_relaxed); }
+    // The render thread: applies what the user-interface thread queued, as a buffer's start does
+    // (a callback takes it before the MIDI events of its period).
+    void applyPending() { drainCommands(); }
     // Told by the thread that starts and stops the stream. Stopping applies what is pending.
     void setStreamRunning(bool running);
     bool streamRunning() const { return streamRunning_; }
@@ -167,8 +170,12 @@ public:
     void holdStepClock(bool held) { clockHeld_ = held; }
     bool stepClockHeld() const { return clockHeld_; }
 
-    // Clears the delay memory; only while no stream runs.
-    void clearDelay() { delay.clear(); }
+    // Clears the delay memory: at once while no stream runs, else on the render thread before
+    // its next buffer.
+    void clearDelay() {
+        if (!streamRunning_) delay.clear();
+        else uiRun([](void* engine) { static_cast<Engine*>(engine)->delay.clear(); }, this);
+    }
 
     void NewEnvelope();
 

@@ -21,10 +21,19 @@ public:
     // The sound system the output plays through, as its number in the setup dialog's list.
     static constexpr const char* kSystem = "System";
     static constexpr int32_t kDefaultSystem = 0;  // "Automatic"
+    // How the output plays: "Live" (in the device's own callback) or "Classic" (the buffer ring).
+    static constexpr const char* kMode = "Mode";
+    static constexpr const char* kLive = "Live";
+    static constexpr const char* kClassic = "Classic";
 
     static constexpr const char* kMidi = "Midi";
     static constexpr const char* kDisabled = "Disabled";
     static constexpr bool kDefaultDisabled = true;
+    static constexpr bool kLiveDefaultDisabled = false;
+    // Live mode keeps the chosen device (its name) and the sequencer mode (0 "Internal",
+    // 1 "External (MIDI)") beside the dialog's own keys.
+    static constexpr const char* kDevice = "Device";
+    static constexpr const char* kSequencerMode = "SequencerMode";
 
     static constexpr const char* kCC = "CC";
     static constexpr int32_t kDefaultCC = 71;
@@ -47,6 +56,9 @@ public:
     static constexpr const char* kA4 = "A4";                            // hertz, a decimal number
     static constexpr const char* kScale = "Scale";                      // the .scl file
     static constexpr const char* kKeyboardMapping = "KeyboardMapping";  // the .kbm file, or empty
+
+    // Live unless the file says "Classic".
+    static bool liveMode(const IniFile& ini) { return ini.ReadString(kAudio, kMode).value_or(kLive) != kClassic; }
 
     // $XDG_CONFIG_HOME/Korvane/Korvane3.INI, or ~/.config/Korvane/Korvane3.INI.
     static std::string defaultPath();

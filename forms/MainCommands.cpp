@@ -168,6 +168,8 @@ void MainCommands::dspTimer1Timer() {
     if (late > 0) form1_.StatusBar1.SimpleText += "    Late buffers : " + std::to_string(late);
     if (const std::string rec = RecordingStatus ? RecordingStatus() : std::string(); !rec.empty())
         form1_.StatusBar1.SimpleText += "    " + rec;
+    if (const std::string midi = MidiStatus ? MidiStatus() : std::string(); !midi.empty())
+        form1_.StatusBar1.SimpleText += "    " + midi;
     if (const std::string notice = output_.notice(); !notice.empty()) {
         // Nothing plays any more: stopped as Stop stops, so that one press of Play plays again.
         if (output_.deviceLost()) form3_.outputLost();

@@ -41,6 +41,8 @@ public:
     std::function<void(const std::string& message)> Tell;   // a message box
     // What the status bar adds while a recording runs ("" when none does).
     std::function<std::string()> RecordingStatus;
+    // What keeps MIDI from playing (a device that is not there), for the status line.
+    std::function<std::string()> MidiStatus;
     // The running executable's path (tests set another).
     std::function<std::string()> ExecutablePath;
     // Asks whether to save what has changed before the program ends (unset: it ends unasked).

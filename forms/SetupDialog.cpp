@@ -18,6 +18,8 @@ TForm2::TForm2(MidiHandler& midi, NoteTable& notes, OutputStream& output, MidiPo
     for (const char* name : Settings::kControllerNames) ComboBox2.Items.emplace_back(name);
     for (const char* name : kAudioSystemNames) AudioSystemBox.Items.emplace_back(name);
     AudioSystemBox.setItemIndex(0);
+    for (const char* name : kModeNames) ModeBox.Items.emplace_back(name);
+    ModeBox.setItemIndex(0);
     RadioButton.setChecked(0);
     CheckBox1.Checked = true;
     RadioButton.OnClick[0] = [this] { RadioButton1Click(); };
@@ -32,6 +34,7 @@ TForm2::TForm2(MidiHandler& midi, NoteTable& notes, OutputStream& output, MidiPo
     ComboBox2.Loaded();
     SpinEdit3.Loaded();
     AudioSystemBox.Loaded();
+    ModeBox.Loaded();
 }
 
 void TForm2::FormCreate() {
@@ -45,7 +48,11 @@ void TForm2::FormCreate() {
         audioSystemFromIndex(ini.ReadInteger(Settings::kAudio, Settings::kSystem, Settings::kDefaultSystem));
     AudioSystemBox.setItemIndex(static_cast<int>(system));
     if (SelectAudioSystem) SelectAudioSystem(audioSystemFromIndex(AudioSystemBox.ItemIndex()));
-    CheckBox1.Checked = ini.ReadBool(Settings::kMidi, Settings::kDisabled, Settings::kDefaultDisabled);
+    ModeBox.setItemIndex(Settings::liveMode(ini) ? 0 : 1);
+    const bool live = output_.live();
+    CheckBox1.Checked = ini.ReadBool(Settings::kMidi, Settings::kDisabled,
+                                     live ? Settings::kLiveDefaultDisabled : Settings::kDefaultDisabled);
+    if (live) RadioButton.setChecked(ini.ReadInteger(Settings::kMidi, Settings::kSequencerMode, 0) == 1 ? 1 : 0);
     CCTable.fill(0);
     for (size_t i = 0; i < kControllers; ++i)
         CCTable[i] = ini.ReadInteger(Settings::kCC, Settings::kControllerNames[i], Settings::kDefaultCC);
@@ -65,6 +72,19 @@ void TForm2::FormCreate() {
         applyTuning(Tuning{});
     }
     fillDevices(false);
+    if (live) {
+        // The device chosen last time, when it is there; else it is told, and none is connected.
+        if (const auto saved = ini.ReadString(Settings::kMidi, Settings::kDevice)) {
+            const auto it = std::find(ComboBox1.Items.begin(), ComboBox1.Items.end(), *saved);
+            if (it != ComboBox1.Items.end()) {
+                ComboBox1.setItemIndex(static_cast<int>(it - ComboBox1.Items.begin()));
+            } else if (!saved->empty()) {
+                ComboBox1.setItemIndex(-1);
+                missingDevice_ = *saved;
+                MidiNotice = notInstalled(*saved).what();
+            }
+        }
+    }
     try {
         OpenDevs();
     } catch (const std::runtime_error& e) {
@@ -124,6 +144,10 @@ void TForm2::SpinEdit3Change() {
 
 void TForm2::OpenDevs() {
     if (MidiOpen || CheckBox1.Checked) return;
+    if (output_.live()) {
+        openLive();
+        return;
+    }
     port_.open(ComboBox1.Text());
     try {
         port_.start();
@@ -131,6 +155,20 @@ void TForm2::OpenDevs() {
         port_.close();
         throw;
     }
+    MidiOpen = true;
+}
+
+void TForm2::openLive() {
+    const int index = ComboBox1.ItemIndex();
+    if (index >= 0 && index < static_cast<int>(ComboBox1.Items.size())) {
+        try {
+            port_.open(ComboBox1.Text());
+            MidiNotice.clear();
+        } catch (const MidiError& e) {
+            MidiNotice = e.what();
+        }
+    }
+    port_.start();
     MidiOpen = true;
 }
 
@@ -160,7 +198,8 @@ void TForm2::MMSpeedButton1Click() {
     const AudioSystem system = audioSystemFromIndex(AudioSystemBox.ItemIndex());
     if (SelectAudioSystem) SelectAudioSystem(system);
     output_.Open();
-    if (RadioButton.Checked(1)) output_.Start();
+    // Live plays notes whether or not the sequencer runs.
+    if (RadioButton.Checked(1) && !output_.live()) output_.Start();
 
     if (CheckBox1.Checked)
         CloseDevs();
@@ -173,7 +212,19 @@ void TForm2::MMSpeedButton1Click() {
     const int32_t buffers = SpinEdit2.Value();
     const auto controllers = CCTable;
     const bool disabled = CheckBox1.Checked;
+    const bool live = output_.live();
+    // A device that was not there at start stays the chosen one until another is picked.
+    const std::string device = ComboBox1.ItemIndex() >= 0 ? ComboBox1.Text() : missingDevice_;
+    const int32_t sequencerMode = RadioButton.Checked(1) ? 1 : 0;
+    const bool liveChosen = ModeBox.ItemIndex() != 1;
     settings_.update([&](IniFile& ini) {
+        // A file without the key means Live: it is written once there is something to say.
+        if (ini.ReadString(Settings::kAudio, Settings::kMode) || liveChosen != Settings::liveMode(ini))
+            ini.WriteString(Settings::kAudio, Settings::kMode, liveChosen ? Settings::kLive : Settings::kClassic);
+        if (live) {
+            ini.WriteString(Settings::kMidi, Settings::kDevice, device);
+            ini.WriteInteger(Settings::kMidi, Settings::kSequencerMode, sequencerMode);
+        }
         ini.WriteInteger(Settings::kAudio, Settings::kBuffers, buffers);
         for (size_t i = 0; i < kControllers; ++i)
             ini.WriteInteger(Settings::kCC, Settings::kControllerNames[i], controllers[i]);

@@ -26,6 +26,8 @@ class TForm2 {
 public:
     static constexpr const char* kCaption = "Korvane setup";
     static constexpr size_t kControllers = Settings::kControllerNames.size();
+    // The output's mode, in the list's order; it takes effect at the next start.
+    static constexpr std::array<const char*, 2> kModeNames = {"Live (low latency)", "Classic (buffered)"};
 
     // sequencerInternal is where the sequencer reads the mode: true for "Internal".
     TForm2(MidiHandler& midi, NoteTable& notes, OutputStream& output, MidiPort& port, Settings& settings,
@@ -44,11 +46,14 @@ public:
     NumberField SpinEdit3{0, 127, 74};      // hidden, arrows only: "Value (decimal)"
     ComboBox AudioSystemBox;                // the sound system, "Automatic" first
     PlayingSetup Playing;                   // the MIDI channel, bend, velocity and tuning
+    ComboBox ModeBox;                       // kModeNames: "Live (low latency)" first
     // "Last midi message" is MidiHandler::Edit1.
     const std::string& Edit1() const { return midi_.Edit1; }
 
     std::array<int32_t, kControllers> CCTable{};
     bool MidiOpen = false;
+    // Live mode: why the chosen MIDI device is not connected, for the status line ("" when it is).
+    std::string MidiNotice;
     bool Visible = false;
 
     // Called with the chosen sound system while the stream is closed: at creation and in "Save".
@@ -85,6 +90,10 @@ public:
 
 private:
     void fillDevices(bool keepSelection);
+    // Live mode: Korvane's own port is heard whatever the device; a device that is not there is
+    // told in the status line.
+    void openLive();
+    std::string missingDevice_;
 
     MidiHandler& midi_;
     NoteTable& notes_;

@@ -27,7 +27,7 @@ extended MidiHandler::bendFactor(int32_t position, int32_t range) {
 
 void MidiHandler::DoEvent(uint8_t status, uint8_t data1, uint8_t data2) {
     Edit1 = messageText(status, data1, data2);
-    if (voiceEvent(status, data1, data2, false)) return;
+    if (!showOnly_ && voiceEvent(status, data1, data2, false)) return;
     if (status >= 0x80 && status < 0xF0 && options_.listensTo(status) && (status & 0xF0) == 0xB0 && OnController)
         OnController(data1, data2);
 }

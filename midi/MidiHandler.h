@@ -29,6 +29,9 @@ public:
     // reaches the voice at once, to the sample. Nothing is shown and controllers are left to the
     // windows; nothing allocates or waits. A host uses either this or DoEvent, not both.
     void playEvent(uint8_t status, uint8_t data1, uint8_t data2);
+    // Where another handler plays the notes on the render thread (Live mode's callback), this
+    // one's DoEvent only shows the messages and hands controllers on.
+    void setShowOnly(bool on) { showOnly_ = on; }
     // A key came up: the voice is released when the count of held keys returns to 0. A note-off
     // while no key is counted as held changes nothing.
     void MidiOFF();
@@ -71,6 +74,7 @@ private:
     PlayingOptions options_;
     int32_t wheel_ = kWheelCentre;
     extended factor_ = 1.0L;
+    bool showOnly_ = false;
 };
 
 }  // namespace korvane

@@ -125,9 +125,10 @@ std::string renderOffline(const RenderOptions& opt, const std::atomic<bool>* sto
         if (samples < 0) samples = smf.endSample + 2 * kSmfSampleRate;
         if (samples > kMaxRenderSamples) return "MIDI file " + *opt.midi + " is too long for one WAV file";
     }
-    // Each event goes before the buffer its sample falls in; in the order above within a buffer.
-    std::stable_sort(events.begin(), events.end(), [](const RenderEvent& a, const RenderEvent& b) {
-        return a.sample / kBufferSamples < b.sample / kBufferSamples;
+    // Each event goes before the buffer its sample falls in (exact: at its sample); in the order
+    // above within a buffer (a sample).
+    std::stable_sort(events.begin(), events.end(), [&opt](const RenderEvent& a, const RenderEvent& b) {
+        return opt.exact ? a.sample < b.sample : a.sample / kBufferSamples < b.sample / kBufferSamples;
     });
     Tuning tuning;
     tuning.kind = opt.tuning;
@@ -173,6 +174,8 @@ std::string renderOffline(const RenderOptions& opt, const std::atomic<bool>* sto
     // Through the setup dialog, whose sequencer labels follow the tuning.
     if (tuning.kind != TuningKind::Table) k->Form2.applyTuning(std::move(tuning));
     control.setExternalMode(opt.external);
+    // Live mode starts with the voice released, as after a key-up.
+    if (opt.exact) control.silenceVoice();
     control.play();
 
     int16_t samplesOut[kBufferSamples];
@@ -181,9 +184,21 @@ std::string renderOffline(const RenderOptions& opt, const std::atomic<bool>* sto
     for (int64_t buffer = 0, rendered = 0; rendered < samples; ++buffer, rendered += kBufferSamples) {
         if (stop != nullptr && stop->load(std::memory_order_relaxed))
             return fail("interrupted; " + opt.out + " not written");
-        for (; next < events.size() && events[next].sample / kBufferSamples == buffer; ++next)
-            applyRenderEvent(control, events[next]);
-        control.render(samplesOut, kBufferSamples);
+        // Each buffer cut at its events' samples with --exact, as a device's callback renders it;
+        // otherwise they all go before it.
+        int at = 0;
+        for (;;) {
+            for (; next < events.size() && (opt.exact ? events[next].sample <= rendered + at
+                                                      : events[next].sample / kBufferSamples == buffer);
+                 ++next)
+                applyRenderEvent(control, events[next]);
+            const int to = opt.exact && next < events.size() && events[next].sample < rendered + kBufferSamples
+                               ? static_cast<int>(events[next].sample - rendered)
+                               : kBufferSamples;
+            control.render(samplesOut + at, to - at);
+            at = to;
+            if (at == kBufferSamples) break;
+        }
         for (int i = 0; i < kBufferSamples; ++i) {
             const auto v = static_cast<uint16_t>(samplesOut[i]);
             bytes[2 * i] = static_cast<uint8_t>(v & 0xFF);

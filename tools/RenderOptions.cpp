@@ -8,7 +8,7 @@
 namespace korvane {
 
 const char* const kRenderUsage =
-    "usage: korvane-render [--state FILE.kvb] [--patch FILE.kvp] [--seq FILE.kvs] [--external]\n"
+    "usage: korvane-render [--state FILE.kvb] [--patch FILE.kvp] [--seq FILE.kvs] [--external] [--exact]\n"
     "                      [--events FILE.txt] [--midi FILE.mid] [--learn FILE.INI]\n"
     "                      [--tuning table|equal] [--a4 HZ] [--scala FILE.scl [--kbm FILE.kbm]]\n"
     "                      [--channel 1..16|omni] [--bend-range N]\n"
@@ -19,6 +19,8 @@ const char* const kRenderUsage =
     "Renders what Korvane plays after loading the given files and pressing Play, as a WAV file.\n"
     "  --state, --patch, --seq  load a state, patch or sequence file (in that order)\n"
     "  --external               sequencer mode \"External (MIDI)\" instead of \"Internal\"\n"
+    "  --exact                  as Live mode plays: every event at its own sample (not before its\n"
+    "                           buffer), and the voice released at the start as after a key-up\n"
     "  --events FILE            timed actions, one per line:\n"
     "                             <sample> <status> <data1> <data2>   MIDI bytes in hex\n"
     "                             <sample> knob <n> <value>           front-panel knob 1..42\n"
@@ -97,6 +99,8 @@ std::string parseRenderOptions(int argc, const char* const* argv, RenderOptions&
             opt.repair = std::string(v);
         } else if (a == "--external") {
             opt.external = true;
+        } else if (a == "--exact") {
+            opt.exact = true;
         } else if (a == "--state" || a == "--patch" || a == "--seq" || a == "--events" || a == "--midi" ||
                    a == "--learn" || a == "--out") {
             if (!value(v)) return a + " needs a file name";

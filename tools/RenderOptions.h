@@ -14,6 +14,8 @@ struct RenderOptions {
     std::optional<std::string> state, patch, seq, events;
     std::optional<std::string> midi, learn;  // a Standard MIDI File; a settings file's learned controllers
     bool external = false;
+    // Events at their own sample, the voice released at the start: what Live mode plays.
+    bool exact = false;
     int64_t samples = -1;  // from --samples, or --seconds x 44100 rounded half to even; -1: from --midi
     std::string out;
     bool help = false;

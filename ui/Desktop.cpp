@@ -101,6 +101,7 @@ void Desktop::createForms() {
     c.Tell = [this](const std::string& message) { Tell(message); };
     c.RecordingStatus = [this] { return instrument_->Form4.recordingStatus(); };
     c.AskToSave = [this](const std::string& question) { return AskToSave(question); };
+    c.MidiStatus = [this] { return instrument_->Form2.MidiNotice; };
     panel_ = std::make_unique<FrontPanel>(instrument_->Form1, c);
     fileDialog_->setParent(panel_.get());
     // Both belong to the panel and go with it.

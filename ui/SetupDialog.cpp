@@ -15,7 +15,7 @@
 namespace korvane::ui {
 
 namespace {
-constexpr int kWidth = 330, kHeight = 570;
+constexpr int kWidth = 330, kHeight = 596;
 
 QLabel* text(const char* t, QWidget* parent, int left, int top, int width = 140) {
     auto* l = new QLabel(QString::fromLatin1(t), parent);
@@ -34,8 +34,8 @@ SetupDialog::SetupDialog(TForm2& form, QWidget* parent)
     setModal(false);
     setFixedSize(kWidth, kHeight);
     // The list boxes in the dialog's own colours, not the panel's.
-    for (ComboBox* c :
-         {&form_.ComboBox1, &form_.AudioSystemBox, &form_.Playing.ChannelBox, &form_.Playing.TuningBox}) {
+    for (ComboBox* c : {&form_.ComboBox1, &form_.AudioSystemBox, &form_.ModeBox, &form_.Playing.ChannelBox,
+                        &form_.Playing.TuningBox}) {
         c->Color = 0xFFFFFF;
         c->FontColor = kBlack;
     }
@@ -56,7 +56,7 @@ void SetupDialog::build() {
     auto* audio = new QGroupBox(QStringLiteral("AUDIO"), this);
     audio->setObjectName(QStringLiteral("GroupBox1"));
     audio->setFont(kit::textFont(11, true));
-    audio->setGeometry(10, 40, kWidth - 20, 76);
+    audio->setGeometry(10, 40, kWidth - 20, 102);
     text("Number of buffers", audio, 10, 20);
     auto* buffers =
         views_.adopt(new kit::SpinBox(form_.SpinEdit2, audio, 70, 20), QStringLiteral("SpinEdit2"));
@@ -66,11 +66,15 @@ void SetupDialog::build() {
         views_.adopt(new kit::Selector(form_.AudioSystemBox, audio), QStringLiteral("AudioSystemBox"));
     system->setFont(kit::textFont(11));
     system->setGeometry(170, 46, 120, 22);
+    text("Mode", audio, 10, 72);
+    auto* mode = views_.adopt(new kit::Selector(form_.ModeBox, audio), QStringLiteral("ModeBox"));
+    mode->setFont(kit::textFont(11));
+    mode->setGeometry(170, 72, 130, 22);
 
     auto* midi = new QGroupBox(QStringLiteral("MIDI"), this);
     midi->setObjectName(QStringLiteral("GroupBox2"));
     midi->setFont(kit::textFont(11, true));
-    midi->setGeometry(10, 124, kWidth - 20, 160);
+    midi->setGeometry(10, 150, kWidth - 20, 160);
     text("Midi Input device", midi, 10, 20);
     auto* device = views_.adopt(new kit::Selector(form_.ComboBox1, midi), QStringLiteral("ComboBox1"));
     device->setFont(kit::textFont(11));
@@ -79,12 +83,12 @@ void SetupDialog::build() {
     auto* last = views_.adopt(new kit::EditField(form_.Edit1(), midi), QStringLiteral("Edit1"));
     last->setGeometry(120, 48, 180, 22);
     text("Sequencer mode", midi, 10, 78);
-    auto* mode = views_.adopt(new kit::RadioButtons(form_.RadioButton, QStringLiteral("Internal"),
+    auto* sequencerMode = views_.adopt(new kit::RadioButtons(form_.RadioButton, QStringLiteral("Internal"),
                                                     QStringLiteral("External (MIDI)"), midi),
                               QStringLiteral("RadioButtons"));
-    mode->button(0).setObjectName(QStringLiteral("RadioButton1"));
-    mode->button(1).setObjectName(QStringLiteral("RadioButton2"));
-    mode->setGeometry(120, 76, 180, 44);
+    sequencerMode->button(0).setObjectName(QStringLiteral("RadioButton1"));
+    sequencerMode->button(1).setObjectName(QStringLiteral("RadioButton2"));
+    sequencerMode->setGeometry(120, 76, 180, 44);
     auto* disable =
         views_.adopt(new kit::TickBox(form_.CheckBox1, QStringLiteral("Disable midi input"), midi),
                      QStringLiteral("CheckBox1"));
@@ -109,7 +113,7 @@ void SetupDialog::buildPlaying() {
     auto* playing = new QGroupBox(QStringLiteral("PLAYING"), this);
     playing->setObjectName(QStringLiteral("GroupBox3"));
     playing->setFont(kit::textFont(11, true));
-    playing->setGeometry(10, 292, kWidth - 20, 232);
+    playing->setGeometry(10, 318, kWidth - 20, 232);
     text("Midi channel", playing, 10, 20);
     auto* channel = views_.adopt(new kit::Selector(p.ChannelBox, playing), QStringLiteral("ChannelBox"));
     channel->setFont(kit::textFont(11));

@@ -3,6 +3,7 @@
 #include <cstdlib>
 #include <memory>
 
+#include "audio/LiveStream.h"
 #include "audio/WaveOut.h"
 #include "files/PresetBank.h"
 #include "files/Settings.h"
@@ -22,15 +23,23 @@ bool haveDisplay() {
 }
 
 // JACK, PulseAudio or ALSA, whichever opens first, else silence paced by the clock (the window
-// says so once).
-std::unique_ptr<korvane::OutputStream> makeOutput(korvane::Engine& engine, korvane::DspMeter& meter) {
-    return korvane::makeOutputStream(engine, korvane::AudioSystem::Automatic, &meter);
+// says so once). Live mode (the default) renders in the device's callback; Classic through the
+// ring of buffers.
+korvane::Instrument::MeteredOutputFactory outputFactory(bool live, korvane::AudioSystem system) {
+    if (live)
+        return [system](korvane::Engine& engine, korvane::DspMeter& meter) -> std::unique_ptr<korvane::OutputStream> {
+            return std::make_unique<korvane::LiveStream>(engine, system, &meter);
+        };
+    return [](korvane::Engine& engine, korvane::DspMeter& meter) {
+        return korvane::makeOutputStream(engine, korvane::AudioSystem::Automatic, &meter);
+    };
 }
 
-korvane::Instrument::Environment environment() {
+korvane::Instrument::Environment environment(bool live) {
     korvane::Instrument::Environment e;
     e.settingsPath = korvane::Settings::defaultPath();
-    e.midiPort = std::make_unique<korvane::RtMidiPort>();
+    // Live mode's port is the sound device's own.
+    if (!live) e.midiPort = std::make_unique<korvane::RtMidiPort>();
     // The dialogs start where the user was last; a first load in the factory sounds.
     const korvane::DialogStartFolders start =
         korvane::dialogStartFolders(e.settingsPath, korvane::PresetBank().folder());
@@ -52,7 +61,13 @@ int main(int argc, char** argv) {
     // The application ends when its start-up window closes, not with its last visible window.
     app.setQuitOnLastWindowClosed(false);
     app.quitOnTerminationSignals();
-    korvane::ui::Desktop desktop(makeOutput, environment);
+    korvane::Settings settings(korvane::Settings::defaultPath());
+    const korvane::IniFile ini = settings.read();
+    const bool live = korvane::Settings::liveMode(ini);
+    const korvane::AudioSystem system = korvane::audioSystemFromIndex(
+        ini.ReadInteger(korvane::Settings::kAudio, korvane::Settings::kSystem, korvane::Settings::kDefaultSystem));
+    korvane::ui::Desktop desktop(outputFactory(live, system),
+                                 [live] { return environment(live); });
     desktop.start();
     const int rc = app.exec();
     desktop.shutdown();

@@ -1,0 +1,302 @@
+// Live mode's stream over the manual device, the whole instrument around it: the engine renders
+// in the device's callback with MIDI applied at its frame, the device plays from start-up to the
+// end, Play and Stop run only the sequencer, and recording takes what was played.
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cstdio>
+#include <chrono>
+#include <cstring>
+#include <memory>
+#include <thread>
+#include <vector>
+
+#include "app/Instrument.h"
+#include "audio/LiveStream.h"
+#include "audio/ManualAudioDevice.h"
+#include "tests/TestFiles.h"
+#include "tests/files/ScriptedDialog.h"
+#include "tools/OfflineRender.h"
+#include "tools/RenderOptions.h"
+
+using namespace korvane;
+using korvane::testing::Bytes;
+using korvane::testing::readAll;
+using korvane::testing::TempDir;
+
+namespace {
+
+struct LiveRig {
+    explicit LiveRig(std::string settingsPath = {}) {
+        Instrument::Environment env;
+        env.settingsPath = std::move(settingsPath);
+        k = std::make_unique<Instrument>(
+            [this](Engine& e) -> std::unique_ptr<OutputStream> {
+                auto d = std::make_unique<ManualAudioDevice>();
+                device = d.get();
+                auto s = std::make_unique<LiveStream>(e, std::move(d));
+                stream = s.get();
+                return s;
+            },
+            dialog, std::move(env));
+    }
+    // One period of n frames with MIDI events at frames inside it.
+    std::vector<int16_t> period(size_t n) { return device->play(n); }
+
+    korvane::testing::ScriptedDialog dialog;
+    ManualAudioDevice* device = nullptr;
+    LiveStream* stream = nullptr;
+    std::unique_ptr<Instrument> k;
+};
+
+bool silent(const std::vector<int16_t>& s) {
+    return std::all_of(s.begin(), s.end(), [](int16_t x) { return x == 0; });
+}
+
+struct TimedNote {
+    size_t sample;
+    uint8_t status, key, velocity;
+};
+
+// The instrument's sound for `total` samples played in periods of `period` frames, each MIDI
+// message handed to the callback at its frame.
+std::vector<int16_t> playedInPeriods(size_t period, size_t total, const std::vector<TimedNote>& notes) {
+    LiveRig rig;
+    std::vector<int16_t> out;
+    for (size_t start = 0; start < total; start += period) {
+        const size_t n = std::min(period, total - start);
+        for (const TimedNote& t : notes)
+            if (t.sample >= start && t.sample < start + n)
+                rig.device->midi(static_cast<uint32_t>(t.sample - start), {t.status, t.key, t.velocity});
+        const std::vector<int16_t> p = rig.period(n);
+        out.insert(out.end(), p.begin(), p.end());
+    }
+    return out;
+}
+
+}  // namespace
+
+TEST(LiveStream, FromStartUpTheDevicePlaysAndNothingSoundsBeforeANote) {
+    LiveRig rig;
+    EXPECT_EQ(rig.device->opens, 1);
+    EXPECT_TRUE(rig.device->running());
+    EXPECT_FALSE(rig.stream->running());  // the sequencer is stopped
+    // No drone: the voice stands released as after a key-up.
+    for (int i = 0; i < 200; ++i) ASSERT_TRUE(silent(rig.period(441))) << "period " << i;
+    // The test note plays at the next callback and sounds.
+    rig.k->engine.uiPlayNote(440.0L, 440.0L);
+    EXPECT_FALSE(silent(rig.period(441)));
+}
+
+TEST(LiveStream, NotesPlayOnTheirSampleWhateverThePeriod) {
+    // Notes and a key-up at samples that fall at every place of the periods below.
+    const std::vector<TimedNote> notes = {
+        {1000, 0x90, 60, 100}, {5017, 0x90, 64, 100}, {9000, 0x80, 64, 0}, {9001, 0x80, 60, 0}, {12345, 0x90, 67, 90}};
+    const size_t total = 20000;
+    const std::vector<int16_t> reference = playedInPeriods(1, total, notes);
+    // Silent up to the first note, sounding from its first samples on.
+    const auto first = std::find_if(reference.begin(), reference.end(), [](int16_t x) { return x != 0; });
+    ASSERT_NE(first, reference.end());
+    EXPECT_GE(first - reference.begin(), 1000);
+    EXPECT_LE(first - reference.begin(), 1010);
+    for (const size_t period : {64u, 256u, 441u, 1000u, 4096u}) {
+        const std::vector<int16_t> got = playedInPeriods(period, total, notes);
+        EXPECT_TRUE(got == reference) << "period " << period;
+    }
+}
+
+TEST(LiveStream, PlayAndStopRunOnlyTheSequencerAndNotesSoundWithItStopped) {
+    LiveRig rig;
+    Instrument& k = *rig.k;
+    k.Form1.LEDButton4.click();  // Play
+    EXPECT_TRUE(rig.stream->running());
+    bool sounded = false;
+    for (int i = 0; i < 100; ++i) sounded |= !silent(rig.period(441));
+    EXPECT_TRUE(sounded) << "the start-up sequence plays";
+    k.Form1.LEDButton4.click();  // Stop
+    EXPECT_FALSE(rig.stream->running());
+    EXPECT_TRUE(rig.device->running());
+    EXPECT_EQ(rig.device->opens, 1);
+    // The clock stands still: a key held for two seconds is never gated off.
+    const int32_t count = k.engine.StepSampleCount;
+    rig.device->midi(0, {0x90, 60, 100});
+    for (int i = 0; i < 200; ++i) rig.period(441);
+    EXPECT_EQ(k.engine.StepSampleCount, count);
+    EXPECT_NE(k.engine.VolEnvStage, kRelease);
+    EXPECT_FALSE(silent(rig.period(441)));
+    rig.device->midi(0, {0x80, 60, 0});
+    rig.period(441);
+    EXPECT_EQ(k.engine.VolEnvStage, kRelease);
+}
+
+TEST(LiveStream, SetupSaveRecordingAndPlayNeverReopenTheDevice) {
+    TempDir tmp;
+    LiveRig rig(tmp.path("Korvane/Korvane3.INI"));
+    Instrument& k = *rig.k;
+    k.Form1.LEDButton4.click();
+    rig.period(441);
+    k.Form1.LEDButton4.click();
+    k.Form2.Show();
+    k.Form2.MMSpeedButton1Click();  // Save
+    k.Form4.Show();
+    k.Form4.Edit1 = tmp.path("take.wav");
+    k.Form4.click(k.Form4.MMSpeedButton1);  // Record
+    rig.period(441);
+    k.Form4.click(k.Form4.MMSpeedButton44);  // Stop
+    k.Form4.Timer1.OnTimer();
+    rig.period(441);
+    EXPECT_EQ(rig.device->opens, 1);
+    EXPECT_TRUE(rig.device->running());
+    EXPECT_FALSE(rig.stream->running());
+}
+
+TEST(LiveStream, ATakeIsExactlyWhatThePeriodsPlayed) {
+    TempDir tmp;
+    LiveRig rig;
+    Instrument& k = *rig.k;
+    k.Form4.Show();
+    k.Form4.Edit1 = tmp.path("take.wav");
+    k.Form4.click(k.Form4.MMSpeedButton1);  // Record starts the sequencer
+    ASSERT_TRUE(rig.stream->running());
+    std::vector<int16_t> played;
+    for (const size_t n : {441u, 64u, 1000u, 17u, 256u, 441u, 2048u}) {
+        rig.device->midi(static_cast<uint32_t>(n / 2), {0x90, 72, 100});
+        const std::vector<int16_t> p = rig.period(n);
+        played.insert(played.end(), p.begin(), p.end());
+    }
+    k.Form4.click(k.Form4.MMSpeedButton44);
+    k.Form4.Timer1.OnTimer();
+    rig.period(441);  // after the take: not in it
+
+    const Bytes b = readAll(tmp.path("take.wav"));
+    const std::string text(b.begin(), b.end());
+    const size_t data = text.find("data");
+    ASSERT_NE(data, std::string::npos);
+    uint32_t size = 0;
+    std::memcpy(&size, b.data() + data + 4, 4);
+    ASSERT_EQ(size, played.size() * 2);
+    std::vector<int16_t> taken(played.size());
+    std::memcpy(taken.data(), b.data() + data + 8, size);
+    EXPECT_TRUE(taken == played);
+    EXPECT_FALSE(silent(taken));
+}
+
+TEST(LiveStream, TheWindowsSeeEveryMessageWhichTheyDoNotPlayAgain) {
+    LiveRig rig;
+    Instrument& k = *rig.k;
+    rig.device->midi(3, {0x90, 60, 100});
+    rig.device->midi(9, {0xB0, 74, 12});
+    rig.period(64);
+    k.Form2.MidiInput1MidiInput();
+    EXPECT_EQ(k.Form2.Edit1(), "B0 4A 0C");
+    EXPECT_EQ(k.midi.HeldNotes, 0);     // shown only
+    EXPECT_EQ(k.voiceMidi.HeldNotes, 1);  // played in the callback
+    // "Disable midi input" and Save: the port is no longer heard.
+    rig.device->midi(0, {0x80, 60, 0});
+    rig.period(64);
+    k.Form2.CheckBox1.Checked = true;
+    k.Form2.MMSpeedButton1Click();
+    rig.device->midi(0, {0x90, 62, 100});
+    rig.period(64);
+    EXPECT_EQ(k.voiceMidi.HeldNotes, 0);
+    EXPECT_EQ(k.engine.VolEnvStage, kRelease);
+}
+
+TEST(LiveStream, MessagesStampedOnArrivalPlayInTheNextPeriodInOrder) {
+    LiveRig rig;
+    rig.period(256);
+    const uint8_t on[] = {0x90, 60, 100}, off[] = {0x80, 60, 0}, again[] = {0x90, 62, 100};
+    rig.stream->arrive(on, 3);
+    rig.stream->arrive(off, 3);
+    rig.stream->arrive(again, 3);
+    rig.period(256);
+    EXPECT_EQ(rig.k->voiceMidi.HeldNotes, 1);
+    EXPECT_NE(rig.k->engine.VolEnvStage, kRelease);
+    EXPECT_FALSE(silent(rig.period(256)));
+}
+
+TEST(LiveStream, ADeviceThatStopsCallingIsToldOnceAndConnectedAgain) {
+    LiveRig rig;
+    rig.stream->setLostAfterMs(50);
+    rig.period(256);
+    EXPECT_EQ(rig.stream->notice(), "");
+    std::this_thread::sleep_for(std::chrono::milliseconds(120));
+    EXPECT_EQ(rig.stream->notice(), LiveStream::kLostNotice);
+    EXPECT_EQ(rig.stream->notice(), "");
+    EXPECT_TRUE(rig.stream->deviceLost());
+    // Play connects at once.
+    rig.k->Form1.LEDButton4.click();
+    EXPECT_FALSE(rig.stream->deviceLost());
+    EXPECT_EQ(rig.device->opens, 2);
+    EXPECT_TRUE(rig.device->running());
+    EXPECT_TRUE(rig.stream->running());
+}
+
+TEST(LiveSetup, MidiIsOnByDefaultAndTheDeviceAndSequencerModeAreKept) {
+    TempDir tmp;
+    const std::string path = tmp.path("Korvane/Korvane3.INI");
+    {
+        LiveRig rig(path);
+        TForm2& s = rig.k->Form2;
+        EXPECT_FALSE(s.CheckBox1.Checked);
+        EXPECT_TRUE(s.MidiOpen);
+        EXPECT_EQ(s.ModeBox.Text(), "Live (low latency)");
+        EXPECT_TRUE(rig.k->startupErrors.empty());
+        s.Show();
+        s.RadioButton.setChecked(1);
+        s.MMSpeedButton1Click();
+        // External in Live: the sequencer is not started for the notes to sound.
+        EXPECT_FALSE(rig.stream->running());
+    }
+    const std::string text = korvane::testing::readText(path);
+    EXPECT_EQ(text.find("\nMode="), std::string::npos) << "no key: Live";
+    EXPECT_NE(text.find("SequencerMode=1\n"), std::string::npos);
+    {
+        // A device chosen before that is not there now: told in the status line, no error box.
+        IniFile ini = IniFile::parse(text);
+        ini.WriteString(Settings::kMidi, Settings::kDevice, "Keys A:out");
+        korvane::testing::writeText(path, ini.text());
+        LiveRig rig(path);
+        EXPECT_TRUE(rig.k->startupErrors.empty());
+        EXPECT_TRUE(rig.k->Form2.RadioButton.Checked(1));
+        EXPECT_EQ(rig.k->Form2.MidiNotice, "MIDI Input Device Keys A:out not installed ");
+        EXPECT_TRUE(rig.k->Form2.MidiOpen);  // Korvane's own port is heard
+        rig.k->Form2.MMSpeedButton1Click();
+        EXPECT_NE(korvane::testing::readText(path).find("Device=Keys A:out\n"), std::string::npos);
+    }
+}
+
+TEST(LiveStream, WhatLivePlaysIsKorvaneRenderExact) {
+    // A line of notes at samples inside buffers and periods, played in periods of 64 frames, is
+    // `korvane-render --exact --external` of the same MIDI bytes (the sequencer's own notes stay
+    // out of both: stopped in one, External in the other).
+    const std::vector<TimedNote> notes = {{700, 0x90, 57, 100},  {3000, 0x80, 57, 0},  {3001, 0x90, 60, 100},
+                                          {5555, 0x90, 64, 80},  {8000, 0x80, 64, 0},  {8000, 0x80, 60, 0},
+                                          {10001, 0x90, 69, 127}, {15000, 0x80, 69, 0}};
+    const size_t total = 20 * 441;
+    const std::vector<int16_t> live = playedInPeriods(64, total, notes);
+    TempDir tmp;
+    std::string events;
+    char line[64];
+    for (const TimedNote& t : notes) {
+        std::snprintf(line, sizeof line, "%zu %02X %02X %02X\n", t.sample, t.status, t.key, t.velocity);
+        events += line;
+    }
+    korvane::testing::writeText(tmp.path("line.txt"), events);
+    RenderOptions opt;
+    opt.exact = true;
+    opt.external = true;
+    opt.events = tmp.path("line.txt");
+    opt.samples = static_cast<int64_t>(total);
+    opt.out = tmp.path("line.wav");
+    ASSERT_EQ(renderOffline(opt), "");
+    const Bytes b = readAll(opt.out);
+    const std::string text(b.begin(), b.end());
+    const size_t data = text.find("data");
+    ASSERT_NE(data, std::string::npos);
+    std::vector<int16_t> rendered(total);
+    ASSERT_GE(b.size(), data + 8 + 2 * total);
+    std::memcpy(rendered.data(), b.data() + data + 8, 2 * total);
+    EXPECT_FALSE(silent(live));
+    EXPECT_TRUE(rendered == live);
+}
