@@ -1,5 +1,6 @@
 #include "forms/MainCommands.h"
 
+#include <utility>
 #include <unistd.h>
 
 #include "audio/OutputStream.h"
@@ -170,11 +171,14 @@ void MainCommands::dspTimer1Timer() {
         form1_.StatusBar1.SimpleText += "    " + rec;
     if (const std::string midi = MidiStatus ? MidiStatus() : std::string(); !midi.empty())
         form1_.StatusBar1.SimpleText += "    " + midi;
-    if (const std::string notice = output_.notice(); !notice.empty()) {
+    // Asked every time: a live stream also watches its device here.
+    if (std::string notice = output_.notice(); !notice.empty()) {
         // Nothing plays any more: stopped as Stop stops, so that one press of Play plays again.
         if (output_.deviceLost()) form3_.outputLost();
-        tell(notice);
+        pendingNotice_ = std::move(notice);
     }
+    // A message box waits until the panel is up.
+    if (!pendingNotice_.empty() && (!CanTell || CanTell())) tell(std::exchange(pendingNotice_, {}));
 }
 
 }  // namespace korvane

@@ -43,6 +43,8 @@ public:
     std::function<std::string()> RecordingStatus;
     // What keeps MIDI from playing (a device that is not there), for the status line.
     std::function<std::string()> MidiStatus;
+    // Whether a message box may be shown now (the panel is up); a notice waits until then.
+    std::function<bool()> CanTell;
     // The running executable's path (tests set another).
     std::function<std::string()> ExecutablePath;
     // Asks whether to save what has changed before the program ends (unset: it ends unasked).
@@ -115,6 +117,7 @@ private:
     void loaded(DocumentState::Part part, const std::optional<size_t>& got);
     void saved(DocumentState::Part part, SaveResult result);
     void stepPatch(bool stepped);
+    std::string pendingNotice_;
     void tell(const std::string& message) const {
         if (Tell) Tell(message);
     }

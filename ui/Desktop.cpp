@@ -102,6 +102,7 @@ void Desktop::createForms() {
     c.RecordingStatus = [this] { return instrument_->Form4.recordingStatus(); };
     c.AskToSave = [this](const std::string& question) { return AskToSave(question); };
     c.MidiStatus = [this] { return instrument_->Form2.MidiNotice; };
+    c.CanTell = [this] { return panel_ != nullptr && panel_->isVisible(); };
     panel_ = std::make_unique<FrontPanel>(instrument_->Form1, c);
     fileDialog_->setParent(panel_.get());
     // Both belong to the panel and go with it.

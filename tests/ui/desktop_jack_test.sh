@@ -3,13 +3,21 @@
 # is a window titled "Korvane", "OK" shows "Korvane V3.0", and Play makes sound on the server's
 # ports (a second recorded with jack_rec is not silent). Without a server, Play plays silently
 # and a message says so.
-# usage: desktop_jack_test.sh KORVANE [with-server|without-server]
+# With live-midi, the setup untouched and nothing pressed, a note a JACK MIDI client plays into
+# Korvane's own port is heard (Live mode, the default).
+# usage: desktop_jack_test.sh KORVANE [with-server|without-server|live-midi]
 set -u
 korvane=$1
 mode=${2:-with-server}
 work=$(mktemp -d /tmp/korvane-jack-ui-XXXXXX)
 export XDG_CONFIG_HOME=$work/config XDG_RUNTIME_DIR=$work/run
 mkdir -p "$XDG_CONFIG_HOME" "$XDG_RUNTIME_DIR" && chmod 700 "$XDG_RUNTIME_DIR"
+# Without a server this is the buffered (Classic) mode's case: the message comes with Play.
+# Live mode tells it as soon as the panel is up (live_midi_jack_test.sh).
+if [ "$mode" = without-server ]; then
+    mkdir -p "$XDG_CONFIG_HOME/Korvane"
+    printf '[Audio]\nMode=Classic\n' >"$XDG_CONFIG_HOME/Korvane/Korvane3.INI"
+fi
 export JACK_DEFAULT_SERVER=korvane-ui-$$ JACK_NO_START_SERVER=1
 jpid=
 cleanup() {
@@ -19,7 +27,7 @@ cleanup() {
 trap cleanup EXIT
 fail() { echo "FAIL: $*"; exit 1; }
 
-if [ "$mode" = with-server ]; then
+if [ "$mode" != without-server ]; then
     # Servers started at once on one machine take turns (as the other JACK tests' do); a start
     # that fails is tried again.
     exec 9>>/tmp/korvane-jackd-start.lock
@@ -56,8 +64,23 @@ xdotool search --onlyvisible --name '^Korvane$' >/dev/null && fail "the splash i
 eval "$(xdotool getwindowgeometry --shell "$panel" | head -5)"
 # The Play switch: the Global section sits at (0, 300) of the client area, under the menu.
 menu=$((HEIGHT - 410))
-xdotool mousemove $((X + 56)) $((Y + menu + 341)) click 1
-if [ "$mode" = with-server ]; then
+[ "$mode" = live-midi ] || xdotool mousemove $((X + 56)) $((Y + menu + 341)) click 1
+if [ "$mode" = live-midi ]; then
+    for _ in $(seq 100); do jack_lsp | grep -qx 'Korvane:Korvane' && break; sleep 0.1; done
+    jack_lsp | grep -qx 'Korvane:Korvane' || fail "korvane has no MIDI input port Korvane"
+    # An A4 every half second, half a second long.
+    jack_midiseq seq 22050 0 69 11025 >/dev/null 2>&1 &
+    spid=$!
+    for _ in $(seq 100); do jack_lsp | grep -qx 'seq:out' && break; sleep 0.1; done
+    jack_connect seq:out Korvane:Korvane || fail "cannot connect seq:out to Korvane:Korvane"
+    jack_rec -f "$work/play.wav" -d 1 -b 16 'Korvane:outport 0' >/dev/null 2>&1 || fail "jack_rec failed"
+    kill "$spid"; wait "$spid" 2>/dev/null
+    [ -n "${KORVANE_SHOT:-}" ] && import -window root "$KORVANE_SHOT"
+    peak=$(sox "$work/play.wav" -n stat 2>&1 | awk '/Maximum amplitude/ {print $3}')
+    freq=$(sox "$work/play.wav" -n stat 2>&1 | awk '/Rough   frequency/ {print $3}')
+    echo "a note from seq:out, recorded: peak $peak, rough frequency $freq Hz"
+    awk -v p="$peak" 'BEGIN { exit !(p > 0.01) }' || fail "the note is not heard (peak $peak)"
+elif [ "$mode" = with-server ]; then
     port=
     for _ in $(seq 300); do
         port=$(jack_lsp 2>/dev/null | grep -i '^korvane.*out' | head -1)
