@@ -2,7 +2,7 @@
 
 #include <stdexcept>
 
-#include "midi/LiveMidiPort.h"
+#include "audio/LiveMidiPort.h"
 #include "midi/TestMidiPort.h"
 
 namespace korvane {

@@ -15,7 +15,7 @@
 #include "engine/Engine.h"
 #include "midi/MidiHandler.h"
 #include "midi/MidiInbox.h"
-#include "panel/DspMeter.h"
+#include "audio/DspMeter.h"
 
 namespace korvane {
 

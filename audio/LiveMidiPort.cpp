@@ -1,4 +1,4 @@
-#include "midi/LiveMidiPort.h"
+#include "audio/LiveMidiPort.h"
 
 #include <algorithm>
 
