@@ -39,8 +39,9 @@ Instrument::Instrument(const OutputFactory& makeOutput, FileDialog& dialog, Envi
     }
     // The setup dialog's sound system, stored and saved, is the one the stream opens.
     Form2.SelectAudioSystem = [this](AudioSystem system) { output->setAudioSystem(system); };
-    // The playing choices' defaults: Classic's until the mode is chosen here.
-    Form2.LiveDefaults = false;
+    // The playing choices' defaults are the mode's; Live's callback plays with the same choices.
+    Form2.LiveDefaults = live_ != nullptr;
+    if (live_ != nullptr) Form2.OnPlayingOptions = [this](const PlayingOptions& o) { live_->setPlayingOptions(o); };
     try {
         Form2.FormCreate();
     } catch (const std::runtime_error& e) {

@@ -252,6 +252,15 @@ void LiveStream::arrive(const uint8_t* bytes, size_t n) {
     if (!arrivals_.push(a)) dropped_.fetch_add(1, std::memory_order_relaxed);
 }
 
+void LiveStream::setPlayingOptions(const PlayingOptions& o) {
+    const uint32_t v = optionsVersion_.load(std::memory_order_relaxed);
+    optionsVersion_.store(v + 1, std::memory_order_relaxed);
+    std::atomic_thread_fence(std::memory_order_release);
+    const int32_t values[4] = {o.channel, o.bendRange, o.velocityVolume, o.velocityFilter};
+    for (size_t i = 0; i < 4; ++i) options_[i].store(values[i], std::memory_order_relaxed);
+    optionsVersion_.store(v + 2, std::memory_order_release);
+}
+
 void LiveStream::shutdown() {
     Close();
     if (!active_) return;
@@ -291,6 +300,23 @@ void LiveStream::beginPeriod(size_t frames, double rate) {
     if (request != seqApplied_.load(std::memory_order_relaxed)) {
         engine_.holdStepClock((request & 1u) == 0);
         seqApplied_.store(request, std::memory_order_release);
+    }
+    // New playing choices, when a whole set of them is there.
+    MidiHandler* const voice = voiceMidi_.load(std::memory_order_acquire);
+    if (const uint32_t v = optionsVersion_.load(std::memory_order_acquire);
+        voice != nullptr && v != optionsTaken_ && (v & 1u) == 0) {
+        int32_t values[4];
+        for (size_t i = 0; i < 4; ++i) values[i] = options_[i].load(std::memory_order_relaxed);
+        std::atomic_thread_fence(std::memory_order_acquire);
+        if (optionsVersion_.load(std::memory_order_relaxed) == v) {
+            optionsTaken_ = v;
+            PlayingOptions o;
+            o.channel = values[0];
+            o.bendRange = values[1];
+            o.velocityVolume = values[2];
+            o.velocityFilter = values[3];
+            voice->setOptions(o);
+        }
     }
     // Messages stamped on arrival during the last period: as far into this one.
     const int64_t now = monotonicNs();

@@ -19,6 +19,7 @@
 #include "audio/AudioSystem.h"
 #include "audio/OutputStream.h"
 #include "engine/SpscQueue.h"
+#include "midi/PlayingOptions.h"
 
 namespace korvane {
 
@@ -104,6 +105,10 @@ public:
     // applied by the next callback at the frame its arrival time gives. One producer thread.
     void arrive(const uint8_t* bytes, size_t n);
 
+    // The playing choices (channel, bend, velocity) of the callback's MIDI handler, taken by its
+    // next period. The user-interface thread; never waits.
+    void setPlayingOptions(const PlayingOptions& options);
+
     // Closes the device (the program's end); the engine is then the caller's again.
     void shutdown();
 
@@ -169,6 +174,10 @@ private:
     std::atomic<uint64_t> periods_{0};
     std::atomic<uint64_t> dropped_{0};
     std::atomic<int> notice_{0};
+    // The playing choices as a sequence lock: odd while the user-interface thread writes them.
+    std::atomic<uint32_t> optionsVersion_{0};
+    std::atomic<int32_t> options_[4] = {};
+    uint32_t optionsTaken_ = 0;  // the callback's
 
     // The callback's own.
     Event events_[kMaxEvents];

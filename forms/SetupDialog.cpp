@@ -61,6 +61,7 @@ void TForm2::FormCreate() {
 
     Playing.load(ini, LiveDefaults);
     midi_.setOptions(Playing.options());
+    if (OnPlayingOptions) OnPlayingOptions(Playing.options());
 
     MidiOpen = false;
     notes_.CalcFreqs();
@@ -207,6 +208,7 @@ void TForm2::MMSpeedButton1Click() {
         OpenDevs();
 
     midi_.setOptions(playing);
+    if (OnPlayingOptions) OnPlayingOptions(playing);
     applyTuning(std::move(tuning));
 
     const int32_t buffers = SpinEdit2.Value();

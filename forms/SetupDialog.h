@@ -62,6 +62,9 @@ public:
     std::function<void(const Tuning&)> OnTuningChanged;
     // The defaults of the playing choices: Live mode's, or Classic's (the settings override both).
     bool LiveDefaults = false;
+    // Told the playing choices whenever the handler's change (Live mode's callback has a
+    // handler of its own to keep in step).
+    std::function<void(const PlayingOptions&)> OnPlayingOptions;
     // The tuning the note table plays, and a new one for it (OnTuningChanged is told).
     const Tuning& tuning() const { return tuning_; }
     void applyTuning(Tuning t);

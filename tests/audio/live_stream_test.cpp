@@ -300,3 +300,28 @@ TEST(LiveStream, WhatLivePlaysIsKorvaneRenderExact) {
     EXPECT_FALSE(silent(live));
     EXPECT_TRUE(rendered == live);
 }
+
+TEST(LiveSetup, TheCallbacksHandlerPlaysWithTheDialogsChoices) {
+    LiveRig rig;
+    Instrument& k = *rig.k;
+    // Live's defaults: every channel.
+    rig.device->midi(0, {0x95, 60, 100});
+    rig.period(64);
+    EXPECT_EQ(k.voiceMidi.HeldNotes, 1);
+    EXPECT_EQ(k.voiceMidi.options().channel, PlayingOptions::kOmni);
+    rig.device->midi(0, {0x85, 60, 0});
+    rig.period(64);
+    EXPECT_EQ(k.voiceMidi.HeldNotes, 0);
+    // Channel 3 only, from Save on: taken by the next period.
+    PlayingOptions o = k.voiceMidi.options();
+    o.channel = 3;
+    k.Form2.OnPlayingOptions(o);
+    rig.period(64);
+    EXPECT_EQ(k.voiceMidi.options().channel, 3);
+    rig.device->midi(0, {0x95, 60, 100});
+    rig.period(64);
+    EXPECT_EQ(k.voiceMidi.HeldNotes, 0);
+    rig.device->midi(0, {0x92, 60, 100});
+    rig.period(64);
+    EXPECT_EQ(k.voiceMidi.HeldNotes, 1);
+}
