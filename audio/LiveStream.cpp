@@ -170,7 +170,7 @@ void LiveStream::Stop() {
     // server) leaves the clock to this thread.
     const int64_t deadline = monotonicNs() + 500'000'000;
     while (seqApplied_.load(std::memory_order_acquire) != request) {
-        if (!active_ || monotonicNs() > deadline) {
+        if (!active_ || lostTold_ || monotonicNs() > deadline) {
             engine_.holdStepClock(true);
             seqApplied_.store(request, std::memory_order_release);
             break;

@@ -92,7 +92,7 @@ public:
     const AudioDevice* device() const { return active_.get(); }
     // The JACK device when that is what plays (for its MIDI port), else null.
     JackLiveDevice* jack() const;
-    bool deviceLost() const { return lostTold_; }
+    bool deviceLost() const override { return lostTold_; }
     // Callbacks served since the first Open.
     uint64_t periods() const { return periods_.load(std::memory_order_acquire); }
     uint64_t droppedEvents() const { return dropped_.load(std::memory_order_relaxed); }
