@@ -18,7 +18,9 @@ import tempfile
 lv2_dir = sys.argv[1]
 work = tempfile.mkdtemp(prefix="korvane-ardour-")
 atexit.register(shutil.rmtree, work, True)
-env = dict(os.environ, LV2_PATH=lv2_dir, XDG_CONFIG_HOME=os.path.join(work, "config"),
+# The system's bundles stay on the path beside ours: with only our bundle on it, ardour7-lua was
+# seen to abort in its own teardown now and then (a malloc assertion after the export was done).
+env = dict(os.environ, LV2_PATH=lv2_dir + os.pathsep + "/usr/lib/lv2", XDG_CONFIG_HOME=os.path.join(work, "config"),
            HOME=work)
 session, name = os.path.join(work, "session"), "korvane"
 RATE = 44100
