@@ -1,10 +1,12 @@
 #include "midi/ScalaFile.h"
 
+#include <fcntl.h>
 #include <sys/stat.h>
+#include <unistd.h>
 
+#include <cerrno>
 #include <cmath>
 #include <cstdint>
-#include <fstream>
 #include <tuple>
 
 namespace korvane {
@@ -198,21 +200,29 @@ std::string readKeyboardMapping(std::string_view text, KeyboardMapping& out) {
 }
 
 std::string readTextFile(const std::string& path, std::string& text) {
-    // Only a regular file: a pipe or a device could keep the reader waiting forever.
+    // Only a regular file: a pipe or a device could keep the reader waiting forever. It is opened
+    // without blocking and looked at again once open, so a name swapped for a FIFO in between
+    // cannot hold the caller either.
     struct stat st {};
     if (::stat(path.c_str(), &st) != 0) return "cannot open " + path;
     if (!S_ISREG(st.st_mode)) return path + " is not a regular file";
     if (static_cast<uint64_t>(st.st_size) > ScalaLimits::kMaxFileBytes) return path + " is longer than 1 MiB";
-    std::ifstream in(path, std::ios::binary);
-    if (!in) return "cannot open " + path;
+    const int fd = ::open(path.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
+    if (fd < 0) return "cannot open " + path;
+    std::string why;
+    if (::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) why = path + " is not a regular file";
     text.clear();
     char block[4096];
-    while (in.read(block, sizeof block) || in.gcount() > 0) {
-        text.append(block, static_cast<size_t>(in.gcount()));
-        if (text.size() > ScalaLimits::kMaxFileBytes) return path + " is longer than 1 MiB";
+    while (why.empty()) {
+        const ssize_t n = ::read(fd, block, sizeof block);
+        if (n < 0 && errno == EINTR) continue;
+        if (n < 0) why = "cannot read " + path;
+        if (n <= 0) break;
+        text.append(block, static_cast<size_t>(n));
+        if (text.size() > ScalaLimits::kMaxFileBytes) why = path + " is longer than 1 MiB";
     }
-    if (in.bad()) return "cannot read " + path;
-    return {};
+    ::close(fd);
+    return why;
 }
 
 }  // namespace korvane
