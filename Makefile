@@ -78,6 +78,7 @@ bench: build
 	$(BUILD)/bench/korvane_bench
 	$(BUILD)/bench/korvane_instrument_bench
 	$(BUILD)/bench/korvane_stream_bench
+	$(BUILD)/bench/korvane_live_bench
 	$(BUILD)/bench/korvane_plugin_bench
 	bench/callgrind.sh $(BUILD)
 	@dpkg-query -W -f='$${Status}\n' calf-plugins 2>/dev/null | grep -q '^install ok installed' || { \

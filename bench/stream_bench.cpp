@@ -29,6 +29,7 @@
 #include "audio/Resampler.h"
 #include "audio/WaveFileRecorder.h"
 #include "audio/WaveOut.h"
+#include "bench/BenchDevice.h"
 #include "bench/HeavyPatch.h"
 
 namespace korvane {
@@ -103,29 +104,6 @@ int64_t timingOverheadNs() {
     }
     return best;
 }
-
-// A device whose callback the benchmark makes, one period at a time.
-class BenchDevice final : public AudioDevice {
-public:
-    explicit BenchDevice(double rate) : rate_(rate) {}
-    void open(AudioSource& s, unsigned) override { source_ = &s; }
-    double rate() const override { return rate_; }
-    void start() override {}
-    void stop() override {}
-    void close() override { source_ = nullptr; }
-    bool isOpen() const override { return source_ != nullptr; }
-    const char* name() const override { return "bench"; }
-    void callback(size_t frames) {
-        if (rate_ == kEngineRate) source_->pull(pcm_.data(), frames);
-        else source_->pull(floats_.data(), frames);
-    }
-
-private:
-    double rate_;
-    AudioSource* source_ = nullptr;
-    std::vector<int16_t> pcm_ = std::vector<int16_t>(4096);
-    std::vector<float> floats_ = std::vector<float>(4096);
-};
 
 struct StreamTimes {
     int64_t serviceNs = 0, deviceNs = 0, renderNs = 0;
