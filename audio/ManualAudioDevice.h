@@ -52,7 +52,11 @@ public:
     // it over (a source that takes none ignores it).
     void midi(uint32_t frame, std::initializer_list<uint8_t> bytes) {
         const std::vector<uint8_t> b(bytes);
-        if (auto* live = dynamic_cast<LiveAudioSource*>(source_)) live->midiAt(frame, b.data(), b.size());
+        midi(frame, b.data(), b.size());
+    }
+    // The same from the caller's memory, allocating nothing.
+    void midi(uint32_t frame, const uint8_t* bytes, size_t n) {
+        if (auto* live = dynamic_cast<LiveAudioSource*>(source_)) live->midiAt(frame, bytes, n);
     }
     // One callback of the device at its own rate.
     std::vector<float> playResampled(size_t frames) {
