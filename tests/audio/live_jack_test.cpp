@@ -50,22 +50,6 @@ struct LiveJackRig {
     std::unique_ptr<Instrument> k;
 };
 
-std::vector<std::string> connectionsOf(const std::string& port) {
-    const std::string out = JackServer::capture({"jack_lsp", "-c"});
-    std::vector<std::string> ports;
-    bool under = false;
-    size_t at = 0;
-    while (at < out.size()) {
-        const size_t end = out.find('\n', at);
-        const std::string line = out.substr(at, end == std::string::npos ? std::string::npos : end - at);
-        at = end == std::string::npos ? out.size() : end + 1;
-        if (line.empty()) continue;
-        if (line[0] != ' ') under = line == port;
-        else if (under) ports.push_back(line.substr(line.find_first_not_of(' ')));
-    }
-    std::sort(ports.begin(), ports.end());
-    return ports;
-}
 
 template <class Condition>
 bool waitFor(Condition done, int ms = 5000) {
@@ -201,7 +185,7 @@ TEST(LiveJack, ConnectionsOtherClientsMadeSurvivePlayStopSaveAndRecording) {
     TempDir tmp;
     LiveJackRig rig(tmp.path("Korvane/Korvane3.INI"));
     Instrument& k = *rig.k;
-    EXPECT_EQ(connectionsOf(kOut), (std::vector<std::string>{"system:playback_1"}));
+    EXPECT_EQ(JackServer::connectionsOf(kOut), (std::vector<std::string>{"system:playback_1"}));
     JackProbe probe(44100);
     ASSERT_TRUE(probe.ok());
     ASSERT_EQ(jack_activate(probe.client()), 0);
@@ -210,8 +194,8 @@ TEST(LiveJack, ConnectionsOtherClientsMadeSurvivePlayStopSaveAndRecording) {
     ASSERT_EQ(JackServer::run({"jack_connect", "live-probe:out", kMidiIn}), 0);
     const std::vector<std::string> made = {"live-probe:in", "system:playback_1"};
     auto check = [&](const char* after) {
-        EXPECT_EQ(connectionsOf(kOut), made) << after;
-        EXPECT_EQ(connectionsOf(kMidiIn), std::vector<std::string>{"live-probe:out"}) << after;
+        EXPECT_EQ(JackServer::connectionsOf(kOut), made) << after;
+        EXPECT_EQ(JackServer::connectionsOf(kMidiIn), std::vector<std::string>{"live-probe:out"}) << after;
     };
     k.Form1.LEDButton4.click();
     check("Play");
@@ -253,7 +237,7 @@ TEST(LiveJack, AServerThatGoesAwayIsToldOnceAndKorvanePlaysAgainWhenItIsBack) {
         rig.stream->notice();
         return !rig.stream->deviceLost() && rig.stream->jack() != nullptr;
     }));
-    EXPECT_EQ(connectionsOf(kOut), std::vector<std::string>{"system:playback_1"});
+    EXPECT_EQ(JackServer::connectionsOf(kOut), std::vector<std::string>{"system:playback_1"});
     const uint64_t before = rig.stream->periods();
     ASSERT_TRUE(waitFor([&] { return rig.stream->periods() > before + 20; }));
     // And a key is heard again.

@@ -49,22 +49,6 @@ std::unique_ptr<WaveOut> jackStream(RenderCallback& render, int32_t buffers) {
     return s;
 }
 
-// The lines of `jack_lsp -c` under our port: the ports it is connected to.
-std::vector<std::string> connectionsOf(const std::string& port) {
-    const std::string out = JackServer::capture({"jack_lsp", "-c"});
-    std::vector<std::string> ports;
-    bool under = false;
-    size_t at = 0;
-    while (at < out.size()) {
-        const size_t end = out.find('\n', at);
-        const std::string line = out.substr(at, end == std::string::npos ? std::string::npos : end - at);
-        at = end == std::string::npos ? out.size() : end + 1;
-        if (line.empty()) continue;
-        if (line[0] != ' ') under = line == port;
-        else if (under) ports.push_back(line.substr(line.find_first_not_of(' ')));
-    }
-    return ports;
-}
 
 TEST(WaveOutJack, PrefillsThenPlaysABufferEveryTenMillisecondsToThePhysicalPorts) {
     JackServer server;
@@ -85,8 +69,8 @@ TEST(WaveOutJack, PrefillsThenPlaysABufferEveryTenMillisecondsToThePhysicalPorts
     EXPECT_GT(perSecond, 60);
     EXPECT_LT(perSecond, 160);
 
-    EXPECT_EQ(connectionsOf("Korvane:outport 0"), std::vector<std::string>{"system:playback_1"});
-    EXPECT_EQ(connectionsOf("Korvane:outport 1"), std::vector<std::string>{"system:playback_2"});
+    EXPECT_EQ(JackServer::connectionsOf("Korvane:outport 0"), std::vector<std::string>{"system:playback_1"});
+    EXPECT_EQ(JackServer::connectionsOf("Korvane:outport 1"), std::vector<std::string>{"system:playback_2"});
 
     // Stop has ended the service thread: nothing refills after it, so the count is final here.
     stream->Stop();
@@ -101,7 +85,7 @@ TEST(WaveOutJack, PrefillsThenPlaysABufferEveryTenMillisecondsToThePhysicalPorts
     EXPECT_EQ(sine.calls.load(), stopped + 9);
     ASSERT_TRUE(waitFor([&] { return sine.calls.load() >= stopped + 9 + 5; }));
     stream->Close();
-    EXPECT_TRUE(connectionsOf("Korvane:outport 0").empty());
+    EXPECT_TRUE(JackServer::connectionsOf("Korvane:outport 0").empty());
 }
 
 TEST(WaveOutJack, TheEngineSoundsThroughTheFactoryOnAutomatic) {
@@ -114,7 +98,7 @@ TEST(WaveOutJack, TheEngineSoundsThroughTheFactoryOnAutomatic) {
     stream->Start();
     EXPECT_TRUE(voice.e().streamRunning());
     EXPECT_EQ(stream->notice(), "");
-    EXPECT_EQ(connectionsOf("Korvane:outport 0"), std::vector<std::string>{"system:playback_1"});
+    EXPECT_EQ(JackServer::connectionsOf("Korvane:outport 0"), std::vector<std::string>{"system:playback_1"});
     stream->Close();
     EXPECT_FALSE(voice.e().streamRunning());
 }

@@ -100,6 +100,24 @@ public:
         return reap(pid, std::chrono::steady_clock::now() + std::chrono::milliseconds(kToolTimeoutMs));
     }
 
+    // The ports a port is connected to (the lines of `jack_lsp -c` under it), sorted.
+    static std::vector<std::string> connectionsOf(const std::string& port) {
+        const std::string out = capture({"jack_lsp", "-c"});
+        std::vector<std::string> ports;
+        bool under = false;
+        size_t at = 0;
+        while (at < out.size()) {
+            const size_t end = out.find('\n', at);
+            const std::string line = out.substr(at, end == std::string::npos ? std::string::npos : end - at);
+            at = end == std::string::npos ? out.size() : end + 1;
+            if (line.empty()) continue;
+            if (line[0] != ' ') under = line == port;
+            else if (under) ports.push_back(line.substr(line.find_first_not_of(' ')));
+        }
+        std::sort(ports.begin(), ports.end());
+        return ports;
+    }
+
     // Runs a program and returns what it printed on stdout.
     static std::string capture(const std::vector<std::string>& args) {
         int fds[2];
