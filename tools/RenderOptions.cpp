@@ -1,5 +1,7 @@
 #include "tools/RenderOptions.h"
 
+#include "files/InputFile.h"
+
 #include <cerrno>
 #include <cmath>
 #include <cstdlib>
@@ -128,13 +130,13 @@ std::string parseRenderOptions(int argc, const char* const* argv, RenderOptions&
             else if (std::strcmp(v, "equal") == 0)
                 opt.tuning = TuningKind::Equal;
             else
-                return std::string("--tuning takes table or equal, not ") + v;
+                return "--tuning takes table or equal, not " + printableExcerpt(v);
         } else if (a == "--a4") {
             if (!value(v)) return "--a4 needs a number of hertz";
             if (haveA4) return "--a4 given twice";
             haveA4 = true;
             if (!parseDecimal(v, opt.a4) || !(opt.a4 >= Tuning::kMinA4 && opt.a4 <= Tuning::kMaxA4))
-                return std::string("--a4 takes hertz from 220 to 880, not ") + v;
+                return "--a4 takes hertz from 220 to 880, not " + printableExcerpt(v);
         } else if (a == "--scala" || a == "--kbm") {
             if (!value(v) || *v == '\0') return a + " needs a file name";
             std::optional<std::string>& slot = a == "--scala" ? opt.scala : opt.kbm;
@@ -145,7 +147,7 @@ std::string parseRenderOptions(int argc, const char* const* argv, RenderOptions&
             if (haveChannel) return "--channel given twice";
             haveChannel = true;
             if (!PlayingOptions::parseChannel(v, opt.playing.channel))
-                return std::string("--channel takes 1..16 or omni, not ") + v;
+                return "--channel takes 1..16 or omni, not " + printableExcerpt(v);
         } else if (a == "--bend-range" || a == "--velocity-volume" || a == "--velocity-filter") {
             const bool bend = a == "--bend-range";
             bool& given = bend ? haveBend : a == "--velocity-volume" ? haveVolume : haveFilter;
@@ -157,15 +159,15 @@ std::string parseRenderOptions(int argc, const char* const* argv, RenderOptions&
             if (given) return a + " given twice";
             given = true;
             if (!parseAmount(v, 0, high, slot))
-                return a + " takes a whole number from 0 to " + std::to_string(high) + ", not " + v;
+                return a + " takes a whole number from 0 to " + std::to_string(high) + ", not " + printableExcerpt(v);
         } else if (a == "--samples" || a == "--seconds") {
             if (!value(v)) return a + " needs a number";
             if (haveLength) return "give one of --samples and --seconds, once";
             haveLength = true;
             const bool ok = a == "--samples" ? parseCount(v, opt.samples) : parseSeconds(v, opt.samples);
-            if (!ok) return "bad number for " + a + ": " + v;
+            if (!ok) return "bad number for " + a + ": " + printableExcerpt(v);
         } else {
-            return "unknown argument: " + a;
+            return "unknown argument: " + printableExcerpt(a);
         }
     }
     if (opt.repair) {

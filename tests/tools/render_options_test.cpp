@@ -68,6 +68,9 @@ TEST(RenderOptions, ErrorsNameTheProblem) {
         {{"--samples", "3000000000", "--out", "x.wav"},
          "too long for one WAV file: at most 2000000000 samples"},
         {{"--frobnicate"}, "unknown argument: --frobnicate"},
+        // What the user typed is echoed, but never a control character of it (a terminal would obey it).
+        {{"--fr\x1b[2Job"}, "unknown argument: --fr\\x1B[2Job"},
+        {{"--tuning", "bent\n"}, "--tuning takes table or equal, not bent\\x0A"},
         {{"--samples", "1", "--out"}, "--out needs a file name"},
         {{"--patch", "a", "--patch", "b", "--samples", "1", "--out", "x"}, "--patch given twice"},
         {{"--midi", "a.mid", "--midi", "b.mid", "--out", "x"}, "--midi given twice"},
