@@ -23,8 +23,6 @@ static_assert(std::endian::native == std::endian::little, "the recorder takes th
 
 namespace {
 
-enum Notice : int { kNoNotice = 0, kSilent = 1, kLost = 2 };
-
 // The resampler is fed pieces of one size; the largest pull served in one go.
 constexpr size_t kPiece = 64;
 constexpr size_t kMaxPull = 4096;
@@ -80,7 +78,7 @@ void LiveStream::openDevice(bool fallBackToSilence) {
         active_->open(*this, kPeriodFrames);
         if (!silentTold_) {
             silentTold_ = true;
-            notice_.store(kSilent);
+            notice_.raise(StreamNotice::kSilent);
         }
     }
     const double rate = active_->rate();
@@ -230,19 +228,12 @@ std::string LiveStream::notice() {
         if (active_->lost() || now - lastProgressNs_ >= int64_t{lostAfterMs_} * 1'000'000) {
             lostTold_ = true;
             lastTryNs_ = now;
-            notice_.store(kLost);
+            notice_.raise(StreamNotice::kLost);
         }
     } else if (lostTold_ && now - lastTryNs_ >= kRetryNs) {
         reconnect();
     }
-    switch (notice_.exchange(kNoNotice)) {
-        case kSilent:
-            return kSilentNotice;
-        case kLost:
-            return kLostNotice;
-        default:
-            return {};
-    }
+    return notice_.take();
 }
 
 void LiveStream::arrive(const uint8_t* bytes, size_t n) {

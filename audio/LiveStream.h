@@ -18,6 +18,7 @@
 #include "audio/AudioDevice.h"
 #include "audio/AudioSystem.h"
 #include "audio/OutputStream.h"
+#include "audio/StreamNotice.h"
 #include "engine/SpscQueue.h"
 #include "midi/PlayingOptions.h"
 
@@ -33,7 +34,7 @@ class StreamSink;
 
 class LiveStream : public OutputStream, private LiveAudioSource {
 public:
-    static constexpr const char* kSilentNotice = "No sound device could be opened: the output is silent";
+    static constexpr const char* kSilentNotice = StreamNotice::kSilentText;
     static constexpr const char* kLostNotice =
         "The sound server went away; Korvane connects again as soon as it is back (or press Play)";
     // The device buffer asked of sound systems whose period Korvane chooses (PulseAudio, ALSA).
@@ -173,7 +174,7 @@ private:
     std::atomic<bool> inSink_{false};
     std::atomic<uint64_t> periods_{0};
     std::atomic<uint64_t> dropped_{0};
-    std::atomic<int> notice_{0};
+    StreamNotice notice_{kLostNotice};
     // The playing choices as a sequence lock: odd while the user-interface thread writes them.
     std::atomic<uint32_t> optionsVersion_{0};
     std::atomic<int32_t> options_[4] = {};

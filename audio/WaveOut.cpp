@@ -79,16 +79,7 @@ void WaveOut::setNumBuffers(int32_t n) {
     numBuffers_ = count;
 }
 
-std::string WaveOut::notice() {
-    switch (notice_.exchange(kNoNotice)) {
-        case kSilent:
-            return kSilentNotice;
-        case kLost:
-            return kLostNotice;
-        default:
-            return {};
-    }
-}
+std::string WaveOut::notice() { return notice_.take(); }
 
 void WaveOut::Open() {
     if (open_) return;
@@ -125,7 +116,7 @@ void WaveOut::openDevice() {
         active_ = fallback_.get();
         if (!silentTold_) {
             silentTold_ = true;
-            notice_.store(kSilent);
+            notice_.raise(StreamNotice::kSilent);
         }
     }
     try {
@@ -306,7 +297,7 @@ void WaveOut::serve() {
         } else if (!lost_.load(std::memory_order_relaxed) &&
                    now - lastProgress >= int64_t{lostAfterMs_} * 1'000'000) {
             lost_.store(true, std::memory_order_release);
-            notice_.store(kLost, std::memory_order_release);
+            notice_.raise(StreamNotice::kLost);
         }
         rounds_.fetch_add(1, std::memory_order_release);
     }

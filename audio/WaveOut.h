@@ -22,6 +22,7 @@
 #include "audio/AudioSystem.h"
 #include "audio/OutputStream.h"
 #include "audio/Resampler.h"
+#include "audio/StreamNotice.h"
 #include "engine/Engine.h"
 
 namespace korvane {
@@ -41,7 +42,7 @@ class WaveOut : public OutputStream, private AudioSource {
 public:
     // The user is told this once when no sound device could be opened and the stream plays
     // silently through the clock.
-    static constexpr const char* kSilentNotice = "No sound device could be opened: the output is silent";
+    static constexpr const char* kSilentNotice = StreamNotice::kSilentText;
     // And this once per opening when the device stops asking for sound.
     static constexpr const char* kLostNotice =
         "The sound device stopped playing (has the sound server gone away?); press Play to try again";
@@ -109,8 +110,6 @@ private:
         Engine& engine_;
     };
 
-    enum Notice : int { kNoNotice = 0, kSilent = 1, kLost = 2 };
-
     // AudioSource, on the device's thread.
     void pull(int16_t* out, size_t frames) override;
     void pull(float* out, size_t frames) override;
@@ -171,7 +170,7 @@ private:
     std::atomic<bool> started_{false};
     std::atomic<bool> ended_{false};
     std::atomic<bool> lost_{false};
-    std::atomic<int> notice_{kNoNotice};
+    StreamNotice notice_{kLostNotice};
     sem_t wake_;   // the device has played a buffer
     sem_t ready_;  // the prefill is done
 };
