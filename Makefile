@@ -40,8 +40,9 @@ JACK_CASES = -R Jack -E $(JACK_FLAKY) && ctest --output-on-failure $(JACK_LABEL)
 # The ThreadSanitizer run keeps to the threaded cases in the second try too.
 tsan: JACK_LABEL := -L threaded
 
+# The JACK cases first and the rest last, so that the run ends on the summary of most of the tests.
 test: build
-	cd $(BUILD) && ctest --output-on-failure -j $(JOBS) -E Jack && ctest --output-on-failure -j $(JOBS) $(JACK_CASES)
+	cd $(BUILD) && ctest --output-on-failure -j $(JOBS) $(JACK_CASES) && ctest --output-on-failure -j $(JOBS) -E Jack
 
 # The sound is the same bits from every build. The core and the engine's tests (label "engine":
 # the golden checksums, the step clock, the fast forms against their references) built three
