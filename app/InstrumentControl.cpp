@@ -45,11 +45,11 @@ void InstrumentControl::setKnob(Knob knob, int32_t position) {
     const int n = number(knob);
     if (n < 1 || n > kWheelCount) return;
     if (windows_) return windows_->setKnob(n, position);
-    const WheelRange& r = kWheelRanges[n];
+    const KnobRow& r = kKnobRows[n];
     position = std::clamp(position, r.min, r.max);
     if (k_.positions.wheel(n) == position) return;
     k_.positions.MMWheel[n] = position;
-    if (kKnobRows[n].change) k_.engine.applyKnob(n);
+    if (r.change) k_.engine.applyKnob(n);
 }
 
 void InstrumentControl::setSwitch(SoundSwitch s, bool on) {

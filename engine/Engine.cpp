@@ -58,9 +58,7 @@ void Engine::InitVoice() {
 }
 
 void Engine::applyPanel() {
-    for (int n = 1; n <= 9; ++n) applyKnob(n);
-    for (int n = 11; n <= 39; ++n) applyKnob(n);
-    applyKnob(41);
+    for (int n : kDisplayInitKnobs) applyKnob(n);
     for (int c = 1; c <= 6; ++c) setSelector(c, 0);
     setSelector(8, 0);
 }
@@ -74,7 +72,7 @@ void Engine::applyKnob(int wheel) {
     if (wheel < 1 || wheel > kWheelCount) return;
     // A knob keeps its position within its range; hold to it here too, so that a position
     // stored around the knob cannot index outside the waveform tables or zero the glide time.
-    const WheelRange& range = kWheelRanges[wheel];
+    const KnobRow& range = kKnobRows[wheel];
     const int32_t pos = std::clamp(panel.wheel(wheel), range.min, range.max);
     switch (static_cast<Knob>(wheel)) {
         case Knob::Osc1Octave:
@@ -418,7 +416,7 @@ void Engine::loadParams(VoiceParams& prm) {
     const PanelPositions& p = panel;
     // Each position held to its knob's range, as the knob itself holds it: the mixes and the
     // filter's fast paths are proven for those ranges.
-    auto knob = [&p](int n) { return std::clamp(p.wheel(n), kWheelRanges[n].min, kWheelRanges[n].max); };
+    auto knob = [&p](Knob k) { return std::clamp(p.wheel(number(k)), knobRow(k).min, knobRow(k).max); };
     // An oscillator's wave 5 is computed, not read: the variable pulse.
     auto table = [this](int32_t wave) { return wave != 5 ? waveTables.table(wave) : nullptr; };
     auto source = [](int32_t amount, int32_t index) { return amount != 0 ? index : int32_t{kModNone}; };
@@ -436,26 +434,27 @@ void Engine::loadParams(VoiceParams& prm) {
     prm.osc1Semitone = Osc1SemitoneMul;
     prm.osc2Octave = Osc2OctaveMul;
     prm.osc2Semitone = Osc2SemitoneMul;
-    prm.fm1Amount = knob(35);
+    prm.fm1Amount = knob(Knob::Osc1FmAmount);
     prm.fm1Source = source(prm.fm1Amount, ModSelOsc1FM);
-    prm.fm2Amount = knob(37);
+    prm.fm2Amount = knob(Knob::Osc2FmAmount);
     prm.fm2Source = source(prm.fm2Amount, ModSelOsc2FM);
-    prm.wave1 = {table(Osc1Wave), knob(36), source(knob(36), ModSelOsc1PWM), knob(7), 3277, false};
-    prm.wave2 = {table(Osc2Wave), knob(38), source(knob(38), ModSelOsc2PWM), knob(8), 327, false};
-    prm.mix.mixerAmount = knob(39);
+    const int32_t pwm1 = knob(Knob::Osc1PwmAmount), pwm2 = knob(Knob::Osc2PwmAmount);
+    prm.wave1 = {table(Osc1Wave), pwm1, source(pwm1, ModSelOsc1PWM), knob(Knob::Osc1PulseWidth), 3277, false};
+    prm.wave2 = {table(Osc2Wave), pwm2, source(pwm2, ModSelOsc2PWM), knob(Knob::Osc2PulseWidth), 327, false};
+    prm.mix.mixerAmount = knob(Knob::MixerModAmount);
     prm.mixerSource = source(prm.mix.mixerAmount, ModSelMixer);
-    prm.mix.mixKnob = knob(9);
-    prm.ringAmount = knob(10);
+    prm.mix.mixKnob = knob(Knob::OscMix);
+    prm.ringAmount = knob(Knob::RingMod);
     prm.ringSource = source(prm.ringAmount, RingModSource);
     prm.mix.ring = crossfade(prm.ringAmount);
-    prm.mix.noise = crossfade(knob(31));
+    prm.mix.noise = crossfade(knob(Knob::Noise));
     prm.lfo1Inc = lfoIncrement(LFO1Rate);
     prm.lfo2Inc = lfoIncrement(LFO2Rate);
-    prm.cutoffKnob = knob(19);
-    prm.resonanceKnob = knob(20);
-    prm.envModKnob = knob(21);
-    prm.trackKnob = knob(22);
-    prm.cutoffAmount = knob(40);
+    prm.cutoffKnob = knob(Knob::Cutoff);
+    prm.resonanceKnob = knob(Knob::Resonance);
+    prm.envModKnob = knob(Knob::EnvMod);
+    prm.trackKnob = knob(Knob::KeyTrack);
+    prm.cutoffAmount = knob(Knob::CutoffModAmount);
     prm.cutoffSource = source(prm.cutoffAmount, ModSelCutoff);
     prm.filterType = FilterType;
     // The voice pass reads an oscillator's value for FM, the widths and the cut-off (the mixer
@@ -469,7 +468,8 @@ void Engine::loadParams(VoiceParams& prm) {
     prm.vol = envelopeRates(VolAttackRate, VolDecayRate, VolReleaseRate, VolSustain);
     prm.filt = envelopeRates(FiltAttackRate, FiltDecayRate, FiltReleaseRate, FiltSustain);
     prm.sync = p.LEDButton2;
-    prm.output = {knob(42), knob(26), knob(27), crossfade(knob(28)), knob(25)};
+    prm.output = {knob(Knob::Distortion), knob(Knob::DelayTime), knob(Knob::DelayDepth), crossfade(knob(Knob::DelayDamping)),
+                  knob(Knob::Volume)};
     derivedStale_ = true;  // octave, semitone and FM amounts may have moved
 }
 

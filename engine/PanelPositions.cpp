@@ -5,7 +5,7 @@ namespace korvane {
 PanelPositions::PanelPositions() { reset(); }
 
 void PanelPositions::reset() {
-    for (int n = 0; n <= kWheelCount; ++n) MMWheel[n] = kWheelRanges[n].start;
+    for (int n = 0; n <= kWheelCount; ++n) MMWheel[n] = kKnobRows[n].start;
     LEDButton2 = false;
     LEDButton17 = false;
     LEDButton23 = false;

@@ -18,10 +18,9 @@ TForm1::TForm1(Engine& e, const DspMeter::Clock& clock)
     knobs_.reserve(kWheelCount + 1);
     captions_.reserve(kWheelCount + 1);
     for (int n = 0; n <= kWheelCount; ++n) {
-        const WheelRange& r = kWheelRanges[n];
-        knobs_.emplace_back(panel.MMWheel[n], r.min, r.max);
-        knobs_.back().setValue(r.start);
         const KnobRow& row = kKnobRows[n];
+        knobs_.emplace_back(panel.MMWheel[n], row.min, row.max);
+        knobs_.back().setValue(row.start);
         captions_.emplace_back(row.label ? row.label : "", row.caption);
     }
     for (LedSwitch* s : {&LEDButton2, &LEDButton17, &LEDButton23, &LEDButton3, &LEDButton4})

@@ -8,6 +8,8 @@
 #include <utility>
 #include <vector>
 
+#include "engine/Knobs.h"
+
 namespace korvane {
 
 // Fixed port indexes; the controls follow from kFirstControlPort on, in controlPorts() order.
@@ -19,21 +21,6 @@ inline constexpr uint32_t kFirstControlPort = 3;
 // The most the latency port reports: the delay of the converter at the highest rate the
 // plugin accepts, with room (a test measures it at every rate).
 inline constexpr uint32_t kMaxLatency = 1 << 19;
-
-// The units a position can be given in. Several positions count in steps of a unit (a tenth of
-// a hertz, a 32768th of the full level); those are units of their own with a factor to the
-// common one, so that a host can show the common one.
-enum PortUnit : uint8_t {
-    kNoUnit,
-    kSemitones,
-    kOctaves,
-    kSamples,    // at 44100 Hz, the voice's own rate
-    kTenthHz,
-    kCutoffStep, // 15 Hz
-    kLevel,      // 1/32768 of full level or of a cycle
-    kBpm,
-    kPercent,
-};
 
 // The panel sections, as host groups: symbol and name.
 struct PortGroup {

@@ -80,7 +80,7 @@ void FrontPanel::buildSections(QWidget* client) {
         panel->setGeometry(s.left, s.top, s.width, s.height);
         sections_.push_back(panel);
     }
-    kit::ScrewPanel* global = sections_[kGlobal];
+    kit::ScrewPanel* global = sections_[sectionIndex(Section::Global)];
     global->setObjectName(QStringLiteral("ScrewPanel10"));
     global->OnMouseDown = [this](Qt::MouseButton) { commands_.ScrewPanel10MouseDown(); };
     global->OnMouseUp = [this](Qt::MouseButton) { commands_.ScrewPanel10MouseUp(); };
@@ -97,24 +97,26 @@ void FrontPanel::buildSections(QWidget* client) {
         return c;
     };
 
-    for (const KnobPlace& k : kKnobPlaces) {
-        QWidget* parent = sections_[static_cast<size_t>(k.section)];
-        caption(form_.captionOf(k.wheel), parent, k.centreX, k.captionTop);
-        auto* knob = views_.adopt(new kit::Knob(form_.MMWheel(k.wheel), parent), QStringLiteral("MMWheel%1").arg(k.wheel));
-        knob->move(k.centreX - kit::Knob::kSize / 2, k.captionTop + kCaptionHeight);
-        describe(*knob, k.wheel);
+    for (Knob k : kKnobsInPanelOrder) {
+        const PanelPlace& at = knobRow(k).place;
+        const int n = number(k);
+        QWidget* parent = sections_[sectionIndex(at.section)];
+        caption(form_.captionOf(n), parent, at.centreX, captionTop(at));
+        auto* knob = views_.adopt(new kit::Knob(form_.MMWheel(n), parent), QStringLiteral("MMWheel%1").arg(n));
+        knob->move(at.centreX - kit::Knob::kSize / 2, captionTop(at) + kCaptionHeight);
+        describe(*knob, n);
     }
 
     const auto ledSwitch = [this](LedSwitch& model, const char* name, const SwitchPlace& at) {
-        auto* b = views_.adopt(new kit::LedSwitchButton(model, sections_[static_cast<size_t>(at.section)]),
+        auto* b = views_.adopt(new kit::LedSwitchButton(model, sections_[sectionIndex(at.section)]),
                         QString::fromLatin1(name));
         b->move(at.centreX - kit::LedSwitchButton::kWidth / 2, at.top);
         return b;
     };
     ledSwitch(form_.LEDButton17, "LEDButton17", kRetrigger1);
-    text(kRetriggerCaption, sections_[kLfo1], kRetrigger1.centreX, kRow3);
+    text(kRetriggerCaption, sections_[sectionIndex(Section::Lfo1)], kRetrigger1.centreX, kRow3);
     ledSwitch(form_.LEDButton23, "LEDButton23", kRetrigger2);
-    text(kRetriggerCaption, sections_[kLfo2], kRetrigger2.centreX, kRow3);
+    text(kRetriggerCaption, sections_[sectionIndex(Section::Lfo2)], kRetrigger2.centreX, kRow3);
 
     // Global: the sequencer's two switches under their heading, the sync switch between its
     // two captions, the display below.
@@ -131,7 +133,7 @@ void FrontPanel::buildSections(QWidget* client) {
     display_->move(kDisplayLeft, kDisplayTop);
 
     // The modulation matrix.
-    QWidget* matrix = sections_[kMatrix];
+    QWidget* matrix = sections_[sectionIndex(Section::Matrix)];
     text(kMatrixHeadings[0], matrix, kSelectorLeft + kSelectorWidth / 2, kMatrixHeadingTop, kSelectorWidth);
     text(kMatrixHeadings[1], matrix, kAmountLeft + kit::Knob::kSize / 2, kMatrixHeadingTop, 44);
     text(kMatrixHeadings[2], matrix, kDestinationLeft + kDestinationWidth / 2, kMatrixHeadingTop,

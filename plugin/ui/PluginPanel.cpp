@@ -104,24 +104,25 @@ void PluginPanel::buildPanel(QWidget* client) {
             if (cps[i].kind == ControlPort::kKnob && cps[i].number == wheel) return ports_[i];
         return ports_.front();
     };
-    for (const ui::KnobPlace& k : ui::kKnobPlaces) {
-        QWidget* parent = sections[static_cast<size_t>(k.section)];
-        text(QString::fromLatin1(kKnobRows[k.wheel].caption), parent, k.centreX, k.captionTop);
-        PortModel& m = knobPort(k.wheel);
+    for (Knob k : kKnobsInPanelOrder) {
+        const PanelPlace& at = knobRow(k).place;
+        QWidget* parent = sections[sectionIndex(at.section)];
+        text(QString::fromLatin1(knobRow(k).caption), parent, at.centreX, ui::captionTop(at));
+        PortModel& m = knobPort(number(k));
         auto* knob = views_.adopt(new kit::Knob(*m.range, parent), QString::fromLatin1(cps[m.index - kFirstControlPort].symbol));
-        knob->move(k.centreX - kit::Knob::kSize / 2, k.captionTop + ui::kCaptionHeight);
+        knob->move(at.centreX - kit::Knob::kSize / 2, ui::captionTop(at) + ui::kCaptionHeight);
     }
     const auto ledSwitch = [&](const char* symbol, const ui::SwitchPlace& at) {
-        auto* b = views_.adopt(new kit::LedSwitchButton(*model(symbol).toggle, sections[static_cast<size_t>(at.section)]),
+        auto* b = views_.adopt(new kit::LedSwitchButton(*model(symbol).toggle, sections[sectionIndex(at.section)]),
                                QString::fromLatin1(symbol));
         b->move(at.centreX - kit::LedSwitchButton::kWidth / 2, at.top);
     };
     ledSwitch("lfo1_retrigger", ui::kRetrigger1);
-    text(QString::fromLatin1(kRetriggerCaption), sections[ui::kLfo1], ui::kRetrigger1.centreX, ui::kRow3);
+    text(QString::fromLatin1(kRetriggerCaption), sections[sectionIndex(Section::Lfo1)], ui::kRetrigger1.centreX, ui::kRow3);
     ledSwitch("lfo2_retrigger", ui::kRetrigger2);
-    text(QString::fromLatin1(kRetriggerCaption), sections[ui::kLfo2], ui::kRetrigger2.centreX, ui::kRow3);
+    text(QString::fromLatin1(kRetriggerCaption), sections[sectionIndex(Section::Lfo2)], ui::kRetrigger2.centreX, ui::kRow3);
     // Global: Play (the plugin has no sequencer window to show), sync, the display.
-    QWidget* global = sections[ui::kGlobal];
+    QWidget* global = sections[sectionIndex(Section::Global)];
     const int below = ui::kSwitchRowTop + kit::LedSwitchButton::kHeight;
     ledSwitch("seq_play", ui::kPlaySwitch);
     text(QString::fromLatin1(kSequencerCaptions[0]), global, ui::kPlaySwitch.centreX, ui::kRow1, 70);
@@ -132,7 +133,7 @@ void PluginPanel::buildPanel(QWidget* client) {
     auto* display = views_.adopt(new kit::LedDisplay(display_, global), QStringLiteral("display"));
     display->move(ui::kDisplayLeft, ui::kDisplayTop);
 
-    QWidget* matrix = sections[ui::kMatrix];
+    QWidget* matrix = sections[sectionIndex(Section::Matrix)];
     text(QString::fromLatin1(kMatrixHeadings[0]), matrix, ui::kSelectorLeft + ui::kSelectorWidth / 2,
          ui::kMatrixHeadingTop, ui::kSelectorWidth);
     text(QString::fromLatin1(kMatrixHeadings[1]), matrix, ui::kAmountLeft + kit::Knob::kSize / 2, ui::kMatrixHeadingTop,

@@ -58,7 +58,7 @@ void expectSame(Twins& t, const char* what) {
 PatchRecord::Bytes patchBytes() {
     PatchRecord r;
     r.Version = 3;
-    for (int n = 1; n <= kWheelCount; ++n) r.Knobs[n - 1] = kWheelRanges[n].start;
+    for (int n = 1; n <= kWheelCount; ++n) r.Knobs[n - 1] = kKnobRows[n].start;
     r.Knobs[number(Knob::Cutoff) - 1] = 300;
     r.Knobs[number(Knob::Resonance) - 1] = 700;
     r.Knobs[number(Knob::VolSustain) - 1] = 9000;

@@ -206,7 +206,7 @@ std::vector<Event> randomSweeps(Voice& v) {
             }
             default: {
                 const int wheel = 1 + static_cast<int>(next(kWheelCount));
-                const WheelRange r = kWheelRanges[wheel];
+                const KnobRow& r = kKnobRows[wheel];
                 e.push_back(knob(
                     at, wheel, r.min + static_cast<int32_t>(next(static_cast<uint32_t>(r.max - r.min + 1)))));
                 break;

@@ -287,13 +287,13 @@ TEST(FrontPanel, SwitchesLiveInThePanelPositionsAndOnlySyncShowsAMessage) {
 
 TEST(FrontPanel, BuildingTheWindowSetsStartPositionsAndRunsNoHandler) {
     PanelPositions positions;
-    for (int n = 1; n <= kWheelCount; ++n) positions.MMWheel[n] = kWheelRanges[n].max;
+    for (int n = 1; n <= kWheelCount; ++n) positions.MMWheel[n] = kKnobRows[n].max;
     positions.LEDButton2 = true;
     positions.GateSlider1 = 32768;
     auto engine = std::make_unique<Engine>(positions);
     auto form = std::make_unique<TForm1>(*engine);
 
-    for (int n = 1; n <= kWheelCount; ++n) EXPECT_EQ(positions.wheel(n), kWheelRanges[n].start) << n;
+    for (int n = 1; n <= kWheelCount; ++n) EXPECT_EQ(positions.wheel(n), kKnobRows[n].start) << n;
     EXPECT_FALSE(positions.LEDButton2.load());
     EXPECT_EQ(positions.GateSlider1.load(), 32768) << "another window's control";
     EXPECT_EQ(engine->Osc1Wave.load(), 0) << "no handler ran";

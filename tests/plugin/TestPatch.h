@@ -42,7 +42,7 @@ struct TestPatch {
     void writeFile(const std::string& path) const {
         PatchRecord r;
         r.Version = 3;
-        for (int n = 1; n <= kWheelCount; ++n) r.Knobs[n - 1] = kWheelRanges[n].start;
+        for (int n = 1; n <= kWheelCount; ++n) r.Knobs[n - 1] = kKnobRows[n].start;
         for (auto [n, value] : knobs) r.Knobs[n - 1] = value;
         for (int n : switchesOn) r.Switches[n == 17 ? 0 : n == 23 ? 1 : 2] = 1;
         for (auto [n, index] : selectors) r.Selectors[n == 8 ? 6 : n - 1] = index;

@@ -108,7 +108,7 @@ TEST(PluginPortsTest, EveryControlOfTheTableIsAPortWithItsRangeStartValueAndItem
         switch (c.kind) {
             case ControlPort::kKnob: {
                 knobs.insert(c.number);
-                const WheelRange& r = kWheelRanges[c.number];
+                const KnobRow& r = kKnobRows[c.number];
                 EXPECT_EQ(s.min, r.min);
                 EXPECT_EQ(s.max, r.max);
                 EXPECT_EQ(s.def, r.start);
