@@ -465,6 +465,13 @@ void Engine::loadParams(VoiceParams& prm) {
     };
     prm.wave1.later = prm.wave1.table == nullptr && !readInVoice(kModOsc1);
     prm.wave2.later = prm.wave2.table == nullptr && !readInVoice(kModOsc2);
+    auto quietWave = [](const OscillatorWave& w) {
+        return w.table != nullptr || (w.later && w.pwSource == kModNone);
+    };
+    auto lfoSource = [](int32_t index) { return index >= kModLfo1 && index <= kModLfo2Neg; };
+    prm.quiet = prm.fm1Source == kModNone && prm.fm2Source == kModNone && prm.cutoffSource == kModNone &&
+                quietWave(prm.wave1) && quietWave(prm.wave2) && !lfoSource(prm.mixerSource) &&
+                !lfoSource(prm.ringSource);
     prm.vol = envelopeRates(VolAttackRate, VolDecayRate, VolReleaseRate, VolSustain);
     prm.filt = envelopeRates(FiltAttackRate, FiltDecayRate, FiltReleaseRate, FiltSustain);
     prm.sync = p.LEDButton2;
@@ -501,6 +508,40 @@ void Engine::giveVoice(const RunningVoice& v) {
     derivedStale_ = v.derivedStale;
 }
 
+[[gnu::always_inline]] inline void Engine::refreshDerived(const VoiceParams& prm, RunningVoice& v, Derived& d) {
+    if (!v.derivedStale) return;
+    // A factor of exactly 1 (no bend) gives the frequencies themselves.
+    d.osc1Bent = Osc1Freq * PitchBend;
+    d.osc2Bent = Osc2Freq * PitchBend;
+    d.osc1Base = phaseBase(d.osc1Bent, prm.osc1Octave, prm.osc1Semitone);
+    d.osc2Base = phaseBase(d.osc2Bent, prm.osc2Octave, prm.osc2Semitone);
+    d.cutoffBase = filter.cutoffBase(prm.cutoffKnob, prm.trackKnob, Osc1Freq);
+    // No source has this value: the caches kept by source values recompute.
+    d.pitch.source1 = d.pitch.source2 = INT32_MIN;
+    v.derivedStale = false;
+}
+
+[[gnu::always_inline]] inline void Engine::advancePhases(const VoiceParams& prm, RunningVoice& v, int32_t inc1,
+                                                         int32_t inc2) {
+    // Advance the phases, sync, wrap; an LFO that wraps draws its held value.
+    v.osc1Phase += static_cast<uint32_t>(inc1);
+    v.osc2Phase += static_cast<uint32_t>(inc2);
+    v.lfo1Phase += prm.lfo1Inc;
+    v.lfo2Phase += prm.lfo2Inc;
+    if (prm.sync && v.osc1Phase >= kPhaseMask) {
+        v.osc1Phase = 0;
+        v.osc2Phase = 0;
+    }
+    v.osc1Phase &= kPhaseMask;
+    v.osc2Phase &= kPhaseMask;
+    if (v.lfo1Phase > static_cast<int32_t>(kPhaseMask)) [[unlikely]]
+        LFO1Random = static_cast<int32_t>(v.random(65534)) - 32767;
+    v.lfo1Phase &= static_cast<int32_t>(kPhaseMask);
+    if (v.lfo2Phase > static_cast<int32_t>(kPhaseMask)) [[unlikely]]
+        LFO2Random = static_cast<int32_t>(v.random(65534)) - 32767;
+    v.lfo2Phase &= static_cast<int32_t>(kPhaseMask);
+}
+
 template <bool kStepEvent>
 [[gnu::always_inline]] inline void Engine::renderVoice(const VoiceParams& prm, StepCounter& clock,
                                                        RunningVoice& v, Derived& d, VoiceChunk& chunk,
@@ -528,17 +569,7 @@ template <bool kStepEvent>
     }
 
     // Increments, with FM from last sample's sources.
-    if (v.derivedStale) {
-        // A factor of exactly 1 (no bend) gives the frequencies themselves.
-        d.osc1Bent = Osc1Freq * PitchBend;
-        d.osc2Bent = Osc2Freq * PitchBend;
-        d.osc1Base = phaseBase(d.osc1Bent, prm.osc1Octave, prm.osc1Semitone);
-        d.osc2Base = phaseBase(d.osc2Bent, prm.osc2Octave, prm.osc2Semitone);
-        d.cutoffBase = filter.cutoffBase(prm.cutoffKnob, prm.trackKnob, Osc1Freq);
-        // No source has this value: the caches kept by source values recompute.
-        d.pitch.source1 = d.pitch.source2 = INT32_MIN;
-        v.derivedStale = false;
-    }
+    refreshDerived(prm, v, d);
     pitches(prm, d, ModSource[prm.fm1Source], ModSource[prm.fm2Source]);
     const int32_t inc1 = d.pitch.inc1, inc2 = d.pitch.inc2;
 
@@ -605,23 +636,111 @@ template <bool kStepEvent>
     if (v.velocity.volume != VelocityGains::kFull) [[unlikely]]
         out.envOut = VelocityGains::scaled(out.envOut, v.velocity.volume);
 
-    // Advance the phases, sync, wrap.
-    v.osc1Phase += static_cast<uint32_t>(inc1);
-    v.osc2Phase += static_cast<uint32_t>(inc2);
-    v.lfo1Phase += prm.lfo1Inc;
-    v.lfo2Phase += prm.lfo2Inc;
-    if (prm.sync && v.osc1Phase >= kPhaseMask) {
-        v.osc1Phase = 0;
-        v.osc2Phase = 0;
+    advancePhases(prm, v, inc1, inc2);
+}
+
+Engine::RunningVoice Engine::renderQuietRun(const VoiceParams& prm, RunningVoice v, Derived& d, VoiceChunk& chunk,
+                                            int start, int stop) {
+    if (start == stop) return v;
+    refreshDerived(prm, v, d);
+    pitches(prm, d, 0, 0);  // both FM sources are kModNone, whose value is 0
+    const int32_t inc1 = d.pitch.inc1, inc2 = d.pitch.inc2;
+
+    // The chain from sample to sample: the oscillators' phases (a pulse made later keeps them),
+    // the noise and the LFOs' draws, in the order the per-sample pass takes them.
+    auto oscillator = [](const OscillatorWave& w, uint32_t phase, PulseInputs& later, int32_t* s, int i) {
+        if (w.later) {
+            later.phase[i] = phase;
+            later.pwSource[i] = 0;
+        } else {
+            s[i] = w.table[phase >> 15];
+        }
+    };
+    auto sample = [&](int i) {
+        oscillator(prm.wave1, v.osc1Phase, chunk.pulse1, chunk.s1, i);
+        oscillator(prm.wave2, v.osc2Phase, chunk.pulse2, chunk.s2, i);
+        chunk.noise[i] = static_cast<int32_t>(v.random(65535)) - 32768;
+    };
+    const int last = stop - 1;
+    for (int i = start; i < last; ++i) {
+        sample(i);
+        advancePhases(prm, v, inc1, inc2);
     }
-    v.osc1Phase &= kPhaseMask;
-    v.osc2Phase &= kPhaseMask;
-    if (v.lfo1Phase > static_cast<int32_t>(kPhaseMask))
-        LFO1Random = static_cast<int32_t>(v.random(65534)) - 32767;
-    v.lfo1Phase &= static_cast<int32_t>(kPhaseMask);
-    if (v.lfo2Phase > static_cast<int32_t>(kPhaseMask))
-        LFO2Random = static_cast<int32_t>(v.random(65534)) - 32767;
-    v.lfo2Phase &= static_cast<int32_t>(kPhaseMask);
+    sample(last);
+    // Only the last sample's LFO values are seen (by the next sample's matrix), read before its
+    // advance may draw a new held value.
+    const int32_t lfo1 = prm.lfo1Values[(static_cast<uint32_t>(v.lfo1Phase) >> 15) & prm.lfo1Mask];
+    const int32_t lfo2 = prm.lfo2Values[(static_cast<uint32_t>(v.lfo2Phase) >> 15) & prm.lfo2Mask];
+    advancePhases(prm, v, inc1, inc2);
+
+    // The mixer's and the ring modulator's sources, as the matrix held them when each sample
+    // read them: this sample's oscillators and noise, the last sample's envelopes (before the
+    // run, what the matrix holds). A pulse made later gives its values in its own pass.
+    auto routed = [&](int32_t index, int32_t* out) {
+        switch (index) {
+            case kModOsc1:
+                if (!prm.wave1.later) std::memcpy(out + start, chunk.s1 + start, (stop - start) * sizeof *out);
+                return;
+            case kModOsc2:
+                if (!prm.wave2.later) std::memcpy(out + start, chunk.s2 + start, (stop - start) * sizeof *out);
+                return;
+            case kModNoise:
+                std::memcpy(out + start, chunk.noise + start, (stop - start) * sizeof *out);
+                return;
+            case kModVolEnv:
+            case kModVolEnvNeg:
+            case kModFiltEnv:
+            case kModFiltEnvNeg: {
+                const bool volume = index <= kModVolEnvNeg, negated = index == kModVolEnvNeg || index == kModFiltEnvNeg;
+                const int32_t sustain = volume ? prm.vol.sustain : prm.filt.sustain;
+                out[start] = ModSource[index];
+                for (int i = start + 1; i < stop; ++i) {
+                    const int32_t e = (volume ? chunk.voice[i - 1].envOut : chunk.filtEnvOut[i - 1]) - sustain;
+                    out[i] = negated ? -e : e;
+                }
+                return;
+            }
+            default:  // kModNone (quiet runs read no LFO here)
+                std::memset(out + start, 0, (stop - start) * sizeof *out);
+                return;
+        }
+    };
+    routed(prm.mixerSource, chunk.mixerSource);
+    routed(prm.ringSource, chunk.ringSource);
+
+    // The cut-offs: each sample's from the last sample's filter envelope.
+    const VelocityGains velocity = v.velocity;
+    auto filterLevel = [velocity](int32_t level) {
+        return velocity.filter == VelocityGains::kFull ? level : VelocityGains::scaled(level, velocity.filter);
+    };
+    int32_t filt = filterEnvelope(v);
+    for (int i = start; i < stop; ++i) {
+        chunk.cutoffUnits[i] = filter.cutoffUnits(d.cutoffBase, prm.cutoffKnob, prm.resonanceKnob, prm.envModKnob,
+                                                  prm.trackKnob, prm.cutoffAmount, 0, filt, Osc1Freq,
+                                                  chunk.voice[i].k);
+        filt = filterLevel(chunk.filtEnvOut[i]);
+    }
+
+    // What the run leaves in the matrix and the running voice.
+    if (!prm.wave1.later) ModSource[kModOsc1] = chunk.s1[last];
+    if (!prm.wave2.later) ModSource[kModOsc2] = chunk.s2[last];
+    ModSource[kModNoise] = chunk.noise[last];
+    ModSource[kModLfo1] = lfo1;
+    ModSource[kModLfo1Neg] = -lfo1;
+    ModSource[kModLfo2] = lfo2;
+    ModSource[kModLfo2Neg] = -lfo2;
+    v.volOut = chunk.voice[last].envOut;
+    v.filtOut = chunk.filtEnvOut[last];
+    const int32_t vol = v.volOut - prm.vol.sustain, filtMod = v.filtOut - prm.filt.sustain;
+    ModSource[kModVolEnv] = vol;
+    ModSource[kModFiltEnv] = filtMod;
+    ModSource[kModVolEnvNeg] = -vol;
+    ModSource[kModFiltEnvNeg] = -filtMod;
+    // Velocity reaches the amplifier only.
+    if (velocity.volume != VelocityGains::kFull) [[unlikely]]
+        for (int i = start; i < stop; ++i)
+            chunk.voice[i].envOut = VelocityGains::scaled(chunk.voice[i].envOut, velocity.volume);
+    return v;
 }
 
 template <bool kRing, bool kNoise>
@@ -694,6 +813,7 @@ void Engine::renderSamples(int16_t* out, int n) {
         readStepLengths(clock);
         RunningVoice v = takeVoice();
         Derived d;
+        const bool quietVoice = prm.quiet && quietRuns_;
         for (int i = 0; i < m;) {
             // The samples before the step clock's next event, the count reaching next, run
             // their envelopes in a pass of their own first: nothing else changes those.
@@ -704,7 +824,14 @@ void Engine::renderSamples(int16_t* out, int n) {
                         [voice, start](int j, int32_t e) { voice[start + j].envOut = e; });
             runEnvelope(v.filtStage, v.filtLevel, prm.filt, stop - start,
                         [&chunk, start](int j, int32_t e) { chunk.filtEnvOut[start + j] = e; });
-            for (; i < stop; ++i) renderVoice<false>(prm, clock, v, d, chunk, i);
+            if (quietVoice) {
+                // A glide runs sample by sample to its end.
+                while (i < stop && v.gliding) renderVoice<false>(prm, clock, v, d, chunk, i++);
+                v = renderQuietRun(prm, v, d, chunk, i, stop);
+                i = stop;
+            } else {
+                for (; i < stop; ++i) renderVoice<false>(prm, clock, v, d, chunk, i);
+            }
             clock.count += stop - start;
             if (i < m) renderVoice<true>(prm, clock, v, d, chunk, i++);
         }

@@ -165,6 +165,9 @@ public:
     // Renders n samples into out (host byte order); the buffer form above uses this.
     void render(int16_t* out, int n);
     void setClock(SequencerClock* clock) { clock_ = clock; }
+    // Off: every sample through the per-sample voice pass, also where a quiet run would take
+    // it (what the proofs compare the quiet runs with). On by default.
+    void setQuietRuns(bool on) { quietRuns_ = on; }
     // A host that renders the voice while the sequencer stands still (the plugin) holds the
     // step clock: rendered samples are then neither counted, gated nor ticked.
     void holdStepClock(bool held) { clockHeld_ = held; }
@@ -251,6 +254,9 @@ private:
         EnvelopeRates vol, filt;
         bool sync;
         OutputKnobs output;
+        // Nothing the voice pass computes reads the matrix (no FM, width or cut-off source,
+        // and the mixes read no LFO): a run without glide may take renderQuietRun.
+        bool quiet;
     };
     void loadParams(VoiceParams& prm);
     // The volume and filter envelopes' knobs, one form for both.
@@ -363,6 +369,18 @@ private:
     template <bool kStepEvent>
     void renderVoice(const VoiceParams& prm, StepCounter& clock, RunningVoice& v, Derived& d,
                      VoiceChunk& chunk, int i);
+    // The voice pass's pieces both forms share: the values derived from the note and the knobs
+    // when stale, and the phases' advance at a sample's end.
+    void refreshDerived(const VoiceParams& prm, RunningVoice& v, Derived& d);
+    void advancePhases(const VoiceParams& prm, RunningVoice& v, int32_t inc1, int32_t inc2);
+    // renderVoice<false> for the samples start..stop-1 of a quiet run (VoiceParams::quiet, no
+    // glide): the increments hold for the run, so the loop from sample to sample keeps only its
+    // chain (phases, noise, the LFOs' draws), and the cut-offs, the mixes' sources and what the
+    // matrix holds at the run's end come after it, as the per-sample form gives them.
+    // Out of line, the voice taken and given by value: the per-sample loop keeps its own in
+    // registers.
+    [[gnu::noinline]] RunningVoice renderQuietRun(const VoiceParams& prm, RunningVoice v, Derived& d,
+                                                  VoiceChunk& chunk, int start, int stop);
     void renderPulses(const VoiceParams& prm, VoiceChunk& chunk, int n);
     void renderMixes(const VoiceParams& prm, VoiceChunk& chunk, int n);
     template <bool kRing, bool kNoise>
@@ -383,6 +401,8 @@ private:
     bool derivedStale_ = true;  // Derived is stale: after a note or a glide step
     bool gliding_ = false;      // GlideUp or GlideDown, and a frequency still off its target
     DistortionGains distortionGains_;
+
+    bool quietRuns_ = true;  // setQuietRuns
 
     // Whether the mixes and the filter's coefficients take four samples at a time (AVX2).
     bool fourLanes_ = fourLanesAvailable();
