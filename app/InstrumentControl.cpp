@@ -176,6 +176,50 @@ void InstrumentControl::restorePlayPosition(int phrase) {
     poll();
 }
 
+void InstrumentControl::editStep(int step, StepField field, int32_t value) {
+    if (windows_ || step < 1 || step > kSteps) return;
+    const int p = limited(k_.store.CurPhrase, 1, kPhrases) - 1, s = step - 1;
+    SeqData& d = k_.store.ui();
+    switch (field) {
+        case StepField::kNote:
+            d.SeqNote[p][s] = limited(value, kNoteMin, kNoteMax);
+            break;
+        case StepField::kOctave:
+            d.SeqOctave[p][s] = limited(value, kOctaveMin, kOctaveMax);
+            break;
+        case StepField::kPlay:
+            d.SeqPlay[p][s] = value != 0;
+            break;
+        case StepField::kStretch:
+            d.SeqStretch[p][s] = value != 0;
+            break;
+    }
+}
+
+void InstrumentControl::editPhrase(PhraseField field, int32_t value) {
+    if (windows_) return;
+    const int p = limited(k_.store.CurPhrase, 1, kPhrases) - 1;
+    SeqData& d = k_.store.ui();
+    switch (field) {
+        case PhraseField::kSteps:
+            d.PhraseSteps[p] = limited(value, kStepsMin, kStepsMax);
+            break;
+        case PhraseField::kGate:
+            gate_ = limited(value, kGateMin, kGateMax);
+            d.PhraseGate[p] = gate_;
+            gateConversion();
+            break;
+        case PhraseField::kDirection:
+            // One flag set, as the direction buttons leave them; anything else changes nothing.
+            if (value < 0 || value > 3) return;
+            d.PhraseForward[p] = value == 0;
+            d.PhraseAlternate[p] = value == 1;
+            d.PhraseReverse[p] = value == 2;
+            d.PhraseRandom[p] = value == 3;
+            break;
+    }
+}
+
 void InstrumentControl::tempoConversion() {
     k_.store.ui().SeqTempo = tempo_;
     k_.clock.applyTempo(tempo_);

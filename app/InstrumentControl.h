@@ -37,6 +37,11 @@ struct BlockEvent {
     uint8_t status, data1, data2;
 };
 
+// What a step or the current phrase has that the sequencer window edits. Directions count in
+// the order the tick applies them: Forward, Alternate, Reverse, Random.
+enum class StepField : uint8_t { kNote, kOctave, kPlay, kStretch };
+enum class PhraseField : uint8_t { kSteps, kGate, kDirection };
+
 // The windows' side of the operations that windows show (the window models implement it).
 class ControlWindows {
 public:
@@ -135,6 +140,12 @@ public:
     // Host thread: the phrase queued to play next, and the play position as a Stop leaves it,
     // with phrase queued and made current at step 1.
     int nextPhrase() const { return limited(k_.store.NextPhrase, 1, kPhrases); }
+    // Host thread, a host without windows (with them, the sequencer window is where the steps
+    // are edited, and these change nothing): a field of step 1..16 of the current phrase, or of
+    // the current phrase itself, written as the sequencer window's control writes it, held to
+    // the control's range; the tick plays it from its next step. A new gate applies at once.
+    void editStep(int step, StepField field, int32_t value);
+    void editPhrase(PhraseField field, int32_t value);
     void restorePlayPosition(int phrase);
 
     // ---- loads and saves from bytes (host thread) ----

@@ -307,6 +307,48 @@ void KorvanePlugin::transport(uint32_t frame, const HostTransport::Report& repor
     syncPlay();
 }
 
+void KorvanePlugin::editStep(uint32_t frame, int step, StepField field, int32_t value) {
+    renderTo(engineFrame(std::min(frame, blockFrames_)));
+    control_->editStep(step, field, value);
+    stateChanged_ = true;
+}
+
+void KorvanePlugin::editPhrase(uint32_t frame, PhraseField field, int32_t value) {
+    renderTo(engineFrame(std::min(frame, blockFrames_)));
+    control_->editPhrase(field, value);
+    stateChanged_ = true;
+}
+
+void KorvanePlugin::choosePhrase(uint32_t frame, int phrase) {
+    renderTo(engineFrame(std::min(frame, blockFrames_)));
+    control_->choosePhrase(phrase);
+    stateChanged_ = true;
+}
+
+PhraseView KorvanePlugin::phraseView() const {
+    SeqStore& store = k_->store;
+    const SeqData& d = store.ui();
+    PhraseView v;
+    v.phrase = limited(store.CurPhrase, 1, kPhrases);
+    v.next = limited(store.NextPhrase, 1, kPhrases);
+    v.playing = store.SeqRunning;
+    const int p = v.phrase - 1;
+    v.steps = d.PhraseSteps[p];
+    v.gate = d.PhraseGate[p];
+    // The first direction the tick applies, as the direction buttons would show it.
+    const uint8_t flags[] = {d.PhraseForward[p], d.PhraseAlternate[p], d.PhraseReverse[p], d.PhraseRandom[p]};
+    v.direction = -1;
+    for (int i = 3; i >= 0; --i)
+        if (flags[i]) v.direction = i;
+    for (int s = 0; s < kViewSteps; ++s) {
+        v.note[s] = d.SeqNote[p][s];
+        v.octave[s] = d.SeqOctave[p][s];
+        v.play[s] = d.SeqPlay[p][s] != 0;
+        v.stretch[s] = d.SeqStretch[p][s] != 0;
+    }
+    return v;
+}
+
 void KorvanePlugin::renderTo(int64_t to) {
     while (enginePos_ < to) {
         if (following_ && transport_.rolling()) {

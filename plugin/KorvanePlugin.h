@@ -18,6 +18,7 @@
 #include "plugin/ControlPorts.h"
 #include "plugin/HostTransport.h"
 #include "plugin/PluginState.h"
+#include "plugin/SequenceMessages.h"
 
 namespace korvane {
 
@@ -54,7 +55,14 @@ public:
     void beginBlock(uint32_t frames);
     void midi(uint32_t frame, const uint8_t* msg, uint32_t size);
     void transport(uint32_t frame, const HostTransport::Report& report);
+    // The window's edits of the current phrase, and the phrase it chose (queued while playing).
+    void editStep(uint32_t frame, int step, StepField field, int32_t value);
+    void editPhrase(uint32_t frame, PhraseField field, int32_t value);
+    void choosePhrase(uint32_t frame, int phrase);
     void endBlock();
+
+    // The current phrase as the window shows it (the audio thread, or no run()).
+    PhraseView phraseView() const;
 
     // ---- files (the worker's side, not the audio thread) ----
     // Reads the file and hands its bytes to the next block start. Returns the log line: the load

@@ -10,6 +10,7 @@
 #include <algorithm>
 #include <cstring>
 #include <exception>
+#include <iterator>
 #include <memory>
 #include <new>
 #include <string>
@@ -37,6 +38,9 @@ struct Instance {
     // still to announce it.
     char loaded[kFileKinds][kMaxPath] = {};
     bool announce[kFileKinds] = {};
+    // The current phrase as the notify port last gave it, and whether to give it again anyway.
+    PhraseView shown;
+    bool announceView = true;
 };
 
 LV2_URID fileProperty(const Uris& u, int kind) {
@@ -166,6 +170,21 @@ void patchSet(Instance& in, const LV2_Atom_Object* obj) {
     in.schedule->schedule_work(in.schedule->handle, static_cast<uint32_t>(len + 2), request);
 }
 
+// The window's edit of the sequence, at its frame.
+void sequenceEdit(Instance& in, uint32_t frame, const LV2_Atom_Object* obj) {
+    const Uris& u = *in.uris;
+    const std::optional<SequenceEdit> e = readSequenceEdit(u, obj);
+    if (!e) return;
+    KorvanePlugin& p = *in.plugin;
+    const LV2_URID stepFields[] = {u.stepNote, u.stepOctave, u.stepPlay, u.stepStretch};
+    for (size_t f = 0; f < std::size(stepFields); ++f)
+        if (e->field == stepFields[f]) return p.editStep(frame, e->step, static_cast<StepField>(f), e->value);
+    const LV2_URID phraseFields[] = {u.phraseSteps, u.phraseGate, u.phraseDirection};
+    for (size_t f = 0; f < std::size(phraseFields); ++f)
+        if (e->field == phraseFields[f]) return p.editPhrase(frame, static_cast<PhraseField>(f), e->value);
+    if (e->field == u.currentPhrase) p.choosePhrase(frame, e->value);
+}
+
 // One piece of a block, with the events that fall in it.
 void runPiece(Instance& in, float* out, uint32_t start, uint32_t frames) {
     const Uris& u = *in.uris;
@@ -187,8 +206,12 @@ void runPiece(Instance& in, float* out, uint32_t start, uint32_t frames) {
                     position(in, frame, obj);
                 else if (obj->body.otype == u.patch_Set && start == 0)
                     patchSet(in, obj);
-                else if (obj->body.otype == u.patch_Get && start == 0)
+                else if (obj->body.otype == u.sequenceEdit)
+                    sequenceEdit(in, frame, obj);
+                else if (obj->body.otype == u.patch_Get && start == 0) {
                     for (int k = 0; k < kFileKinds; ++k) in.announce[k] = in.loaded[k][0] != '\0';
+                    in.announceView = true;
+                }
             }
         }
     }
@@ -216,6 +239,17 @@ void writeNotify(Instance& in) {
         if (!lv2_atom_forge_path(&f, in.loaded[k], len + 1)) break;  // no room: again next block
         lv2_atom_forge_pop(&f, &obj);
         in.announce[k] = false;
+    }
+    // The current phrase, whenever it differs from what was last given: an edit, a load, a
+    // pass that made another phrase current, a restored state.
+    const PhraseView view = in.plugin->phraseView();
+    // Forged only where it fits whole (it takes some 460 bytes); else again next block.
+    constexpr uint32_t kViewRoom = 512;
+    if ((in.announceView || !(view == in.shown)) && f.size - f.offset >= kViewRoom) {
+        if (lv2_atom_forge_frame_time(&f, 0) && forgePhraseView(f, u, view)) {
+            in.shown = view;
+            in.announceView = false;
+        }
     }
     lv2_atom_forge_pop(&f, &seq);
 }

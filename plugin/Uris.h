@@ -17,6 +17,22 @@
 #define KORVANE__StateChunk KORVANE_URI "#StateChunk"
 #define KORVANE__project "urn:korvane:project"
 #define KORVANE__ui KORVANE_URI "#ui"
+// The sequence between the plugin and its window: an edit of the shown phrase (the window's),
+// and the phrase as the plugin now has it (the plugin's), with their keys and fields.
+#define KORVANE__SequenceEdit KORVANE_URI "#SequenceEdit"
+#define KORVANE__PhraseView KORVANE_URI "#PhraseView"
+#define KORVANE__field KORVANE_URI "#field"
+#define KORVANE__step KORVANE_URI "#step"
+#define KORVANE__stepNote KORVANE_URI "#stepNote"
+#define KORVANE__stepOctave KORVANE_URI "#stepOctave"
+#define KORVANE__stepPlay KORVANE_URI "#stepPlay"
+#define KORVANE__stepStretch KORVANE_URI "#stepStretch"
+#define KORVANE__phraseSteps KORVANE_URI "#phraseSteps"
+#define KORVANE__phraseGate KORVANE_URI "#phraseGate"
+#define KORVANE__phraseDirection KORVANE_URI "#phraseDirection"
+#define KORVANE__currentPhrase KORVANE_URI "#currentPhrase"
+#define KORVANE__nextPhrase KORVANE_URI "#nextPhrase"
+#define KORVANE__stepValues KORVANE_URI "#stepValues"
 
 namespace korvane {
 
@@ -53,6 +69,21 @@ struct Uris {
         loadMapping = m(KORVANE__loadMapping);
         state = m(KORVANE__state);
         stateChunk = m(KORVANE__StateChunk);
+        atom_Vector = m(LV2_ATOM__Vector);
+        sequenceEdit = m(KORVANE__SequenceEdit);
+        phraseView = m(KORVANE__PhraseView);
+        field = m(KORVANE__field);
+        step = m(KORVANE__step);
+        stepNote = m(KORVANE__stepNote);
+        stepOctave = m(KORVANE__stepOctave);
+        stepPlay = m(KORVANE__stepPlay);
+        stepStretch = m(KORVANE__stepStretch);
+        phraseSteps = m(KORVANE__phraseSteps);
+        phraseGate = m(KORVANE__phraseGate);
+        phraseDirection = m(KORVANE__phraseDirection);
+        currentPhrase = m(KORVANE__currentPhrase);
+        nextPhrase = m(KORVANE__nextPhrase);
+        stepValues = m(KORVANE__stepValues);
     }
     LV2_URID atom_Blank, atom_Object, atom_Path, atom_Float, atom_Double, atom_Int, atom_Long, atom_Chunk, atom_URID;
     LV2_URID midi_Event;
@@ -61,6 +92,9 @@ struct Uris {
     LV2_URID patch_Set, patch_Get, patch_property, patch_value;
     LV2_URID atom_Sequence, atom_eventTransfer;
     LV2_URID loadPatch, loadSequence, loadState, loadScale, loadMapping, state, stateChunk;
+    LV2_URID atom_Vector, sequenceEdit, phraseView, field, step;
+    LV2_URID stepNote, stepOctave, stepPlay, stepStretch, phraseSteps, phraseGate, phraseDirection, currentPhrase,
+        nextPhrase, stepValues;
 };
 
 }  // namespace korvane

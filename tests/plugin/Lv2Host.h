@@ -27,6 +27,8 @@
 #include <string>
 #include <vector>
 
+#include "plugin/SequenceMessages.h"
+
 namespace korvane::test {
 
 inline constexpr const char* kPluginUri = "urn:korvane:lv2:instrument";
@@ -82,13 +84,14 @@ private:
 
 // One event of a block, at a frame within it.
 struct HostEvent {
-    enum Kind { kMidi, kPosition, kLoad } kind = kMidi;
+    enum Kind { kMidi, kPosition, kLoad, kEdit, kGet } kind = kMidi;
     uint32_t frame = 0;
     uint8_t midi[3] = {};
     // kPosition
     double bar = 0, barBeat = 0, bpm = 120, speed = 1;
-    // kLoad: property (urn:...#loadPatch etc.) and path
+    // kLoad: property (urn:...#loadPatch etc.) and path; kEdit: property is the field's URI
     std::string property, path;
+    int32_t step = 0, value = 0;  // kEdit
 };
 
 class Lv2Instance {
@@ -168,6 +171,8 @@ public:
     }
     // The patch:Set messages of the notify port so far: property URI and path.
     const std::vector<std::pair<std::string, std::string>>& notifications() const { return notifications_; }
+    // The phrase reports of the notify port so far.
+    const std::vector<PhraseView>& phraseViews() const { return views_; }
     const float* output() const { return out_.data(); }
 
     void activate() {
@@ -264,6 +269,7 @@ public:
         LV2_ATOM_SEQUENCE_FOREACH(seq, ev) {
             if (ev->body.type != map_.map(LV2_ATOM__Object)) continue;
             const auto* obj = reinterpret_cast<const LV2_Atom_Object*>(&ev->body);
+            if (const auto v = readPhraseView(uris_, obj)) views_.push_back(*v);
             if (obj->body.otype != map_.map(LV2_PATCH__Set)) continue;
             const LV2_Atom *property = nullptr, *value = nullptr;
             lv2_atom_object_get(obj, map_.map(LV2_PATCH__property), &property, map_.map(LV2_PATCH__value), &value, 0);
@@ -301,6 +307,12 @@ private:
                 lv2_atom_forge_key(&forge, map_.map(LV2_TIME__speed));
                 lv2_atom_forge_float(&forge, static_cast<float>(e.speed));
                 lv2_atom_forge_pop(&forge, &obj);
+            } else if (e.kind == HostEvent::kEdit) {
+                forgeSequenceEdit(forge, uris_, SequenceEdit{map_.map(e.property.c_str()), e.step, e.value});
+            } else if (e.kind == HostEvent::kGet) {
+                LV2_Atom_Forge_Frame obj;
+                lv2_atom_forge_object(&forge, &obj, 0, map_.map(LV2_PATCH__Get));
+                lv2_atom_forge_pop(&forge, &obj);
             } else {
                 LV2_Atom_Forge_Frame obj;
                 lv2_atom_forge_object(&forge, &obj, 0, map_.map(LV2_PATCH__Set));
@@ -317,6 +329,8 @@ private:
     double rate_;
     UridMap map_;
     LV2_URID_Map& mapF = map_.mapFeature;
+    Uris uris_{&map_.mapFeature};
+    std::vector<PhraseView> views_;
     LV2_Log_Log logHost_{this, logPrintf, logVprintf};
     LV2_Worker_Schedule scheduleHost_{this, schedule};
     LV2_Feature mapF_{LV2_URID__map, &map_.mapFeature};

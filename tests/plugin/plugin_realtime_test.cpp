@@ -1,7 +1,7 @@
 // The plugin's run() allocates nothing and takes no lock, through everything a block can
 // carry: notes, every kind of port change, Play and Stop, the host's transport starting,
-// changing tempo and stopping, and file loads taken at block starts; at 44100 and through the
-// resampler. Counted by the probes of tests/support/RealtimeProbe around run() alone.
+// changing tempo and stopping, file loads taken at block starts, the window's step edits and
+// its asking for what is loaded; at 44100 and through the resampler. Counted by the probes of tests/support/RealtimeProbe around run() alone.
 #include <gtest/gtest.h>
 
 #include <random>
@@ -61,6 +61,22 @@ TEST(PluginRealtime, RunAllocatesNothingAndTakesNoLock) {
                 events.insert(events.begin(), t);
             }
             if (rolling) beat += n * 120.0 / 60 / rate;
+            if (b % 19 == 7) {
+                // A step edit at the block's start: each field in turn, the phrase reported after it.
+                static const char* const fields[] = {"stepNote",    "stepOctave", "stepPlay",        "stepStretch",
+                                                     "phraseSteps", "phraseGate", "phraseDirection", "currentPhrase"};
+                HostEvent e;
+                e.kind = HostEvent::kEdit;
+                e.property = std::string("urn:korvane:lv2:instrument#") + fields[(b / 19) % 8];
+                e.step = 1 + b % 16;
+                e.value = std::uniform_int_distribution<int32_t>(0, 40)(rng);
+                events.insert(events.begin(), e);
+            }
+            if (b % 31 == 5) {
+                HostEvent get;
+                get.kind = HostEvent::kGet;
+                events.insert(events.begin(), get);
+            }
             if (b % 97 == 13) {
                 HostEvent l;
                 l.kind = HostEvent::kLoad;
