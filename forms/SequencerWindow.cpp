@@ -3,6 +3,7 @@
 #include "engine/Engine.h"
 #include "sequencer/OutputControl.h"
 #include "sequencer/SeqClock.h"
+#include "sequencer/StepNames.h"
 
 namespace korvane {
 
@@ -30,17 +31,6 @@ const char* const kPhraseButtonNames[kPhrases] = {
     "LEDButton10", "LEDButton11", "LEDButton12", "LEDButton13", "LEDButton14", "LEDButton15",
     "LEDButton16", "LEDButton17", "LEDButton18", "LEDButton19",
 };
-
-namespace {
-
-// The octave number in these names steps up at A.
-constexpr std::string_view kNoteNames[kNoteMax] = {
-    "C3",  "C#3", "D3",  "D#3", "E3",  "F3",  "F#3", "G3",  "G#3", "A4",  "A#4", "B4", "C4",
-    "C#4", "D4",  "D#4", "E4",  "F4",  "F#4", "G4",  "G#4", "A5",  "A#5", "B5",  "C5", "C#5",
-    "D5",  "D#5", "E5",  "F5",  "F#5", "G5",  "G#5", "A6",  "A#6", "B6",  "C6",
-};
-
-}  // namespace
 
 TForm3::TForm3(Engine& engine, SeqStore& store, SeqClock& clock, OutputControl& output)
     : engine_(engine),
@@ -102,7 +92,7 @@ void TForm3::Hide() {
 // ---- start-up, reload ----
 
 void TForm3::FormCreate() {
-    for (int i = 0; i < kNoteMax; ++i) NoteNames[i] = std::string(kNoteNames[i]);
+    for (int i = 0; i < kNoteMax; ++i) NoteNames[i] = std::string(tableNoteName(i + 1));
     store_.ui().setDefaults();
     UpdateTracks();
     store_.CurStep = 1;
@@ -206,7 +196,7 @@ void TForm3::StretchClick(int n) {
 void TForm3::retune(const Tuning& t) {
     for (int i = 0; i < kNoteMax; ++i) {
         // Position p at octave 3 plays table index p + 61, MIDI key p + 49.
-        NoteNames[i] = t.kind == TuningKind::Table ? std::string(kNoteNames[i]) : keyLabel(t, i + 1 + 49);
+        NoteNames[i] = t.kind == TuningKind::Table ? std::string(tableNoteName(i + 1)) : keyLabel(t, i + 1 + 49);
     }
     for (int n = 1; n <= kSteps; ++n) column(n).NoteDisplay = ShowChange(column(n).MMSlider.Value());
 }
@@ -216,11 +206,7 @@ std::string TForm3::ShowChange(int32_t number) const {
     return NoteNames[number - 1];
 }
 
-std::string TForm3::sintTOstr(int32_t n) {
-    std::string text = std::to_string(n);
-    if (n >= 0) text.insert(text.begin(), '+');
-    return text;
-}
+std::string TForm3::sintTOstr(int32_t n) { return signedText(n); }
 
 // ---- phrases ----
 

@@ -8,10 +8,13 @@
 
 #include <QApplication>
 #include <QWindow>
+#include <array>
 #include <cstring>
 #include <memory>
+#include <optional>
 
 #include "plugin/ControlPorts.h"
+#include "plugin/SequenceMessages.h"
 #include "plugin/Uris.h"
 #include "plugin/ui/PluginPanel.h"
 
@@ -33,16 +36,54 @@ int gArgc = 1;
 char gName[] = "korvane";
 char* gArgv[] = {gName, nullptr};
 
-// Asks the plugin, through its event input, for the files it has loaded.
-void askForFiles(Window& w) {
-    alignas(8) uint8_t buffer[128];
+// One message to the plugin's event input, forged by fill into a buffer of its own.
+template <class Fill>
+void send(Window& w, Fill fill) {
+    alignas(8) uint8_t buffer[4096 + 256];
     LV2_Atom_Forge forge;
     lv2_atom_forge_init(&forge, w.map);
     lv2_atom_forge_set_buffer(&forge, buffer, sizeof buffer);
-    LV2_Atom_Forge_Frame frame;
-    auto* msg = reinterpret_cast<LV2_Atom*>(lv2_atom_forge_object(&forge, &frame, 0, w.uris->patch_Get));
-    lv2_atom_forge_pop(&forge, &frame);
+    if (!fill(forge)) return;
+    const auto* msg = reinterpret_cast<const LV2_Atom*>(buffer);
     w.write(w.controller, kEventsPort, lv2_atom_total_size(msg), w.uris->atom_eventTransfer, msg);
+}
+
+// The file properties, in the panel's order of kinds.
+std::array<LV2_URID, 5> fileProperties(const Uris& u) {
+    return {u.loadPatch, u.loadSequence, u.loadState, u.loadScale, u.loadMapping};
+}
+
+// Asks the plugin for the files it has loaded and the phrase it shows.
+void askForFiles(Window& w) {
+    send(w, [&](LV2_Atom_Forge& f) {
+        LV2_Atom_Forge_Frame frame;
+        if (!lv2_atom_forge_object(&f, &frame, 0, w.uris->patch_Get)) return false;
+        lv2_atom_forge_pop(&f, &frame);
+        return true;
+    });
+}
+
+void loadFile(Window& w, int kind, const std::string& path) {
+    if (kind < 0 || kind >= 5 || path.empty() || path.size() >= 4096) return;
+    send(w, [&](LV2_Atom_Forge& f) {
+        const Uris& u = *w.uris;
+        LV2_Atom_Forge_Frame frame;
+        if (!lv2_atom_forge_object(&f, &frame, 0, u.patch_Set)) return false;
+        lv2_atom_forge_key(&f, u.patch_property);
+        lv2_atom_forge_urid(&f, fileProperties(u)[kind]);
+        lv2_atom_forge_key(&f, u.patch_value);
+        const bool ok = lv2_atom_forge_path(&f, path.c_str(), static_cast<uint32_t>(path.size() + 1));
+        lv2_atom_forge_pop(&f, &frame);
+        return ok;
+    });
+}
+
+void editSequence(Window& w, StepPage::Edit what, int step, int32_t value) {
+    const Uris& u = *w.uris;
+    const LV2_URID fields[] = {u.stepNote,    u.stepOctave, u.stepPlay,        u.stepStretch,
+                               u.phraseSteps, u.phraseGate, u.phraseDirection, u.currentPhrase};
+    const SequenceEdit e{fields[static_cast<size_t>(what)], step, value};
+    send(w, [&](LV2_Atom_Forge& f) { return forgeSequenceEdit(f, u, e); });
 }
 
 LV2UI_Handle instantiate(const LV2UI_Descriptor*, const char*, const char*, LV2UI_Write_Function write,
@@ -63,9 +104,13 @@ LV2UI_Handle instantiate(const LV2UI_Descriptor*, const char*, const char*, LV2U
     w->write = write;
     w->controller = controller;
     Window* self = w.get();
-    w->panel = std::make_unique<PluginPanel>([self](uint32_t index, float value) {
+    PluginPanel::Hooks hooks;
+    hooks.writePort = [self](uint32_t index, float value) {
         self->write(self->controller, index, sizeof(float), 0, &value);
-    });
+    };
+    hooks.editSequence = [self](StepPage::Edit what, int step, int32_t value) { editSequence(*self, what, step, value); };
+    hooks.loadFile = [self](int kind, const std::string& path) { loadFile(*self, kind, path); };
+    w->panel = std::make_unique<PluginPanel>(std::move(hooks));
     PluginPanel& panel = *w->panel;
     if (parent != nullptr) {
         panel.winId();  // a native window, to be parented
@@ -97,12 +142,13 @@ void portEvent(LV2UI_Handle h, uint32_t port, uint32_t size, uint32_t format, co
     const auto* atom = static_cast<const LV2_Atom*>(buffer);
     if (atom->type != u.atom_Object && atom->type != u.atom_Blank) return;
     const auto* obj = reinterpret_cast<const LV2_Atom_Object*>(atom);
+    if (const std::optional<PhraseView> v = readPhraseView(u, obj)) return w->panel->setPhrase(*v);
     if (obj->body.otype != u.patch_Set) return;
     const LV2_Atom *property = nullptr, *value = nullptr;
     lv2_atom_object_get(obj, u.patch_property, &property, u.patch_value, &value, 0);
     if (!property || property->type != u.atom_URID || !value || value->type != u.atom_Path || value->size == 0) return;
     const LV2_URID key = reinterpret_cast<const LV2_Atom_URID*>(property)->body;
-    const LV2_URID kinds[] = {u.loadPatch, u.loadSequence, u.loadState, u.loadScale, u.loadMapping};
+    const std::array<LV2_URID, 5> kinds = fileProperties(u);
     for (int k = 0; k < 5; ++k)
         if (kinds[k] == key) {
             const char* path = static_cast<const char*>(LV2_ATOM_BODY_CONST(value));

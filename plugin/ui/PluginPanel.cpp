@@ -1,5 +1,7 @@
 #include "plugin/ui/PluginPanel.h"
 
+#include <QFileDialog>
+#include <QFileInfo>
 #include <QPalette>
 #include <algorithm>
 #include <cmath>
@@ -11,6 +13,7 @@
 #include "files/RecordFile.h"
 #include "plugin/ControlPorts.h"
 #include "ui/FrontPanelLayout.h"
+#include "ui/kit/Buttons.h"
 #include "ui/kit/Caption.h"
 #include "ui/kit/KitStyle.h"
 #include "ui/kit/Knob.h"
@@ -30,13 +33,13 @@ constexpr int kStripTop = kPanelClientHeight - kStatusBarHeight;  // the panel's
 const char* const kFileCaptions[] = {"LOAD PATCH : ", "LOAD SEQ : ", "LOAD STATE : ", "LOAD SCALE : ",
                                      "LOAD KEYBOARD MAP : "};
 const char* const kFileTitles[] = {"Patch", "Sequence", "State", "Scale", "Keyboard map"};
-
-QString upper(const char* s) { return QString::fromLatin1(s).toUpper(); }
+// The load buttons' captions, short enough for their faces.
+const char* const kLoadCaptions[] = {"Patch", "Seq", "State", "Scale"};
 
 }  // namespace
 
-PluginPanel::PluginPanel(std::function<void(uint32_t, float)> writePort, QWidget* parent)
-    : QWidget(parent), writePort_(std::move(writePort)), views_([this] { syncAll(); }) {
+PluginPanel::PluginPanel(Hooks hooks, QWidget* parent)
+    : QWidget(parent), hooks_(std::move(hooks)), views_([this] { syncAll(); }) {
     setObjectName(QStringLiteral("KorvanePluginPanel"));
     setFixedSize(kPanelClientWidth, kStripTop + kStripHeight);
     setAutoFillBackground(true);
@@ -73,6 +76,15 @@ PluginPanel::PluginPanel(std::function<void(uint32_t, float)> writePort, QWidget
     }
     engine_.applyPanel();
     buildPanel(this);
+    stepPage_ = new StepPage(
+        [this](StepPage::Edit what, int step, int32_t value) {
+            if (hooks_.editSequence) hooks_.editSequence(what, step, value);
+        },
+        this);
+    stepPage_->move(0, 0);
+    stepPage_->hide();
+    stepsShown_.OnClick = [this] { stepPage_->setVisible(!stepsShown_.StateOn()); };
+    stepsShown_.Loaded();
     buildStrip(this);
     syncAll();
 }
@@ -189,6 +201,9 @@ void PluginPanel::buildStrip(QWidget* client) {
     caption(QStringLiteral("Follow host"), seq, 166, 17, 58);
     views_.adopt(new kit::LedSwitchButton(*model("follow_host").toggle, seq), QStringLiteral("follow_host"))->move(186, 31);
     caption(QStringLiteral("Step"), seq, 6, 62, 40);
+    // The step page in the front panel's place, and back.
+    caption(QStringLiteral("Edit steps"), seq, 128, 62, 58);
+    views_.adopt(new kit::LedSwitchButton(stepsShown_, seq, 22, 15), QStringLiteral("show_steps"))->move(190, 61);
     for (size_t i = 0; i < steps_.size(); ++i) {
         steps_[i].Color = kMaroon;
         views_.adopt(new kit::LedLamp(steps_[i], seq), QStringLiteral("step%1").arg(i + 1))
@@ -210,10 +225,13 @@ void PluginPanel::buildStrip(QWidget* client) {
         x += 37;
     }
 
-    // Files: what the plugin says it loaded, one line each.
+    // Files: what the plugin says it loaded, one line each, behind a button that loads another.
     for (int k = 0; k < 4; ++k) {
         const int left = 6 + (k % 2) * 142, top = 16 + (k / 2) * 16;
-        caption(QString::fromLatin1(kFileTitles[k]), files, left, top, 44)->setAlignment(Qt::AlignLeft | Qt::AlignVCenter);
+        loadButtons_[static_cast<size_t>(k)].Caption = kLoadCaptions[k];
+        views_.adopt(new kit::SpeedButtonView(loadButtons_[static_cast<size_t>(k)], [this, k] { chooseFile(k); }, files, 42, 14),
+                     QStringLiteral("load%1").arg(k))
+            ->move(left, top);
         views_.adopt(new kit::LedText(files_[static_cast<size_t>(k)], 8, files), QStringLiteral("file%1").arg(k))
             ->move(left + 44, top);
     }
@@ -221,7 +239,29 @@ void PluginPanel::buildStrip(QWidget* client) {
 
 void PluginPanel::userChanged(const PortModel& m, int32_t position) {
     showMessage(m, position);
-    if (!fromHost_ && writePort_) writePort_(m.index, static_cast<float>(position));
+    if (controlPorts()[m.index - kFirstControlPort].kind == ControlPort::kTuning) stepPage_->setTuning(position);
+    if (!fromHost_ && hooks_.writePort) hooks_.writePort(m.index, static_cast<float>(position));
+}
+
+void PluginPanel::chooseFile(int kind) {
+    static const char* const kFilters[] = {"Korvane Patch (*.kvp)", "Korvane Sequence file (*.kvs)",
+                                           "Korvane state file (*.kvb)", "Scala files (*.scl *.kbm)"};
+    if (kind < 0 || kind > 3) return;
+    const std::string& last = paths_[static_cast<size_t>(kind == 3 && paths_[3].empty() ? 4 : kind)];
+    const QString folder = last.empty() ? QString() : QFileInfo(QString::fromStdString(last)).absolutePath();
+    // Qt's own dialog, window-modal: the host's event loop keeps running it through idle.
+    auto* dialog = new QFileDialog(this, QStringLiteral("Load ") + QString::fromLatin1(kFileTitles[kind]).toLower(), folder,
+                                   QString::fromLatin1(kFilters[kind]) + QStringLiteral(";;All files (*)"));
+    dialog->setObjectName(QStringLiteral("loadDialog"));
+    dialog->setOption(QFileDialog::DontUseNativeDialog);
+    dialog->setFileMode(QFileDialog::ExistingFile);
+    dialog->setAttribute(Qt::WA_DeleteOnClose);
+    QObject::connect(dialog, &QFileDialog::fileSelected, this, [this, kind](const QString& file) {
+        // A keyboard mapping goes through the scale's button too.
+        const int k = kind == 3 && file.endsWith(QStringLiteral(".kbm"), Qt::CaseInsensitive) ? 4 : kind;
+        if (hooks_.loadFile) hooks_.loadFile(k, file.toStdString());
+    });
+    dialog->open();
 }
 
 void PluginPanel::showMessage(const PortModel& m, int32_t position) {
@@ -249,8 +289,9 @@ void PluginPanel::showMessage(const PortModel& m, int32_t position) {
 
 void PluginPanel::setPort(uint32_t index, float value) {
     if (index == stepPortIndex()) {
-        const auto lit = static_cast<int>(value);
+        const auto lit = std::isnan(value) ? 0 : static_cast<int>(std::clamp(value, 0.0f, 16.0f));
         for (size_t i = 0; i < steps_.size(); ++i) steps_[i].Color = static_cast<int>(i) + 1 == lit ? kRed : kMaroon;
+        stepPage_->lightStep(lit);
         syncAll();
         return;
     }
@@ -267,6 +308,7 @@ void PluginPanel::setPort(uint32_t index, float value) {
         m.choice->setItemIndex(position - c.min);
     }
     fromHost_ = false;
+    if (c.kind == ControlPort::kTuning) stepPage_->setTuning(position);
     syncAll();
 }
 
@@ -274,6 +316,7 @@ void PluginPanel::setFile(int kind, const std::string& path) {
     if (kind < 0 || kind >= static_cast<int>(files_.size())) return;
     const std::string name = upperFileName(path);
     files_[static_cast<size_t>(kind)] = name;
+    paths_[static_cast<size_t>(kind)] = path;
     display_.setCaption(kFileCaptions[kind] + name);
     syncAll();
 }
