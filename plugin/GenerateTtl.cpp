@@ -15,6 +15,12 @@
 
 namespace {
 
+constexpr const char* kShortDescription = "A monophonic two-oscillator synthesiser with a step sequencer";
+constexpr const char* kDescription =
+    "Korvane: two oscillators with FM, pulse-width and ring modulation, noise, a resonant filter with its "
+    "envelope, two LFOs and a modulation matrix, distortion and a delay, and a sixteen-phrase step sequencer "
+    "that can follow the host's transport.";
+
 std::string quoted(const std::string& s) {
     std::string q = "\"";
     for (char c : s) {
@@ -185,9 +191,12 @@ int main(int argc, char** argv) {
     for (const korvane::PortGroup& g : korvane::portGroups())
         out << "<" KORVANE_URI "#group_" << g.symbol << ">\n    a pg:Group ;\n    lv2:symbol "
             << quoted(g.symbol) << " ;\n    lv2:name " << quoted(g.name) << " .\n\n";
+    // The licence notice ships in the bundle beside this file: no licence has been granted yet.
     out << "<" KORVANE__project ">\n    a doap:Project ;\n    doap:name \"Korvane\" ;\n"
-           "    doap:shortdesc \"A monophonic two-oscillator synthesiser with a step sequencer\" ;\n"
-           "    doap:maintainer [\n        a foaf:Person ;\n        foaf:name \"The Korvane maintainers\"\n    ] .\n\n";
+           "    doap:shortdesc \"" << kShortDescription << "\" ;\n"
+           "    doap:description \"" << kDescription << "\" ;\n"
+           "    doap:license <LICENSE> ;\n"
+           "    doap:maintainer [\n        a foaf:Organization ;\n        foaf:name \"The Korvane developers\"\n    ] .\n\n";
     const char* files[][3] = {{KORVANE__loadPatch, "Load patch", "A Korvane patch file (.kvp)"},
                               {KORVANE__loadSequence, "Load sequence", "A Korvane sequence file (.kvs)"},
                               {KORVANE__loadState, "Load state", "A Korvane state file (.kvb)"},
@@ -201,6 +210,8 @@ int main(int argc, char** argv) {
     out << "<" KORVANE_URI ">\n"
            "    a lv2:InstrumentPlugin ;\n"
            "    doap:name \"Korvane\" ;\n"
+           "    doap:shortdesc \"" << kShortDescription << "\" ;\n"
+           "    doap:license <LICENSE> ;\n"
            "    lv2:project <" KORVANE__project "> ;\n"
            "    lv2:minorVersion 0 ;\n"
            "    lv2:microVersion 1 ;\n"

@@ -7,8 +7,8 @@ trap 'rm -rf "$prefix"' EXIT
 cmake --install "$1" --prefix "$prefix" >/dev/null
 bundle="$prefix/lib/lv2/korvane.lv2"
 files=$(ls "$bundle" | LC_ALL=C sort | tr '\n' ' ')
-test "$files" = "korvane.so korvane.ttl korvane_ui.so manifest.ttl presets.ttl " ||
-    test "$files" = "korvane.so korvane.ttl manifest.ttl presets.ttl "
+test "$files" = "LICENSE korvane.so korvane.ttl korvane_ui.so manifest.ttl presets.ttl " ||
+    test "$files" = "LICENSE korvane.so korvane.ttl manifest.ttl presets.ttl "
 out=$(lv2_validate "$bundle"/*.ttl 2>&1)
 echo "$out" | tail -n 1
 echo "$out" | grep -q "^Found 0 errors"
@@ -30,5 +30,13 @@ if [ -e "$bundle/korvane_ui.so" ]; then
     echo "$info" | grep -q "Class: *http://lv2plug.in/ns/extensions/ui#X11UI" || { echo "no UI listed"; exit 1; }
     echo "$info" | grep -q "Binary: *file://$bundle/korvane_ui.so" || { echo "no UI binary"; exit 1; }
 fi
+# The licence notice the description points at, and who maintains it.
+triples=$(sordi "file://$bundle/korvane.ttl")
+for subject in urn:korvane:lv2:instrument urn:korvane:project; do
+    echo "$triples" | grep -qF "<$subject> <http://usefulinc.com/ns/doap#license> <file://$bundle/LICENSE> ." ||
+        { echo "no licence for $subject"; exit 1; }
+done
+grep -q "All rights reserved" "$bundle/LICENSE"
+echo "$info" | grep -q "Author: *The Korvane developers\$" || { echo "no maintainer"; exit 1; }
 # The factory patches as presets.
 echo "$info" | grep -q "Basses / acidline"
