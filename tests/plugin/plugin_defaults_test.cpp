@@ -71,8 +71,11 @@ TunedKeys scalaKeys(const std::string& scl, const std::string& kbm) {
 }
 
 void expectKeys(const NoteTable& notes, const TunedKeys& keys) {
-    for (int k = 0; k < TunedKeys::kKeys; ++k)
-        if (keys.hz[static_cast<size_t>(k)] >= 0) EXPECT_EQ(notes.entry(k + 12), keys.hz[static_cast<size_t>(k)]) << k;
+    for (int k = 0; k < TunedKeys::kKeys; ++k) {
+        if (keys.hz[static_cast<size_t>(k)] >= 0) {
+            EXPECT_EQ(notes.entry(k + 12), keys.hz[static_cast<size_t>(k)]) << k;
+        }
+    }
 }
 
 TEST(PluginDefaultsTest, ScalaFilesRetuneTheKeysAndBadOnesChangeNothing) {
