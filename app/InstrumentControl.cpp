@@ -4,18 +4,9 @@
 #include <iterator>
 
 #include "controls/ControlTable.h"
-#include "controls/Selectors.h"
+#include "engine/Knobs.h"
 
 namespace korvane {
-
-namespace {
-
-int itemCount(int combo) {
-    return combo == 8 ? static_cast<int>(std::size(kRingSourceItems))
-                      : static_cast<int>(std::size(kModSourceItems));
-}
-
-}  // namespace
 
 void InstrumentControl::start() {
     Engine& e = k_.engine;
@@ -64,7 +55,8 @@ bool InstrumentControl::switchOn(SoundSwitch s) const {
 void InstrumentControl::select(Selector selector, int itemIndex) {
     const int c = number(selector);
     if (windows_) return windows_->select(c, itemIndex);
-    if (itemIndex < 0 || itemIndex >= itemCount(c)) return;
+    const SelectorRow* row = selectorRow(c);
+    if (!row || itemIndex < 0 || itemIndex >= static_cast<int>(row->items.size())) return;
     selected_[c] = itemIndex;
     k_.engine.setSelector(c, itemIndex);
 }
@@ -283,12 +275,12 @@ void InstrumentControl::applyPatch() {
     // As the File menu restores a patch: the knobs turned, the switches and selectors set
     // (an index outside a list selects nothing), then every parameter computed again.
     for (int n = 1; n <= kWheelCount; ++n) setKnob(static_cast<Knob>(n), patchImage_.Knobs[n - 1]);
-    for (size_t s = 0; s < std::size(PatchRecord::kSwitchOrder); ++s)
-        k_.positions.soundSwitch(PatchRecord::kSwitchOrder[s]) = patchImage_.Switches[s] != 0;
+    for (size_t s = 0; s < std::size(kSwitchRows); ++s)
+        k_.positions.soundSwitch(kSwitchRows[s].sw) = patchImage_.Switches[s] != 0;
     for (int s = 0; s < kSelectorCount; ++s) {
-        const int c = kSelectorRows[s].combo;
+        const SelectorRow& row = kSelectorRows[s];
         const int index = patchImage_.Selectors[s];
-        selected_[c] = index >= 0 && index < itemCount(c) ? index : -1;
+        selected_[row.combo] = index >= 0 && index < static_cast<int>(row.items.size()) ? index : -1;
     }
     for (int n : kDisplayInitKnobs) k_.engine.applyKnob(n);
     for (const SelectorRow& row : kSelectorRows) k_.engine.setSelector(row.combo, selected_[row.combo]);
@@ -309,8 +301,7 @@ PatchRecord InstrumentControl::patch() const {
     r.Version = PatchRecord::kVersion;
     r.Reserved = 0;
     for (int n = 1; n <= kWheelCount; ++n) r.Knobs[n - 1] = k_.positions.wheel(n);
-    for (size_t s = 0; s < std::size(PatchRecord::kSwitchOrder); ++s)
-        r.Switches[s] = switchOn(PatchRecord::kSwitchOrder[s]) ? 1 : 0;
+    for (size_t s = 0; s < std::size(kSwitchRows); ++s) r.Switches[s] = switchOn(kSwitchRows[s].sw) ? 1 : 0;
     for (int s = 0; s < kSelectorCount; ++s) r.Selectors[s] = selected_[kSelectorRows[s].combo];
     return r;
 }

@@ -59,8 +59,7 @@ void Engine::InitVoice() {
 
 void Engine::applyPanel() {
     for (int n : kDisplayInitKnobs) applyKnob(n);
-    for (int c = 1; c <= 6; ++c) setSelector(c, 0);
-    setSelector(8, 0);
+    for (const SelectorRow& row : kSelectorRows) setSelector(row.combo, 0);
 }
 
 void Engine::InitGlobal() {
@@ -164,31 +163,30 @@ void Engine::applyEnvelopeKnob(const EnvelopeKnobs& env, int stage, int32_t pos)
 }
 
 void Engine::setSelector(int combo, int itemIndex) {
-    if (combo == 8) {
-        if (itemIndex >= 0 && itemIndex < 6) RingModSource = kRingSources[itemIndex];
-        return;
-    }
     const int32_t source = (itemIndex >= 0 && itemIndex < kModCount) ? itemIndex : 0;
-    switch (combo) {
-        case 1:
+    switch (static_cast<Selector>(combo)) {
+        case Selector::Osc1FmSource:
             ModSelOsc1FM = source;
             break;
-        case 2:
+        case Selector::Osc1PwmSource:
             ModSelOsc1PWM = source;
             break;
-        case 3:
+        case Selector::Osc2FmSource:
             ModSelOsc2FM = source;
             break;
-        case 4:
+        case Selector::Osc2PwmSource:
             ModSelOsc2PWM = source;
             break;
-        case 5:
+        case Selector::MixerModSource:
             ModSelMixer = source;
             break;
-        case 6:
+        case Selector::CutoffModSource:
             ModSelCutoff = source;
             break;
-        default:
+        case Selector::RingModSource:
+            // No selection keeps the source it had.
+            if (itemIndex >= 0 && itemIndex < static_cast<int>(std::size(kRingSources)))
+                RingModSource = kRingSources[itemIndex];
             break;
     }
 }

@@ -12,8 +12,8 @@ namespace korvane {
 
 // Byte for byte as stored, all integers signed 32-bit little-endian:
 //   0 Version, 4 Reserved, 8 Knobs[50] (slot n = MMWheel<n>, 43..50 reserved),
-//   208 Switches[12] (1 LEDButton17, 2 LEDButton23, 3 LEDButton2, 4..12 reserved),
-//   220 Selectors[10] (1..6 ComboBox1..6, 7 ComboBox8, 8..10 reserved).
+//   208 Switches[12] (1 LEDButton17, 2 LEDButton23, 3 LEDButton2, 4..12 reserved: kSwitchRows),
+//   220 Selectors[10] (1..6 ComboBox1..6, 7 ComboBox8, 8..10 reserved: kSelectorRows).
 struct PatchRecord {
     static constexpr size_t kSize = 260;
     static constexpr int kKnobSlots = 50;
@@ -25,9 +25,6 @@ struct PatchRecord {
     static constexpr int kVersion = 3;
 
     using Bytes = std::array<uint8_t, kSize>;
-    // The sound switches of switch bytes 1..3.
-    static constexpr SoundSwitch kSwitchOrder[3] = {SoundSwitch::Lfo1Retrigger, SoundSwitch::Lfo2Retrigger,
-                                                    SoundSwitch::OscSync};
 
     int32_t Version = 0;
     int32_t Reserved = 0;

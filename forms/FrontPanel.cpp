@@ -66,8 +66,7 @@ TForm1::TForm1(Engine& e, const DspMeter::Clock& clock)
 }
 
 ComboBox& TForm1::comboBox(int n) {
-    if (n >= 1 && n <= 6) return combos_[n - 1];
-    if (n == 8) return combos_[6];
+    if (const SelectorRow* row = selectorRow(n)) return combos_[row - kSelectorRows];
     throw std::out_of_range("no ComboBox" + std::to_string(n) + " on the front panel");
 }
 
@@ -107,7 +106,9 @@ void TForm1::wheelChange(int n) {
 }
 
 void TForm1::LEDButton2Click() {
-    if (!Quiet) show(LEDButton2.StateOn() ? "OSCILLATOR SYNC OFF" : "OSCILLATOR SYNC ON");
+    const SwitchRow& row = switchRow(SoundSwitch::OscSync);
+    // The state from before the click.
+    if (!Quiet) show(LEDButton2.StateOn() ? row.offMessage : row.onMessage);
 }
 
 void TForm1::comboChange(int n) { engine.setSelector(n, comboBox(n).ItemIndex()); }

@@ -12,7 +12,7 @@
 #include "controls/ControlTable.h"
 #include "controls/Controls.h"
 #include "controls/LedLabel.h"
-#include "controls/Selectors.h"
+#include "engine/Knobs.h"
 #include "engine/Engine.h"
 
 namespace korvane {

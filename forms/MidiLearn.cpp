@@ -9,26 +9,14 @@ namespace korvane {
 
 namespace {
 
-constexpr int kSoundSwitches[] = {2, 17, 23};
-
-// At most 13 characters, so that every learn message fits the 26 cells of the display line.
-// clang-format off
-constexpr const char* kKnobNames[kWheelCount + 1] = {
-    "",             "OSC1 OCTAVE",  "OSC1 SEMITONE", "OSC1 DETUNE",   "OSC2 OCTAVE",   "OSC2 SEMITONE",
-    "OSC2 DETUNE",  "OSC1 PW",      "OSC2 PW",       "MIXER",         "RING MOD",      "VOL ATTACK",
-    "VOL DECAY",    "VOL SUSTAIN",  "VOL RELEASE",   "FILT ATTACK",   "FILT DECAY",    "FILT SUSTAIN",
-    "FILT RELEASE", "CUTOFF",       "RESONANCE",     "ENV MOD",       "KEY TRACK",     "LFO1 RATE",
-    "LFO2 RATE",    "VOLUME",       "DELAY TIME",    "DELAY DEPTH",   "DELAY DAMPING", "OSC1 WAVE",
-    "OSC2 WAVE",    "NOISE",        "FILTER TYPE",   "LFO1 WAVE",     "LFO2 WAVE",     "OSC1 FM",
-    "OSC1 PWM",     "OSC2 FM",      "OSC2 PWM",      "MIXER MOD",     "CUTOFF MOD",    "GLIDE",
-    "DISTORTION"};
-// clang-format on
+// The sound switches in the order the settings file lists them.
+constexpr SoundSwitch kSoundSwitches[] = {SoundSwitch::OscSync, SoundSwitch::Lfo1Retrigger, SoundSwitch::Lfo2Retrigger};
 
 // Every learnable control, in the order the settings file lists them.
 std::vector<LearnTarget> allTargets() {
     std::vector<LearnTarget> all;
     for (int n = 1; n <= kWheelCount; ++n) all.push_back(LearnTarget::knob(n));
-    for (int n : kSoundSwitches) all.push_back(LearnTarget::sw(n));
+    for (SoundSwitch s : kSoundSwitches) all.push_back(LearnTarget::sw(number(s)));
     return all;
 }
 
@@ -36,8 +24,8 @@ std::vector<LearnTarget> allTargets() {
 
 bool LearnTarget::valid() const {
     if (kind == kKnob) return n >= 1 && n <= kWheelCount;
-    for (int s : kSoundSwitches)
-        if (n == s) return true;
+    for (SoundSwitch s : kSoundSwitches)
+        if (n == number(s)) return true;
     return false;
 }
 
@@ -46,8 +34,8 @@ std::string MidiLearn::keyOf(LearnTarget t) {
 }
 
 std::string MidiLearn::displayName(LearnTarget t) {
-    if (t.kind == LearnTarget::kKnob) return kKnobNames[t.n];
-    return t.n == 2 ? "OSC SYNC" : t.n == 17 ? "LFO1 RETRIG" : "LFO2 RETRIG";
+    if (t.kind == LearnTarget::kKnob) return kKnobRows[t.n].learnName;
+    return switchRow(static_cast<SoundSwitch>(t.n)).learnName;
 }
 
 int32_t MidiLearn::knobPosition(int32_t minValue, int32_t maxValue, uint8_t value) {

@@ -12,8 +12,8 @@ namespace {
 constexpr const char* kPatchFilter = "Korvane Patch  (*.kvp)|*.kvp|All files (*.*)|*.*";
 
 // Switch bytes 1..3 and selector slots 1..7, in record order.
-LedSwitch& patchSwitch(TForm1& form, int byte) { return form.soundSwitch(PatchRecord::kSwitchOrder[byte - 1]); }
-constexpr int kPatchSwitches = 3;
+LedSwitch& patchSwitch(TForm1& form, int byte) { return form.soundSwitch(kSwitchRows[byte - 1].sw); }
+constexpr int kPatchSwitches = static_cast<int>(std::size(kSwitchRows));
 constexpr int kPatchSelectors = kSelectorCount;
 
 }  // namespace

@@ -5,7 +5,6 @@
 #include <string>
 
 #include "controls/PanelLayout.h"
-#include "controls/Selectors.h"
 #include "sequencer/SeqStore.h"
 #include "midi/PlayingOptions.h"
 
@@ -52,13 +51,16 @@ ControlPort toggle(ControlPort::Kind kind, int number, const char* symbol, const
     return p;
 }
 
-ControlPort selector(int combo, const char* symbol, const char* name) {
-    ControlPort p{ControlPort::kSelector, combo, symbol, name, 0, 0, 0, false, {}, "matrix", kNoUnit};
-    if (combo == 8)
-        p.labels.assign(std::begin(kRingSourceItems), std::end(kRingSourceItems));
-    else
-        p.labels.assign(std::begin(kModSourceItems), std::end(kModSourceItems));
-    p.max = static_cast<int32_t>(p.labels.size()) - 1;
+ControlPort soundSwitch(SoundSwitch s) {
+    const SwitchRow& r = switchRow(s);
+    return toggle(ControlPort::kSwitch, number(s), r.symbol, r.name, 0, kSectionGroups[sectionIndex(r.section)]);
+}
+
+ControlPort selector(Selector s) {
+    const SelectorRow& r = *selectorRow(number(s));
+    ControlPort p{ControlPort::kSelector, r.combo, r.symbol, r.name, 0, static_cast<int32_t>(r.items.size()) - 1, 0,
+                  false, {}, kSectionGroups[sectionIndex(Section::Matrix)], kNoUnit};
+    p.labels.assign(r.items.begin(), r.items.end());
     return p;
 }
 
@@ -96,10 +98,10 @@ std::vector<ControlPort> makePorts() {
         knob(Knob::FiltRelease),
         knob(Knob::Lfo1Wave),
         knob(Knob::Lfo1Rate),
-        toggle(P::kSwitch, 17, "lfo1_retrigger", "LFO 1 Retrigger", 0, "lfo1"),
+        soundSwitch(SoundSwitch::Lfo1Retrigger),
         knob(Knob::Lfo2Wave),
         knob(Knob::Lfo2Rate),
-        toggle(P::kSwitch, 23, "lfo2_retrigger", "LFO 2 Retrigger", 0, "lfo2"),
+        soundSwitch(SoundSwitch::Lfo2Retrigger),
         knob(Knob::FilterType),
         knob(Knob::Cutoff),
         knob(Knob::Resonance),
@@ -108,23 +110,23 @@ std::vector<ControlPort> makePorts() {
         knob(Knob::DelayTime),
         knob(Knob::DelayDepth),
         knob(Knob::DelayDamping),
-        selector(1, "osc1_fm_source", "Osc1 FM Source"),
+        selector(Selector::Osc1FmSource),
         knob(Knob::Osc1FmAmount),
-        selector(2, "osc1_pwm_source", "Osc1 PWM Source"),
+        selector(Selector::Osc1PwmSource),
         knob(Knob::Osc1PwmAmount),
-        selector(3, "osc2_fm_source", "Osc2 FM Source"),
+        selector(Selector::Osc2FmSource),
         knob(Knob::Osc2FmAmount),
-        selector(4, "osc2_pwm_source", "Osc2 PWM Source"),
+        selector(Selector::Osc2PwmSource),
         knob(Knob::Osc2PwmAmount),
-        selector(5, "mixer_mod_source", "Mixer Source"),
+        selector(Selector::MixerModSource),
         knob(Knob::MixerModAmount),
-        selector(6, "cutoff_mod_source", "Cut-off Source"),
+        selector(Selector::CutoffModSource),
         knob(Knob::CutoffModAmount),
-        selector(8, "ring_mod_source", "Ring Mod Source"),
+        selector(Selector::RingModSource),
         knob(Knob::Glide),
         knob(Knob::Volume),
         knob(Knob::Distortion),
-        toggle(P::kSwitch, 2, "osc_sync", "Osc. Sync", 0, "global"),
+        soundSwitch(SoundSwitch::OscSync),
         toggle(P::kPlay, 0, "seq_play", "Sequencer Play", 0, "sequencer"),
         ControlPort{P::kTempo, 0, "seq_tempo", "Sequencer Tempo", kTempoMin, kTempoMax, 120, false, {}, "sequencer",
                     kBpm},

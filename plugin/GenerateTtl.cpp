@@ -111,8 +111,9 @@ std::vector<Preset> factoryPatches(const std::string& root) {
 int32_t patchValue(const korvane::PatchRecord& r, const korvane::ControlPort& p) {
     int32_t v = p.start;
     if (p.kind == korvane::ControlPort::kKnob) v = r.Knobs[p.number - 1];
-    if (p.kind == korvane::ControlPort::kSwitch) v = r.Switches[p.number == 17 ? 0 : p.number == 23 ? 1 : 2] != 0;
-    if (p.kind == korvane::ControlPort::kSelector) v = r.Selectors[p.number == 8 ? 6 : p.number - 1];
+    if (p.kind == korvane::ControlPort::kSwitch)
+        v = r.Switches[&korvane::switchRow(static_cast<korvane::SoundSwitch>(p.number)) - korvane::kSwitchRows] != 0;
+    if (p.kind == korvane::ControlPort::kSelector) v = r.Selectors[korvane::selectorRow(p.number) - korvane::kSelectorRows];
     return std::clamp(v, p.min, p.max);
 }
 

@@ -4,6 +4,7 @@
 #include <cstdlib>
 #include <sstream>
 
+#include "engine/Knobs.h"
 #include "files/InputFile.h"
 
 namespace korvane {
@@ -68,7 +69,7 @@ EventsParseResult parseEvents(std::istream& in) {
         } else if (what == "select") {
             if (w.size() != 4) return fail("expected: <sample> select <n> <index>");
             if (!parseInt(w[2], 10, 1, 8, n) || n == 7) return fail("selector number must be 1..6 or 8");
-            const int64_t items = n == 8 ? 6 : 12;
+            const int64_t items = static_cast<int64_t>(selectorRow(static_cast<int>(n))->items.size());
             if (!parseInt(w[3], 10, 0, items - 1, v))
                 return fail("item index must be 0.." + std::to_string(items - 1));
             e.kind = RenderEvent::kSelect;

@@ -86,9 +86,7 @@ void applyRenderEvent(InstrumentControl& control, const RenderEvent& e) {
             control.setKnob(static_cast<Knob>(e.a), e.b);
             break;
         case RenderEvent::kSwitch: {
-            const SoundSwitch s = e.a == 2    ? SoundSwitch::OscSync
-                                  : e.a == 17 ? SoundSwitch::Lfo1Retrigger
-                                              : SoundSwitch::Lfo2Retrigger;
+            const auto s = static_cast<SoundSwitch>(e.a);
             control.setSwitch(s, !control.switchOn(s));
             break;
         }

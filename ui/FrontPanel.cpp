@@ -12,7 +12,7 @@
 
 #include "controls/ControlTable.h"
 #include "controls/PanelLayout.h"
-#include "controls/Selectors.h"
+#include "engine/Knobs.h"
 #include "ui/FrontPanelLayout.h"
 #include "ui/KeyboardWindow.h"
 #include "ui/kit/Caption.h"

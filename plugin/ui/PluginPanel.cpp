@@ -9,7 +9,7 @@
 
 #include "controls/ControlTable.h"
 #include "controls/PanelLayout.h"
-#include "controls/Selectors.h"
+#include "engine/Knobs.h"
 #include "files/RecordFile.h"
 #include "plugin/ControlPorts.h"
 #include "ui/FrontPanelLayout.h"
@@ -275,7 +275,8 @@ void PluginPanel::showMessage(const PortModel& m, int32_t position) {
             text = knobMessage(c.number, position, engine_);
             break;
         case ControlPort::kSwitch:
-            if (c.number == 2) text = position ? "OSCILLATOR SYNC ON" : "OSCILLATOR SYNC OFF";
+            if (const SwitchRow& row = switchRow(static_cast<SoundSwitch>(c.number)); row.onMessage)
+                text = position ? row.onMessage : row.offMessage;
             break;
         default:
             // The sequencer's and the playing ports: name and value, as the display can show them.

@@ -1,20 +1,28 @@
 #include <gtest/gtest.h>
 
 #include <cstdlib>
+#include <cstring>
 #include <set>
 #include <string>
 
 #include "controls/PanelLayout.h"
-#include "controls/Selectors.h"
 #include "engine/Knobs.h"
 #include "ui/FrontPanelLayout.h"
 
 using namespace korvane;
 
 // What the windows, the files and the plugin would get wrong from a bad row: a start outside
-// the range, a port symbol twice, a knob off the panel, on another or twice.
-TEST(ControlRows, EveryKnobStartsInRangeHasItsOwnSymbolAndOneFreePlace) {
+// the range, a port symbol twice, a learn message too long for the display, a knob off the
+// panel, on another or twice.
+TEST(ControlRows, SymbolsAreUniqueLearnNamesFitAndEveryKnobStartsInRangeInOneFreePlace) {
     std::set<std::string> symbols;
+    // "FORGET CC : " and the name fill at most the display's 26 cells.
+    const auto fits = [](const char* learnName) { return std::strlen(learnName) <= 13; };
+    for (const SwitchRow& r : kSwitchRows) {
+        EXPECT_TRUE(symbols.insert(r.symbol).second) << r.symbol << " twice";
+        EXPECT_TRUE(fits(r.learnName)) << r.learnName;
+    }
+    for (const SelectorRow& r : kSelectorRows) EXPECT_TRUE(symbols.insert(r.symbol).second) << r.symbol << " twice";
     std::set<int> placed;
     for (int n = 1; n <= kWheelCount; ++n) {
         const KnobRow& r = kKnobRows[n];
@@ -23,6 +31,7 @@ TEST(ControlRows, EveryKnobStartsInRangeHasItsOwnSymbolAndOneFreePlace) {
         EXPECT_LE(r.start, r.max);
         EXPECT_NE(std::string(r.name), "");
         EXPECT_TRUE(symbols.insert(r.symbol).second) << "symbol twice";
+        EXPECT_TRUE(fits(r.learnName)) << r.learnName;
         if (r.message.kind == KnobMessage::kNamed) {
             EXPECT_NE(r.message.names, nullptr);
         }

@@ -12,7 +12,7 @@
 #include <set>
 
 #include "controls/ControlTable.h"
-#include "controls/Selectors.h"
+#include "engine/Knobs.h"
 #include "engine/PanelPositions.h"
 #include "plugin/ControlPorts.h"
 #include "tests/plugin/Lv2Host.h"
