@@ -212,6 +212,19 @@ void InstrumentControl::editPhrase(PhraseField field, int32_t value) {
     }
 }
 
+void InstrumentControl::copyPhrase() {
+    if (windows_) return;
+    clip_.copyFrom(k_.store.ui(), limited(k_.store.CurPhrase, 1, kPhrases));
+}
+
+void InstrumentControl::pastePhrase() {
+    if (windows_) return;
+    const int p = limited(k_.store.CurPhrase, 1, kPhrases);
+    clip_.pasteInto(k_.store.ui(), p);
+    // Shown again, so a clipboard never filled stores notes and octaves limited to 1.
+    showPhrase(p);
+}
+
 void InstrumentControl::tempoConversion() {
     k_.store.ui().SeqTempo = tempo_;
     k_.clock.applyTempo(tempo_);

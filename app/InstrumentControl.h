@@ -28,6 +28,7 @@
 #include "files/StateRecord.h"
 #include "midi/PlayingOptions.h"
 #include "midi/Tuning.h"
+#include "sequencer/PhraseClip.h"
 
 namespace korvane {
 
@@ -146,6 +147,11 @@ public:
     // the control's range; the tick plays it from its next step. A new gate applies at once.
     void editStep(int step, StepField field, int32_t value);
     void editPhrase(PhraseField field, int32_t value);
+    // The same host: the current phrase's steps (every per-step field) copied, and pasted over
+    // the current phrase's, which keeps its length, gate and direction, as the sequencer
+    // window's Copy and Paste do; the clipboard starts zero-filled and keeps what it holds.
+    void copyPhrase();
+    void pastePhrase();
     void restorePlayPosition(int phrase);
 
     // ---- loads and saves from bytes (host thread) ----
@@ -185,6 +191,7 @@ private:
     int selected_[9] = {-1, -1, -1, -1, -1, -1, -1, -1, -1};
     int32_t tempo_ = 60;    // the tempo spin's design-time value
     int32_t gate_ = 16384;  // the gate slider's
+    PhraseClip clip_{};  // what Copy took
     PatchRecord patchImage_;
     SeqRecord seqImage_;
     StateRecord::Bytes stateImage_{};

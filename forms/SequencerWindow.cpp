@@ -231,32 +231,10 @@ void TForm3::PhraseChange(int phrase) {
     UpdateTracks();
 }
 
-void TForm3::Copy1Click() {
-    const SeqData& d = store_.ui();
-    const int p = shownPhrase_ - 1;
-    for (int n = 0; n < kSteps; ++n) {
-        Clip.SeqNote[n] = d.SeqNote[p][n];
-        Clip.SeqSpare1[n] = d.SeqSpare1[p][n];
-        Clip.SeqSpare2[n] = d.SeqSpare2[p][n];
-        Clip.SeqOctave[n] = d.SeqOctave[p][n];
-        Clip.SeqPlay[n] = d.SeqPlay[p][n];
-        Clip.SeqStretch[n] = d.SeqStretch[p][n];
-        Clip.SeqSpareFlag[n] = d.SeqSpareFlag[p][n];
-    }
-}
+void TForm3::Copy1Click() { Clip.copyFrom(store_.ui(), shownPhrase_); }
 
 void TForm3::Paste1Click() {
-    SeqData& d = store_.ui();
-    const int p = shownPhrase_ - 1;
-    for (int n = 0; n < kSteps; ++n) {
-        d.SeqNote[p][n] = Clip.SeqNote[n];
-        d.SeqSpare1[p][n] = Clip.SeqSpare1[n];
-        d.SeqSpare2[p][n] = Clip.SeqSpare2[n];
-        d.SeqOctave[p][n] = Clip.SeqOctave[n];
-        d.SeqPlay[p][n] = Clip.SeqPlay[n];
-        d.SeqStretch[p][n] = Clip.SeqStretch[n];
-        d.SeqSpareFlag[p][n] = Clip.SeqSpareFlag[n];
-    }
+    Clip.pasteInto(store_.ui(), shownPhrase_);
     UpdateTracks();
 }
 

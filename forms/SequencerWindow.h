@@ -11,6 +11,7 @@
 
 #include "controls/Controls.h"
 #include "midi/Tuning.h"
+#include "sequencer/PhraseClip.h"
 #include "sequencer/SeqClock.h"
 #include "sequencer/SeqStore.h"
 
@@ -35,17 +36,6 @@ extern const char* const kPhraseButtonNames[kPhrases];
 
 // The directions in the order the tick applies them; HemisphereButton1 .. 4 in the same order.
 enum class Direction : uint8_t { Forward, Alternate, Reverse, Random };
-
-// One phrase's steps, as Copy takes them and Paste gives them back.
-struct PhraseClip {
-    int32_t SeqNote[kSteps];
-    int32_t SeqSpare1[kSteps];
-    int32_t SeqSpare2[kSteps];
-    int32_t SeqOctave[kSteps];
-    uint8_t SeqPlay[kSteps];
-    uint8_t SeqStretch[kSteps];
-    uint8_t SeqSpareFlag[kSteps];
-};
 
 class TForm3 {
 public:

@@ -325,6 +325,17 @@ void KorvanePlugin::choosePhrase(uint32_t frame, int phrase) {
     stateChanged_ = true;
 }
 
+void KorvanePlugin::copyPhrase(uint32_t frame) {
+    renderTo(engineFrame(std::min(frame, blockFrames_)));
+    control_->copyPhrase();
+}
+
+void KorvanePlugin::pastePhrase(uint32_t frame) {
+    renderTo(engineFrame(std::min(frame, blockFrames_)));
+    control_->pastePhrase();
+    stateChanged_ = true;
+}
+
 PhraseView KorvanePlugin::phraseView() const {
     SeqStore& store = k_->store;
     const SeqData& d = store.ui();

@@ -59,6 +59,8 @@ public:
     void editStep(uint32_t frame, int step, StepField field, int32_t value);
     void editPhrase(uint32_t frame, PhraseField field, int32_t value);
     void choosePhrase(uint32_t frame, int phrase);
+    void copyPhrase(uint32_t frame);
+    void pastePhrase(uint32_t frame);
     void endBlock();
 
     // The current phrase as the window shows it (the audio thread, or no run()).

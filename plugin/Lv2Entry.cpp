@@ -183,6 +183,8 @@ void sequenceEdit(Instance& in, uint32_t frame, const LV2_Atom_Object* obj) {
     for (size_t f = 0; f < std::size(phraseFields); ++f)
         if (e->field == phraseFields[f]) return p.editPhrase(frame, static_cast<PhraseField>(f), e->value);
     if (e->field == u.currentPhrase) p.choosePhrase(frame, e->value);
+    if (e->field == u.copyPhrase) p.copyPhrase(frame);
+    if (e->field == u.pastePhrase) p.pastePhrase(frame);
 }
 
 // One piece of a block, with the events that fall in it.

@@ -1,6 +1,6 @@
 // The sequence between the plugin and its window, as atom messages: the window sends an edit of
 // the phrase it shows (a step's note, octave, Play or Stretch; the phrase's length, gate or
-// direction; the phrase chosen), the plugin answers with the current phrase as it now has it.
+// direction; the phrase chosen; Copy and Paste), the plugin answers with the current phrase as it now has it.
 // Plain numbers both ways: forged and read without allocating, on the audio thread too.
 #pragma once
 
@@ -31,7 +31,8 @@ struct PhraseView {
 };
 
 // One edit. step is 1..16 for a step's field, 0 otherwise; field is one of the Uris' stepNote,
-// stepOctave, stepPlay, stepStretch, phraseSteps, phraseGate, phraseDirection, currentPhrase.
+// stepOctave, stepPlay, stepStretch, phraseSteps, phraseGate, phraseDirection, currentPhrase,
+// copyPhrase, pastePhrase (the last two with no value).
 struct SequenceEdit {
     LV2_URID field = 0;
     int32_t step = 0;

@@ -31,6 +31,8 @@
 #define KORVANE__phraseGate KORVANE_URI "#phraseGate"
 #define KORVANE__phraseDirection KORVANE_URI "#phraseDirection"
 #define KORVANE__currentPhrase KORVANE_URI "#currentPhrase"
+#define KORVANE__copyPhrase KORVANE_URI "#copyPhrase"
+#define KORVANE__pastePhrase KORVANE_URI "#pastePhrase"
 #define KORVANE__nextPhrase KORVANE_URI "#nextPhrase"
 #define KORVANE__stepValues KORVANE_URI "#stepValues"
 
@@ -82,6 +84,8 @@ struct Uris {
         phraseGate = m(KORVANE__phraseGate);
         phraseDirection = m(KORVANE__phraseDirection);
         currentPhrase = m(KORVANE__currentPhrase);
+        copyPhrase = m(KORVANE__copyPhrase);
+        pastePhrase = m(KORVANE__pastePhrase);
         nextPhrase = m(KORVANE__nextPhrase);
         stepValues = m(KORVANE__stepValues);
     }
@@ -94,7 +98,7 @@ struct Uris {
     LV2_URID loadPatch, loadSequence, loadState, loadScale, loadMapping, state, stateChunk;
     LV2_URID atom_Vector, sequenceEdit, phraseView, field, step;
     LV2_URID stepNote, stepOctave, stepPlay, stepStretch, phraseSteps, phraseGate, phraseDirection, currentPhrase,
-        nextPhrase, stepValues;
+        copyPhrase, pastePhrase, nextPhrase, stepValues;
 };
 
 }  // namespace korvane

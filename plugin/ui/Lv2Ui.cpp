@@ -80,8 +80,8 @@ void loadFile(Window& w, int kind, const std::string& path) {
 
 void editSequence(Window& w, StepPage::Edit what, int step, int32_t value) {
     const Uris& u = *w.uris;
-    const LV2_URID fields[] = {u.stepNote,    u.stepOctave, u.stepPlay,        u.stepStretch,
-                               u.phraseSteps, u.phraseGate, u.phraseDirection, u.currentPhrase};
+    const LV2_URID fields[] = {u.stepNote,   u.stepOctave,      u.stepPlay,      u.stepStretch, u.phraseSteps,
+                               u.phraseGate, u.phraseDirection, u.currentPhrase, u.copyPhrase,  u.pastePhrase};
     const SequenceEdit e{fields[static_cast<size_t>(what)], step, value};
     send(w, [&](LV2_Atom_Forge& f) { return forgeSequenceEdit(f, u, e); });
 }

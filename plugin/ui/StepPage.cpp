@@ -1,5 +1,8 @@
 #include "plugin/ui/StepPage.h"
 
+#include <QContextMenuEvent>
+#include <QMenu>
+
 #include "controls/PanelLayout.h"
 #include "midi/Tuning.h"
 #include "sequencer/StepNames.h"
@@ -85,7 +88,19 @@ StepPage::StepPage(std::function<void(Edit, int, int32_t)> edit, QWidget* parent
     gate_.Loaded();
     colourLamps();
     build();
+    // As the sequencer window's pop-up menu: the clipboard is the plugin's.
+    menu_ = new QMenu(this);
+    menu_->setObjectName(QStringLiteral("stepMenu"));
+    QObject::connect(menu_->addAction(QStringLiteral("Copy")), &QAction::triggered, this,
+                     [this] { userEdit(Edit::kCopy, 0, 0); });
+    QObject::connect(menu_->addAction(QStringLiteral("Paste")), &QAction::triggered, this,
+                     [this] { userEdit(Edit::kPaste, 0, 0); });
     views_.syncAll();
+}
+
+void StepPage::contextMenuEvent(QContextMenuEvent* event) {
+    event->accept();
+    menu_->popup(event->globalPos());
 }
 
 void StepPage::build() {

@@ -1,7 +1,8 @@
 // The plugin window's second page: the current phrase's steps as the sequencer window shows
 // them (note slider and name, octave knob and offset, Play and Stretch), the phrase buttons, the
-// phrase's length, gate and direction. Drawn from the plugin's report of the phrase; the user's
-// edits go out as edits, and the plugin's next report shows them.
+// phrase's length, gate and direction; Copy and Paste of a phrase's steps on a right-click.
+// Drawn from the plugin's report of the phrase; the user's edits go out as edits, and the
+// plugin's next report shows them.
 #pragma once
 
 #include <QWidget>
@@ -14,11 +15,13 @@
 #include "plugin/SequenceMessages.h"
 #include "ui/WindowViews.h"
 
+class QMenu;
+
 namespace korvane::plugin_ui {
 
 class StepPage : public QWidget {
 public:
-    enum class Edit : uint8_t { kNote, kOctave, kPlay, kStretch, kSteps, kGate, kDirection, kPhrase };
+    enum class Edit : uint8_t { kNote, kOctave, kPlay, kStretch, kSteps, kGate, kDirection, kPhrase, kCopy, kPaste };
     // edit(what, step 1..16 or 0, value): the user changed the phrase.
     StepPage(std::function<void(Edit, int, int32_t)> edit, QWidget* parent);
 
@@ -28,6 +31,9 @@ public:
     void lightStep(int step);
     // The names of the note positions in this Tuning port position (the table's own in 1).
     void setTuning(int32_t tuning);
+
+protected:
+    void contextMenuEvent(QContextMenuEvent* event) override;
 
 private:
     struct Column {
@@ -54,6 +60,7 @@ private:
     RangeControl gate_{1, 32768, 16384};
     std::array<RoundButton, 4> directions_;  // Forward, Alternate, Reverse, Random
     std::array<RoundButton*, 4> directionGroup_;
+    QMenu* menu_ = nullptr;
     ui::WindowViews views_;
 };
 

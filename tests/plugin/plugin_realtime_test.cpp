@@ -63,11 +63,12 @@ TEST(PluginRealtime, RunAllocatesNothingAndTakesNoLock) {
             if (rolling) beat += n * 120.0 / 60 / rate;
             if (b % 19 == 7) {
                 // A step edit at the block's start: each field in turn, the phrase reported after it.
-                static const char* const fields[] = {"stepNote",    "stepOctave", "stepPlay",        "stepStretch",
-                                                     "phraseSteps", "phraseGate", "phraseDirection", "currentPhrase"};
+                static const char* const fields[] = {"stepNote",   "stepOctave",      "stepPlay",      "stepStretch",
+                                                     "phraseSteps", "phraseGate",     "phraseDirection", "currentPhrase",
+                                                     "copyPhrase",  "pastePhrase"};
                 HostEvent e;
                 e.kind = HostEvent::kEdit;
-                e.property = std::string("urn:korvane:lv2:instrument#") + fields[(b / 19) % 8];
+                e.property = std::string("urn:korvane:lv2:instrument#") + fields[(b / 19) % std::size(fields)];
                 e.step = 1 + b % 16;
                 e.value = std::uniform_int_distribution<int32_t>(0, 40)(rng);
                 events.insert(events.begin(), e);

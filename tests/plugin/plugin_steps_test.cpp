@@ -170,6 +170,36 @@ TEST(PluginSteps, APhraseChosenStoppedIsShownAtOnceAndPlayingIsQueuedToTheEndOfT
     EXPECT_EQ(in.phraseViews().back().phrase, 5);
 }
 
+TEST(PluginSteps, PasteGivesTheCopiedStepsAndLeavesThePhrasesLengthGateAndDirection) {
+    Lv2Instance in;
+    // Paste before any Copy: the zero-filled clipboard, shown as notes and octaves at 1.
+    in.run(64, {edit(FIELD("pastePhrase"), 0, 0)});
+    PhraseView v = in.phraseViews().back();
+    EXPECT_EQ(v.note[0], 1);
+    EXPECT_EQ(v.octave[15], 1);
+    EXPECT_FALSE(v.play[7]);
+
+    in.run(64, {edit(FIELD("currentPhrase"), 0, 2), edit(FIELD("stepNote"), 3, 30), edit(FIELD("stepOctave"), 4, 5),
+                edit(FIELD("stepPlay"), 5, 0), edit(FIELD("stepStretch"), 6, 1), edit(FIELD("copyPhrase"), 0, 0),
+                edit(FIELD("currentPhrase"), 0, 4), edit(FIELD("phraseSteps"), 0, 9),
+                edit(FIELD("phraseGate"), 0, 777), edit(FIELD("phraseDirection"), 0, 3),
+                edit(FIELD("pastePhrase"), 0, 0)});
+    v = in.phraseViews().back();
+    EXPECT_EQ(v.phrase, 4);
+    EXPECT_EQ(v.note[2], 30);
+    EXPECT_EQ(v.octave[3], 5);
+    EXPECT_FALSE(v.play[4]);
+    EXPECT_TRUE(v.play[5]);
+    EXPECT_TRUE(v.stretch[5]);
+    EXPECT_EQ(v.note[0], 13);
+    EXPECT_EQ(v.steps, 9);
+    EXPECT_EQ(v.gate, 777);
+    EXPECT_EQ(v.direction, 3);
+    // The clipboard keeps what it holds: pasted into a second phrase as well.
+    in.run(64, {edit(FIELD("currentPhrase"), 0, 5), edit(FIELD("pastePhrase"), 0, 0)});
+    EXPECT_EQ(in.phraseViews().back().note[2], 30);
+}
+
 TEST(PluginSteps, ThePhraseIsReportedOnceForEachChangeAndAgainWhenAsked) {
     Lv2Instance in;
     in.run(64);

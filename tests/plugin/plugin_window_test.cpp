@@ -12,6 +12,7 @@
 #include <QFileDialog>
 #include <QImage>
 #include <QLineEdit>
+#include <QMenu>
 #include <QTest>
 #include <QWidget>
 #include <memory>
@@ -250,6 +251,16 @@ TEST(PluginWindowTest, TheStepPageShowsThePhraseTheUserEditsAndFilesAreChosenToL
         EXPECT_EQ(e->field, c.field) << c.view;
         EXPECT_EQ(e->step, c.step) << c.view;
         EXPECT_EQ(e->value, c.value) << c.view;
+    }
+
+    // Copy and Paste, from the page's pop-up menu.
+    auto* menu = page->findChild<QMenu*>("stepMenu");
+    ASSERT_NE(menu, nullptr);
+    for (const auto& [item, field] : {std::pair{0, u.copyPhrase}, std::pair{1, u.pastePhrase}}) {
+        menu->actions().at(item)->trigger();
+        const auto e = readSequenceEdit(u, ui.lastObject());
+        ASSERT_TRUE(e.has_value());
+        EXPECT_EQ(e->field, field);
     }
 
     // The load buttons: the dialog's choice goes to the plugin as its file property; a mapping
