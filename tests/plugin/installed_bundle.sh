@@ -25,6 +25,12 @@ test "$ports" -eq 66
 for section in osc1 mixer vol_env matrix sequencer; do
     echo "$info" | grep -q "Group: *urn:korvane:lv2:instrument#group_$section\$" || { echo "no group $section"; exit 1; }
 done
+# The units, in the description lv2info writes out (its listing has no line for them).
+desc="$prefix/description.ttl"
+LV2_PATH="$prefix/lib/lv2:/usr/lib/lv2" lv2info -p "$desc" urn:korvane:lv2:instrument >/dev/null
+for unit in "units#bpm" "units#semitone12TET" "units#pc" "instrument#cutoffStep"; do
+    grep -q "$unit>" "$desc" || { echo "no unit $unit"; exit 1; }
+done
 # The window, where it is built.
 if [ -e "$bundle/korvane_ui.so" ]; then
     echo "$info" | grep -q "Class: *http://lv2plug.in/ns/extensions/ui#X11UI" || { echo "no UI listed"; exit 1; }
