@@ -9,23 +9,9 @@
 #include <stdexcept>
 #include <string>
 
+#include "audio/JackPorts.h"
+
 namespace korvane {
-
-namespace {
-
-// The longest period copied out in one pull; a longer one is pulled in pieces.
-constexpr size_t kMaxPiece = 8192;
-
-std::vector<std::string> portList(jack_client_t* client, const char* type, unsigned long flags) {
-    std::vector<std::string> names;
-    const char** ports = jack_get_ports(client, nullptr, type, flags);
-    if (ports == nullptr) return names;
-    for (const char** p = ports; *p != nullptr; ++p) names.emplace_back(*p);
-    jack_free(ports);
-    return names;
-}
-
-}  // namespace
 
 JackLiveDevice::~JackLiveDevice() {
     try {
@@ -44,7 +30,7 @@ void JackLiveDevice::open(AudioSource& source, unsigned) {
     live_ = dynamic_cast<LiveAudioSource*>(&source);
     rate_ = jack_get_sample_rate(client);
     period_ = jack_get_buffer_size(client);
-    mono_.assign(std::min<size_t>(std::max(period_, 1u), kMaxPiece), 0);
+    mono_.assign(std::min<size_t>(std::max(period_, 1u), kMaxPieceFrames), 0);
     for (unsigned i = 0; i < kOutputs; ++i) {
         const std::string name = "outport " + std::to_string(i);
         outputs_[i] = jack_port_register(client, name.c_str(), JACK_DEFAULT_AUDIO_TYPE, JackPortIsOutput, 0);
@@ -73,7 +59,7 @@ void JackLiveDevice::start() {
     connected_ = true;
     // Both outputs to the first stereo pair of the physical playback ports.
     const std::vector<std::string> playback =
-        portList(client_, JACK_DEFAULT_AUDIO_TYPE, JackPortIsInput | JackPortIsPhysical);
+        jackPorts(client_, JACK_DEFAULT_AUDIO_TYPE, JackPortIsInput | JackPortIsPhysical);
     for (unsigned i = 0; i < kOutputs && i < playback.size(); ++i)
         jack_connect(client_, jack_port_name(outputs_[i]), playback[i].c_str());
 }
@@ -120,27 +106,12 @@ void JackLiveDevice::run(uint32_t frames) {
                 live_->midiAt(std::min<uint32_t>(e.time, frames - 1), e.buffer, e.size);
         }
     }
-    auto* out0 = static_cast<float*>(jack_port_get_buffer(outputs_[0], frames));
-    if (rate_ != kEngineRate) {
-        source_->pull(out0, frames);
-    } else {
-        for (size_t done = 0; done < frames;) {
-            const size_t n = std::min<size_t>(frames - done, mono_.size());
-            source_->pull(mono_.data(), n);
-            // A 16-bit sample / 32768: exact in a float.
-            for (size_t i = 0; i < n; ++i) out0[done + i] = static_cast<float>(mono_[i]) / 32768.0f;
-            done += n;
-        }
-    }
-    for (unsigned c = 1; c < kOutputs; ++c) {
-        if (outputs_[c] == nullptr) continue;
-        std::memcpy(jack_port_get_buffer(outputs_[c], frames), out0, frames * sizeof(float));
-    }
+    playToPorts(*source_, rate_ != kEngineRate, outputs_, kOutputs, frames, mono_);
 }
 
 std::vector<std::string> JackLiveDevice::midiSources() const {
     if (client_ == nullptr) return {};
-    std::vector<std::string> names = portList(client_, JACK_DEFAULT_MIDI_TYPE, JackPortIsOutput);
+    std::vector<std::string> names = jackPorts(client_, JACK_DEFAULT_MIDI_TYPE, JackPortIsOutput);
     const std::string own = std::string(jack_get_client_name(client_)) + ":";
     std::erase_if(names, [&](const std::string& n) { return n.rfind(own, 0) == 0; });
     return names;

@@ -22,29 +22,7 @@ void silenceAlsa() {
     std::call_once(once, [] { snd_lib_error_set_handler(ignoreAlsaMessage); });
 }
 
-const char* systemName(AudioSystem s) {
-    switch (s) {
-        case AudioSystem::Jack:
-            return "JACK";
-        case AudioSystem::PulseAudio:
-            return "PulseAudio";
-        case AudioSystem::Alsa:
-            return "ALSA";
-        default:
-            return "none";
-    }
-}
-
-RtAudio::Api apiOf(AudioSystem s) {
-    switch (s) {
-        case AudioSystem::Jack:
-            return RtAudio::UNIX_JACK;
-        case AudioSystem::PulseAudio:
-            return RtAudio::LINUX_PULSE;
-        default:
-            return RtAudio::LINUX_ALSA;
-    }
-}
+RtAudio::Api apiOf(AudioSystem s) { return s == AudioSystem::PulseAudio ? RtAudio::LINUX_PULSE : RtAudio::LINUX_ALSA; }
 
 int64_t monotonicNs() {
     timespec t;
@@ -63,12 +41,20 @@ int callback(void* out, void*, unsigned int frames, double, RtAudioStreamStatus,
     return 0;
 }
 
-// The largest callback that is copied to the channels in one piece; longer ones go in pieces.
-constexpr size_t kMonoFrames = 8192;
-
 }  // namespace
 
 RtAudioDevice::RtAudioDevice(AudioSystem system) : system_(system) {}
+
+const char* RtAudioDevice::name() const {
+    switch (system_) {
+        case AudioSystem::PulseAudio:
+            return "PulseAudio";
+        case AudioSystem::Alsa:
+            return "ALSA";
+        default:
+            return "none";
+    }
+}
 
 RtAudioDevice::~RtAudioDevice() {
     try {
@@ -83,66 +69,25 @@ bool RtAudioDevice::isOpen() const { return audio_ != nullptr && audio_->isStrea
 void RtAudioDevice::open(AudioSource& source, unsigned periodFrames) {
     close();
     source_ = &source;
-    mono16_.assign(kMonoFrames, 0);
-    monoFloat_.assign(kMonoFrames, 0.0f);
-    if (system_ != AudioSystem::Automatic) {
-        openSystem(system_, periodFrames);
-        return;
-    }
-    std::string errors;
-    for (const AudioSystem s : {AudioSystem::Jack, AudioSystem::PulseAudio, AudioSystem::Alsa}) {
-        try {
-            openSystem(s, periodFrames);
-            return;
-        } catch (const std::exception& e) {
-            errors += std::string(errors.empty() ? "" : "; ") + systemName(s) + ": " + e.what();
-        }
-    }
-    throw std::runtime_error(errors);
+    openSystem(periodFrames);
 }
 
-void RtAudioDevice::openSystem(AudioSystem system, unsigned periodFrames) {
-    if (system == AudioSystem::Silent || system == AudioSystem::Automatic)
+void RtAudioDevice::openSystem(unsigned periodFrames) {
+    if (system_ != AudioSystem::PulseAudio && system_ != AudioSystem::Alsa)
         throw std::runtime_error("no sound system chosen");
-    const RtAudio::Api api = apiOf(system);
+    const RtAudio::Api api = apiOf(system_);
     std::vector<RtAudio::Api> compiled;
     RtAudio::getCompiledApi(compiled);
     if (std::find(compiled.begin(), compiled.end(), api) == compiled.end())
-        throw std::runtime_error(std::string("this RtAudio was built without ") + systemName(system));
-    if (system == AudioSystem::Alsa) silenceAlsa();
+        throw std::runtime_error(std::string("this RtAudio was built without ") + name());
+    if (system_ == AudioSystem::Alsa) silenceAlsa();
 
     try {
         auto audio = std::make_unique<RtAudio>(api);
         audio->showWarnings(false);
-        const unsigned count = audio->getDeviceCount();
-        if (count == 0) {
-            throw std::runtime_error(system == AudioSystem::Jack ? "no JACK server is running"
-                                                                 : "no output device found");
-        }
-        // JACK lists its clients as devices: play to the physical ports ("system"), else to the
-        // first that takes sound.
-        unsigned device = audio->getDefaultOutputDevice();
-        RtAudio::DeviceInfo info = audio->getDeviceInfo(device);
-        if (system == AudioSystem::Jack) {
-            bool found = false;
-            for (unsigned d = 0; d < count && !found; ++d) {
-                RtAudio::DeviceInfo i = audio->getDeviceInfo(d);
-                if (i.probed && i.name == "system" && i.outputChannels > 0) {
-                    device = d;
-                    info = i;
-                    found = true;
-                }
-            }
-            for (unsigned d = 0; d < count && !found; ++d) {
-                RtAudio::DeviceInfo i = audio->getDeviceInfo(d);
-                if (i.probed && i.outputChannels > 0) {
-                    device = d;
-                    info = i;
-                    found = true;
-                }
-            }
-            if (!found) throw std::runtime_error("the JACK server has no playback ports");
-        }
+        if (audio->getDeviceCount() == 0) throw std::runtime_error("no output device found");
+        const unsigned device = audio->getDefaultOutputDevice();
+        const RtAudio::DeviceInfo info = audio->getDeviceInfo(device);
 
         const auto& rates = info.sampleRates;
         unsigned rate = 44100;
@@ -152,21 +97,19 @@ void RtAudioDevice::openSystem(AudioSystem system, unsigned periodFrames) {
 
         RtAudio::StreamParameters out;
         out.deviceId = device;
-        out.nChannels = system == AudioSystem::Jack ? std::clamp(info.outputChannels, 1u, 2u) : 1u;
+        out.nChannels = 1;
         out.firstChannel = 0;
         RtAudio::StreamOptions options;
-        options.streamName = kJackClientName;
+        options.streamName = kStreamName;
         unsigned frames = std::max(1u, static_cast<unsigned>(std::lround(periodFrames * rate / 44100.0)));
         auto link = std::make_unique<Link>();
         link->device = this;
-        link->bytesPerFrame = out.nChannels * (resampled ? sizeof(float) : sizeof(int16_t));
+        link->bytesPerFrame = resampled ? sizeof(float) : sizeof(int16_t);
         // Exact 16-bit samples where the device takes them; float where they were resampled.
         audio->openStream(&out, nullptr, resampled ? RTAUDIO_FLOAT32 : RTAUDIO_SINT16, rate, &frames, &callback,
                           link.get(), &options);
         link_ = std::move(link);
-        channels_ = out.nChannels;
         rate_ = rate;
-        name_ = systemName(system);
         audio_ = std::move(audio);
     } catch (const RtAudioError& e) {
         throw std::runtime_error(e.getMessage());
@@ -224,36 +167,16 @@ void RtAudioDevice::close() {
 void RtAudioDevice::forget() {
     if (!audio_) return;
     link_->live.store(false, std::memory_order_release);
-    // RtAudio closes a JACK stream itself when its server goes away, on a thread of its own; to
-    // stop or close it here as well can wait for ever. The stream object is left to it (a few
-    // kilobytes, once per lost server), kept where a leak check finds it. forget() runs on the
-    // user-interface thread.
+    // A server that stopped calling back may never answer a stop or close: the stream object is
+    // left as it is (a few kilobytes, once per lost server), kept where a leak check finds it.
+    // forget() runs on the user-interface thread.
     static auto* const lost = new std::vector<std::pair<std::unique_ptr<RtAudio>, std::unique_ptr<Link>>>;
     lost->emplace_back(std::move(audio_), std::move(link_));
 }
 
 void RtAudioDevice::play(void* out, unsigned frames) {
-    const bool resampled = rate_ != kEngineRate;
-    if (channels_ == 1) {
-        if (resampled) source_->pull(static_cast<float*>(out), frames);
-        else source_->pull(static_cast<int16_t*>(out), frames);
-        return;
-    }
-    for (size_t done = 0; done < frames;) {
-        const size_t n = std::min<size_t>(frames - done, kMonoFrames);
-        if (resampled) {
-            source_->pull(monoFloat_.data(), n);
-            float* o = static_cast<float*>(out) + done * channels_;
-            for (size_t i = 0; i < n; ++i)
-                for (unsigned c = 0; c < channels_; ++c) o[i * channels_ + c] = monoFloat_[i];
-        } else {
-            source_->pull(mono16_.data(), n);
-            int16_t* o = static_cast<int16_t*>(out) + done * channels_;
-            for (size_t i = 0; i < n; ++i)
-                for (unsigned c = 0; c < channels_; ++c) o[i * channels_ + c] = mono16_[i];
-        }
-        done += n;
-    }
+    if (rate_ != kEngineRate) source_->pull(static_cast<float*>(out), frames);
+    else source_->pull(static_cast<int16_t*>(out), frames);
 }
 
 }  // namespace korvane

@@ -1,8 +1,7 @@
-// The sound device over RtAudio: JACK, PulseAudio (PipeWire's Pulse server included) or ALSA, one
-// chosen or, for Automatic, the first that opens in that order. 16-bit mono at 44100 Hz; a server
-// that runs at another rate gets float samples at its own rate, resampled by the stream. On JACK
-// the client is "Korvane" and its output goes to the physical playback ports (both of a stereo
-// pair, the same sound in each).
+// The sound device over RtAudio: PulseAudio (PipeWire's Pulse server included) or ALSA, the
+// system's default output. 16-bit mono at 44100 Hz; a server that runs at another rate gets float
+// samples at its own rate, resampled by the stream. (JACK has devices of its own: JackDevice,
+// JackLiveDevice.)
 #pragma once
 
 #include <atomic>
@@ -20,9 +19,10 @@ namespace korvane {
 
 class RtAudioDevice : public AudioDevice {
 public:
-    static constexpr const char* kJackClientName = "Korvane";
+    // The name the sound server shows for the stream.
+    static constexpr const char* kStreamName = "Korvane";
 
-    // Silent is no sound server: every open fails.
+    // PulseAudio or ALSA; any other system fails every open.
     explicit RtAudioDevice(AudioSystem system);
     ~RtAudioDevice() override;
     RtAudioDevice(const RtAudioDevice&) = delete;
@@ -35,7 +35,7 @@ public:
     void close() override;
     void forget() override;
     bool isOpen() const override;
-    const char* name() const override { return name_; }
+    const char* name() const override;
 
     // The device's thread (RtAudio's callback).
     void play(void* out, unsigned frames);
@@ -52,19 +52,14 @@ public:
 private:
     // Started, yet no callback for a while: the server has gone away.
     bool silentTooLong() const;
-    // Opens one system; throws std::runtime_error with its message.
-    void openSystem(AudioSystem system, unsigned periodFrames);
+    // Throws std::runtime_error with the system's message.
+    void openSystem(unsigned periodFrames);
 
     AudioSystem system_;
     AudioSource* source_ = nullptr;
     std::unique_ptr<RtAudio> audio_;
     std::unique_ptr<Link> link_;
     double rate_ = kEngineRate;
-    unsigned channels_ = 1;
-    const char* name_ = "none";
-    // Mono frames before they are copied to every channel.
-    std::vector<int16_t> mono16_;
-    std::vector<float> monoFloat_;
 };
 
 }  // namespace korvane

@@ -7,7 +7,9 @@
 #include <new>
 #include <stdexcept>
 
+#include "audio/AutomaticDevice.h"
 #include "audio/DspMeter.h"
+#include "audio/JackDevice.h"
 #include "audio/NullAudioDevice.h"
 #include "audio/PcmConvert.h"
 #include "audio/RtAudioDevice.h"
@@ -391,10 +393,22 @@ namespace {
 
 // The device a sound system plays through and, for Automatic, the silent one it falls back on.
 std::pair<std::unique_ptr<AudioDevice>, std::unique_ptr<AudioDevice>> devicesFor(AudioSystem system) {
-    if (system == AudioSystem::Silent) return {std::make_unique<NullAudioDevice>(), nullptr};
-    std::unique_ptr<AudioDevice> fallback;
-    if (system == AudioSystem::Automatic) fallback = std::make_unique<NullAudioDevice>();
-    return {std::make_unique<RtAudioDevice>(system), std::move(fallback)};
+    switch (system) {
+        case AudioSystem::Silent:
+            return {std::make_unique<NullAudioDevice>(), nullptr};
+        case AudioSystem::Jack:
+            return {std::make_unique<JackDevice>(), nullptr};
+        case AudioSystem::PulseAudio:
+        case AudioSystem::Alsa:
+            return {std::make_unique<RtAudioDevice>(system), nullptr};
+        default: {
+            std::vector<std::unique_ptr<AudioDevice>> choices;
+            choices.push_back(std::make_unique<JackDevice>());
+            choices.push_back(std::make_unique<RtAudioDevice>(AudioSystem::PulseAudio));
+            choices.push_back(std::make_unique<RtAudioDevice>(AudioSystem::Alsa));
+            return {std::make_unique<AutomaticDevice>(std::move(choices)), std::make_unique<NullAudioDevice>()};
+        }
+    }
 }
 
 }  // namespace

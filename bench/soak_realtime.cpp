@@ -29,7 +29,7 @@
 #include <vector>
 
 #include "app/Instrument.h"
-#include "audio/RtAudioDevice.h"
+#include "audio/JackDevice.h"
 #include "audio/WaveOut.h"
 #include "tests/support/JackServer.h"
 
@@ -92,7 +92,7 @@ int main(int argc, char** argv) {
     WaveOut* stream = nullptr;
     auto k = std::make_unique<Instrument>(
         [&](Engine& e) {
-            auto s = std::make_unique<WaveOut>(e, std::make_unique<RtAudioDevice>(AudioSystem::Jack));
+            auto s = std::make_unique<WaveOut>(e, std::make_unique<JackDevice>());
             stream = s.get();
             return s;
         },

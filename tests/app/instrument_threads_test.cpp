@@ -15,24 +15,20 @@
 #include "midi/TestMidiPort.h"
 #include "tests/TestFiles.h"
 #include "tests/files/ScriptedDialog.h"
+#include "tests/support/InstrumentRig.h"
 
 using namespace korvane;
 
 TEST(InstrumentThreads, UserInterfaceAndMidiPlayWhileTheStreamRuns) {
     korvane::testing::TempDir tmp;
     korvane::testing::ScriptedDialog dialog;
-    WaveOut* stream = nullptr;
+    test::KeptOutput<WaveOut, NullAudioDevice> output;
     Instrument::Environment env;
     auto port = std::make_unique<TestMidiPort>(std::vector<std::string>{"Keys"});
     TestMidiPort& keys = *port;
     env.midiPort = std::move(port);
-    Instrument k(
-        [&](Engine& e) {
-            auto s = std::make_unique<WaveOut>(e, std::make_unique<NullAudioDevice>());
-            stream = s.get();
-            return s;
-        },
-        dialog, std::move(env));
+    Instrument k(output.factory(), dialog, std::move(env));
+    WaveOut* stream = output.stream;
     // Files to load: the start-up state, a sequence of another tempo and lengths, a patch.
     dialog.next = tmp.path("a.kvb");
     ASSERT_EQ(k.Form5.SaveState(), SaveResult::kSaved);

@@ -11,11 +11,12 @@
 #include <thread>
 
 #include "app/Instrument.h"
-#include "audio/RtAudioDevice.h"
+#include "audio/JackDevice.h"
 #include "audio/WaveOut.h"
 #include "tests/audio/StreamFixture.h"
 #include "tests/files/ScriptedDialog.h"
 #include "tests/support/JackServer.h"
+#include "tests/support/InstrumentRig.h"
 
 using namespace korvane;
 using korvane::test::JackServer;
@@ -25,14 +26,9 @@ TEST(InstrumentJack, AUserInterfaceStalledForASecondMakesNoBufferLate) {
     JackServer server;
     ASSERT_TRUE(server.ok());
     korvane::testing::ScriptedDialog dialog;
-    WaveOut* stream = nullptr;
-    Instrument k(
-        [&](Engine& e) {
-            auto s = std::make_unique<WaveOut>(e, std::make_unique<RtAudioDevice>(AudioSystem::Jack));
-            stream = s.get();
-            return s;
-        },
-        dialog);
+    test::KeptOutput<WaveOut, JackDevice> output;
+    Instrument k(output.factory(), dialog);
+    WaveOut* stream = output.stream;
     ASSERT_EQ(stream->NumBuffers(), 60);  // 600 ms of sound in the ring
     k.Form3.MMLedspin1.setValue(280);
     k.Form1.LEDButton4.click();  // Play

@@ -38,9 +38,10 @@ public:
     unsigned period() const { return jack_get_buffer_size(client_); }
     // Before start: the notes, in frame order.
     void play(std::vector<Note> notes) { notes_ = std::move(notes); }
+    // midiIn may be empty: a synthesiser without a MIDI port of its own.
     bool start(const std::string& midiIn, const std::string& audioOut) {
         if (jack_activate(client_) != 0) return false;
-        return jack_connect(client_, jack_port_name(midiOut_), midiIn.c_str()) == 0 &&
+        return (midiIn.empty() || jack_connect(client_, jack_port_name(midiOut_), midiIn.c_str()) == 0) &&
                jack_connect(client_, audioOut.c_str(), jack_port_name(audioIn_)) == 0;
     }
     // Frames recorded so far (the probe's own count).

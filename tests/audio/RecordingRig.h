@@ -16,6 +16,7 @@
 #include "engine/LittleEndian.h"
 #include "tests/TestFiles.h"
 #include "tests/files/ScriptedDialog.h"
+#include "tests/support/InstrumentRig.h"
 #include "tools/OfflineRender.h"
 
 namespace korvane::test {
@@ -75,20 +76,11 @@ bool eventually(Condition done) {
     return true;
 }
 
-// A recording rig over the real stream and the device makeDevice makes, both kept where the
+// A recording rig over the real stream and a device of the given type, both kept where the
 // test can reach them.
 template <class Device>
-struct StreamRecordingRig {
-    explicit StreamRecordingRig(std::function<std::unique_ptr<Device>()> makeDevice)
-        : rig([this, makeDevice](Engine& e) {
-              auto d = makeDevice();
-              device = d.get();
-              auto s = std::make_unique<WaveOut>(e, std::move(d));
-              stream = s.get();
-              return s;
-          }) {}
-    Device* device = nullptr;
-    WaveOut* stream = nullptr;
+struct StreamRecordingRig : KeptOutput<WaveOut, Device> {
+    StreamRecordingRig() : rig(this->factory()) {}
     RecordingRig rig;
 };
 

@@ -14,6 +14,7 @@
 #include "audio/LiveStream.h"
 #include "audio/ManualAudioDevice.h"
 #include "tests/files/ScriptedDialog.h"
+#include "tests/support/InstrumentRig.h"
 #include "tests/support/RealtimeProbe.h"
 
 using namespace korvane;
@@ -21,21 +22,10 @@ using korvane::test::RealtimeCount;
 
 TEST(LiveRealtime, TheCallbackAllocatesNothingAndTakesNoLock) {
     korvane::testing::ScriptedDialog dialog;
-    ManualAudioDevice* device = nullptr;
-    Instrument k(
-        [&](Engine& e) -> std::unique_ptr<OutputStream> {
-            auto d = std::make_unique<ManualAudioDevice>();
-            device = d.get();
-            return std::make_unique<LiveStream>(e, std::move(d));
-        },
-        dialog);
-    k.Form3.MMLedspin1.setValue(280);
-    k.Form3.MMledspin2.setValue(3);
-    k.Form1.MMWheel(20).setValue(900);
-    k.Form1.MMWheel(42).setValue(500);
-    k.Form1.MMWheel(27).setValue(20000);
-    k.Form1.MMWheel(26).setValue(5000);
-    k.Form1.comboBox(1).choose(1);
+    test::KeptOutput<LiveStream, ManualAudioDevice> output;
+    Instrument k(output.factory(), dialog);
+    ManualAudioDevice* device = output.device;
+    test::setHeavy(k);
     ASSERT_NE(device, nullptr);
     // Play: the sequencer runs in the callback; a second click stops it.
     k.Form1.LEDButton4.click();

@@ -4,7 +4,7 @@
 
 #include <string>
 
-#include "audio/RtAudioDevice.h"
+#include "audio/JackDevice.h"
 #include "tests/TestFiles.h"
 #include "tests/audio/RecordingRig.h"
 #include "tests/support/JackServer.h"
@@ -21,7 +21,7 @@ TEST(RecorderJack, ARecordingOnJackIsTheRenderersSoundInWholeBuffers) {
     test::JackServer jack;
     ASSERT_TRUE(jack.ok());
     korvane::testing::TempDir tmp;
-    StreamRecordingRig<RtAudioDevice> s([] { return std::make_unique<RtAudioDevice>(AudioSystem::Jack); });
+    StreamRecordingRig<JackDevice> s;
     TForm4& form = s.rig.form;
     form.Edit1 = tmp.path("take.wav");
     form.click(form.MMSpeedButton1);

@@ -19,7 +19,7 @@ using korvane::testing::readAll;
 
 TEST(RecorderThroughWaveOut, WholeRefillBatchesOverTheManualDeviceAreTheRenderersSound) {
     korvane::testing::TempDir tmp;
-    StreamRecordingRig<ManualAudioDevice> s([] { return std::make_unique<ManualAudioDevice>(); });
+    StreamRecordingRig<ManualAudioDevice> s;
     TForm4& form = s.rig.form;
     form.Show();
     form.Edit1 = tmp.path("take.wav");

@@ -10,8 +10,9 @@
 #include <fstream>
 #include <iterator>
 
-#include "audio/RtAudioDevice.h"
+#include "audio/JackDevice.h"
 #include "audio/WaveOut.h"
+#include "tests/audio/JackProbe.h"
 #include "tests/audio/StreamFixture.h"
 #include "tests/engine/VoiceFixture.h"
 #include "tests/support/JackServer.h"
@@ -43,8 +44,26 @@ private:
     uint64_t n_ = 0;
 };
 
+// Every 16-bit value in turn: sample n is (int16_t)(7 n).
+class Ramp : public RenderCallback {
+public:
+    void MMWaveOut1BufferLoad(WaveHdr& h, bool& more) override {
+        for (uint32_t i = 0; i < h.dwBufferLength / 2; ++i, ++n_) {
+            const auto s = static_cast<uint16_t>(7 * n_);
+            h.lpData[2 * i] = static_cast<uint8_t>(s & 0xFF);
+            h.lpData[2 * i + 1] = static_cast<uint8_t>(s >> 8);
+        }
+        h.dwBytesRecorded = h.dwBufferLength;
+        more = true;
+    }
+    void setStreamRunning(bool) override {}
+
+private:
+    uint32_t n_ = 0;
+};
+
 std::unique_ptr<WaveOut> jackStream(RenderCallback& render, int32_t buffers) {
-    auto s = std::make_unique<WaveOut>(render, std::make_unique<RtAudioDevice>(AudioSystem::Jack));
+    auto s = std::make_unique<WaveOut>(render, std::make_unique<JackDevice>());
     s->setNumBuffers(buffers);
     return s;
 }
@@ -86,6 +105,36 @@ TEST(WaveOutJack, PrefillsThenPlaysABufferEveryTenMillisecondsToThePhysicalPorts
     ASSERT_TRUE(waitFor([&] { return sine.calls.load() >= stopped + 9 + 5; }));
     stream->Close();
     EXPECT_TRUE(JackServer::connectionsOf("Korvane:outport 0").empty());
+}
+
+TEST(WaveOutJack, EverySampleReachesTheServerExactlyAsItsValueOver32768) {
+    JackServer server;
+    ASSERT_TRUE(server.ok());
+    Ramp ramp;
+    auto stream = jackStream(ramp, 4);
+    stream->Start();
+    test::JackProbe probe(44100);
+    ASSERT_TRUE(probe.ok());
+    ASSERT_TRUE(probe.start("", "Korvane:outport 0"));
+    ASSERT_TRUE(waitFor([&] { return probe.frames() >= 44100; }));
+    probe.stop();
+    stream->Close();
+
+    // Each sample as the server has it, and the longest run that follows the ramp (a buffer
+    // late under load breaks a run, not the values).
+    size_t run = 0, longest = 0;
+    int32_t last = 0;
+    for (const float f : probe.recorded()) {
+        const double v = f * 32768.0;
+        ASSERT_EQ(v, std::floor(v)) << f;
+        ASSERT_GE(v, -32768.0);
+        ASSERT_LE(v, 32767.0);
+        const auto s = static_cast<int32_t>(v);
+        run = s != 0 && static_cast<int16_t>(last + 7) == s ? run + 1 : 0;
+        longest = std::max(longest, run);
+        last = s;
+    }
+    EXPECT_GE(longest, 22050u);
 }
 
 TEST(WaveOutJack, TheEngineSoundsThroughTheFactoryOnAutomatic) {

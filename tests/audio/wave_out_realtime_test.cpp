@@ -13,6 +13,7 @@
 #include "audio/WaveOut.h"
 #include "tests/audio/StreamFixture.h"
 #include "tests/files/ScriptedDialog.h"
+#include "tests/support/InstrumentRig.h"
 #include "tests/support/RealtimeProbe.h"
 
 using namespace korvane;
@@ -21,25 +22,12 @@ using korvane::test::waitFor;
 
 TEST(WaveOutRealtime, TheServiceThreadsRefillsAllocateNothingAndTakeNoLock) {
     korvane::testing::ScriptedDialog dialog;
-    ManualAudioDevice* device = nullptr;
-    WaveOut* stream = nullptr;
-    Instrument k(
-        [&](Engine& e) {
-            auto d = std::make_unique<ManualAudioDevice>();
-            device = d.get();
-            auto s = std::make_unique<WaveOut>(e, std::move(d));
-            stream = s.get();
-            return s;
-        },
-        dialog);
+    test::KeptOutput<WaveOut, ManualAudioDevice> output;
+    Instrument k(output.factory(), dialog);
+    ManualAudioDevice* device = output.device;
+    WaveOut* stream = output.stream;
     stream->setNumBuffers(8);
-    k.Form3.MMLedspin1.setValue(280);
-    k.Form3.MMledspin2.setValue(3);
-    k.Form1.MMWheel(20).setValue(900);
-    k.Form1.MMWheel(42).setValue(500);
-    k.Form1.MMWheel(27).setValue(20000);
-    k.Form1.MMWheel(26).setValue(5000);
-    k.Form1.comboBox(1).choose(1);
+    test::setHeavy(k);
     k.Form1.LEDButton4.click();  // Play: the stream starts and prefills the ring
     ASSERT_TRUE(stream->running());
 

@@ -17,6 +17,7 @@
 #include "tests/audio/StreamFixture.h"
 #include "tests/plugin/PluginRig.h"
 #include "tests/plugin/TestPatch.h"
+#include "tests/support/InstrumentRig.h"
 
 using namespace korvane;
 using namespace korvane::test;
@@ -149,18 +150,11 @@ void act(InstrumentControl& control, const Action& x) {
 // The stream over the manual device, the windows around the instrument, the actions from this
 // (the user-interface) thread: each is made just before the service thread renders its buffer.
 std::vector<int32_t> streamSamples(const std::string& patchFile) {
-    ManualAudioDevice* device = nullptr;
-    WaveOut* stream = nullptr;
     NoDialog dialog;
-    Instrument k(
-        [&](Engine& e) {
-            auto d = std::make_unique<ManualAudioDevice>();
-            device = d.get();
-            auto s = std::make_unique<WaveOut>(e, std::move(d));
-            stream = s.get();
-            return s;
-        },
-        dialog);
+    test::KeptOutput<WaveOut, ManualAudioDevice> output;
+    Instrument k(output.factory(), dialog);
+    ManualAudioDevice* device = output.device;
+    WaveOut* stream = output.stream;
     constexpr int kRing = 2;
     stream->setNumBuffers(kRing);
     InstrumentControl& control = k.control;
