@@ -840,7 +840,8 @@ void Engine::renderSamples(int16_t* out, int n) {
         filter.settleEnvMod();
         filter.runCoefficients(chunk.cutoffUnits, voice, m, prm.resonanceKnob, fourLanes_);
         filter.runStages(voice, m, prm.filterType);
-        renderOutputStages(prm.output, voice, out + done, m, delay, distortionGains_);
+        shapeSamples(voice, chunk.shaped, m, prm.output.distortion, sampleLogs_, fourLanes_);
+        renderOutputStages(prm.output, chunk.shaped, out + done, m, delay);
         done += m;
     }
 }

@@ -319,6 +319,7 @@ private:
         int32_t s1[kBufferSamples], s2[kBufferSamples], noise[kBufferSamples];
         int32_t mixerSource[kBufferSamples], ringSource[kBufferSamples];
         int32_t filtEnvOut[kBufferSamples];  // the filter envelope, from the envelopes' pass
+        int32_t shaped[kBufferSamples];      // amplified and distorted, for the delay and the volume
         PulseInputs pulse1, pulse2;
     };
     // The voice's state as the voice pass carries it from sample to sample: taken from the
@@ -400,7 +401,9 @@ private:
     FmFactorTable fmTable1_, fmTable2_;
     bool derivedStale_ = true;  // Derived is stale: after a note or a glide step
     bool gliding_ = false;      // GlideUp or GlideDown, and a frequency still off its target
-    DistortionGains distortionGains_;
+    // The distortion's logarithms, shared by every engine: built here, when the first engine is
+    // made, never by the render loop.
+    const double* sampleLogs_ = fastmath::sampleLogs();
 
     bool quietRuns_ = true;  // setQuietRuns
 

@@ -1,6 +1,7 @@
 #include "engine/FastMath.h"
 
 #include <cmath>
+#include <vector>
 
 namespace korvane {
 
@@ -16,6 +17,16 @@ Tables::Tables() {
 }
 
 const Tables kTables;
+
+const double* sampleLogs() {
+    static const std::vector<double> logs = [] {
+        std::vector<double> t(kSampleLogsTop + 1, 0.0);
+        for (int32_t m = 1; m <= kSampleLogsTop; ++m)
+            t[m] = static_cast<double>(std::log2(static_cast<extended>(m)) - 15.0L);
+        return t;
+    }();
+    return logs.data();
+}
 
 }  // namespace fastmath
 

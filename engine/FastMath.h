@@ -32,11 +32,11 @@ inline int64_t roundEvenExtended(extended x) {
 // Whether every value within a relative 1e-12 of r rounds to the same float; if so, that
 // float. The double computations here are within a few 1e-14 of the extended result, so the
 // float found is the extended result's float too.
+inline constexpr double kFloatMargin = 1e-12;
 inline bool safeToFloat(double r, float32& out) {
-    constexpr double kMargin = 1e-12;
-    const float32 lo = static_cast<float32>(r * (1.0 - kMargin));
+    const float32 lo = static_cast<float32>(r * (1.0 - kFloatMargin));
     out = lo;
-    return lo == static_cast<float32>(r * (1.0 + kMargin));
+    return lo == static_cast<float32>(r * (1.0 + kFloatMargin));
 }
 
 // The same for rounding to an integer: true when no value within `margin` of r lies on the
@@ -59,14 +59,17 @@ extern const Tables kTables;
 constexpr double kLn2 = 0.6931471805599453094;
 constexpr double kInvLn2 = 1.4426950408889634074;
 
+// The Taylor series of 2^r to the 5th power: ln2^k / k!. For |r| <= 1/128 the rest is below
+// 4e-17. (The lanes' form in LanePasses.inc takes the same.)
+inline constexpr double kExp2C2 = kLn2 * kLn2 / 2, kExp2C3 = kExp2C2 * kLn2 / 3, kExp2C4 = kExp2C3 * kLn2 / 4,
+                        kExp2C5 = kExp2C4 * kLn2 / 5;
+
 // 2^x for |x| <= 64: 2^k x 2^(j/64) x 2^r with n = Round(64 x), k = n >> 6, j = n & 63 and
-// r = x - n/64 (exact, |r| <= 1/128); 2^r from its Taylor series to the 5th power (the rest
-// is below 4e-17). Relative error below 1e-15.
+// r = x - n/64 (exact, |r| <= 1/128), 2^r from the series. Relative error below 1e-15.
 inline double exp2Near(double x) {
-    constexpr double c2 = kLn2 * kLn2 / 2, c3 = c2 * kLn2 / 3, c4 = c3 * kLn2 / 4, c5 = c4 * kLn2 / 5;
     const int64_t n = roundEvenDouble(x * 64.0);
     const double r = x - static_cast<double>(n) * 0.015625;
-    const double p = 1.0 + r * (kLn2 + r * (c2 + r * (c3 + r * (c4 + r * c5))));
+    const double p = 1.0 + r * (kLn2 + r * (kExp2C2 + r * (kExp2C3 + r * (kExp2C4 + r * kExp2C5))));
     const double scale = std::bit_cast<double>(static_cast<uint64_t>((n >> 6) + 1023) << 52);
     return kTables.exp2Frac[n & 63] * p * scale;
 }
@@ -83,6 +86,13 @@ inline double log2Int(double a) {
     const double ln1p = z * (1.0 + z * (-0.5 + z * (1.0 / 3 + z * (-0.25 + z * 0.2))));
     return static_cast<double>(e) + (kTables.logOffset[i] + ln1p * kInvLn2);
 }
+
+// log2(m) - 15 for every sample magnitude m = 1 .. 65536 (twice full scale), from the extended
+// logarithm (within 2e-15), and 0 for m = 0: the distortion's logarithms, built once per
+// process (on the first call, which a thread that does not render makes: an engine's
+// constructor) and shared by every engine. 512 KB.
+const double* sampleLogs();
+inline constexpr int32_t kSampleLogsTop = 65536;
 
 }  // namespace fastmath
 

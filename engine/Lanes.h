@@ -58,6 +58,36 @@ inline bool fourLanesAvailable() {
 [[gnu::always_inline]] inline bool lanesAny(__m128i mask) {
     return (_mm_movemask_ps(_mm_castsi128_ps(mask)) & 0b0101) != 0;
 }
+// Lanes of 32-bit integers: in the low 32-bit lanes of an SSE register, one per lane of D.
+// Made from get(lane), converted to and from the lanes (rounded half to even, or truncated; within
+// the 32-bit range), and stored.
+template <class Get>
+[[gnu::always_inline]] inline __m128i lanesInts(Get get, __m128d) {
+    return _mm_setr_epi32(get(0), get(1), 0, 0);
+}
+[[gnu::always_inline]] inline __m128d lanesFromInts(__m128i x, __m128d) { return _mm_cvtepi32_pd(x); }
+[[gnu::always_inline]] inline __m128i lanesRoundedInts(__m128d x) { return _mm_cvtpd_epi32(x); }
+[[gnu::always_inline]] inline __m128i lanesTruncatedInts(__m128d x) { return _mm_cvttpd_epi32(x); }
+[[gnu::always_inline]] inline void lanesStoreInts(int32_t* p, __m128i x, __m128d) {
+    _mm_storel_epi64(reinterpret_cast<__m128i*>(p), x);
+}
+// table[index] in each lane.
+[[gnu::always_inline]] inline __m128d lanesGather(const double* table, __m128i index, __m128d) {
+    return _mm_setr_pd(table[_mm_cvtsi128_si32(index)], table[_mm_cvtsi128_si32(_mm_shuffle_epi32(index, 1))]);
+}
+// 2^k for whole k in -1022 .. 1023, from its bits.
+[[gnu::always_inline]] inline __m128d lanesTwoTo(__m128i k, __m128d) {
+    const __m128i biased = _mm_add_epi32(k, _mm_set1_epi32(1023));
+    return _mm_castsi128_pd(_mm_slli_epi64(_mm_unpacklo_epi32(biased, _mm_setzero_si128()), 52));
+}
+[[gnu::always_inline]] inline __m128d lanesAbs(__m128d x) { return _mm_andnot_pd(_mm_set1_pd(-0.0), x); }
+// A bit per lane (bit 0: lane 0): set where x > limit.
+[[gnu::always_inline]] inline int lanesAbove(__m128d x, double limit) {
+    return _mm_movemask_pd(_mm_cmpgt_pd(x, _mm_set1_pd(limit)));
+}
+// A bit per lane where the floats lanesFloats gave differ (lanes beyond D's are 0 in both):
+// for either width.
+[[gnu::always_inline]] inline int lanesDiffer(__m128 a, __m128 b) { return _mm_movemask_ps(_mm_cmpneq_ps(a, b)); }
 
 // ---- four lanes, the same ----
 KORVANE_AVX2_BEGIN
@@ -78,6 +108,29 @@ KORVANE_AVX2_BEGIN
 [[gnu::always_inline]] inline __m256d lanesFromFloats(__m128 f, __m256d) { return _mm256_cvtps_pd(f); }
 // In the 64-bit lanes.
 [[gnu::always_inline]] inline bool lanesAny(__m256i mask) { return _mm256_movemask_pd(_mm256_castsi256_pd(mask)) != 0; }
+template <class Get>
+[[gnu::always_inline]] inline __m128i lanesInts(Get get, __m256d) {
+    return _mm_setr_epi32(get(0), get(1), get(2), get(3));
+}
+[[gnu::always_inline]] inline __m256d lanesFromInts(__m128i x, __m256d) { return _mm256_cvtepi32_pd(x); }
+[[gnu::always_inline]] inline __m128i lanesRoundedInts(__m256d x) { return _mm256_cvtpd_epi32(x); }
+[[gnu::always_inline]] inline __m128i lanesTruncatedInts(__m256d x) { return _mm256_cvttpd_epi32(x); }
+[[gnu::always_inline]] inline void lanesStoreInts(int32_t* p, __m128i x, __m256d) {
+    _mm_storeu_si128(reinterpret_cast<__m128i*>(p), x);
+}
+[[gnu::always_inline]] inline __m256d lanesGather(const double* table, __m128i index, __m256d) {
+    const __m128d lo = _mm_loadh_pd(_mm_load_sd(table + _mm_cvtsi128_si32(index)), table + _mm_extract_epi32(index, 1));
+    const __m128d hi = _mm_loadh_pd(_mm_load_sd(table + _mm_extract_epi32(index, 2)), table + _mm_extract_epi32(index, 3));
+    return _mm256_insertf128_pd(_mm256_castpd128_pd256(lo), hi, 1);
+}
+[[gnu::always_inline]] inline __m256d lanesTwoTo(__m128i k, __m256d) {
+    const __m128i biased = _mm_add_epi32(k, _mm_set1_epi32(1023));
+    return _mm256_castsi256_pd(_mm256_slli_epi64(_mm256_cvtepu32_epi64(biased), 52));
+}
+[[gnu::always_inline]] inline __m256d lanesAbs(__m256d x) { return _mm256_andnot_pd(_mm256_set1_pd(-0.0), x); }
+[[gnu::always_inline]] inline int lanesAbove(__m256d x, double limit) {
+    return _mm256_movemask_pd(_mm256_cmp_pd(x, _mm256_set1_pd(limit), _CMP_GT_OQ));
+}
 KORVANE_AVX2_END
 
 

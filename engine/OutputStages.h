@@ -6,6 +6,7 @@
 #include <cstring>
 
 #include "engine/DelayLine.h"
+#include "engine/LanePasses.h"
 #include "engine/SampleOps.h"
 
 namespace korvane {
@@ -16,16 +17,30 @@ struct OutputKnobs {
     int32_t volume;
 };
 
-// The stages for a run of filtered samples (each with its stages' output v and volume envelope
-// envOut) into out, through the delay line. Delay depth and damping inside their crossfades'
-// common range (the knobs' 1..32767) take the forms without the tests for the ends, decided
-// once for the run. With pairs, two samples at a time where both knobs are below 32768, unless
-// the delay time is 1 (the second sample would read what the first writes); without, one at a
-// time (what the pairs are proven against).
-template <bool kInnerCrossfades, class Sample>
-[[gnu::always_inline]] inline void renderOutputStages(const OutputKnobs& knobs, const Sample* voice,
-                                                      int16_t* out, int n, DelayLine& delay,
-                                                      DistortionGains& gains, [[maybe_unused]] bool pairs) {
+// The amplifier and the distortion for a run of filtered samples (each with its stages' output
+// v and volume envelope envOut) into shaped: in lanes (four with fourLanes), the rest one at a
+// time. logs: fastmath::sampleLogs().
+template <class Sample>
+inline void shapeSamples(const Sample* voice, int32_t* shaped, int n, int32_t distortion, const double* logs,
+                         bool fourLanes) {
+    int i = 0;
+    if (distortion == 0)
+        i = fourLanes ? lanes4::shapeLanes<false>(voice, shaped, n, 0, logs)
+                      : lanes2::shapeLanes<false>(voice, shaped, n, 0, logs);
+    else if (distortion > 0 && distortion <= 1000)
+        i = fourLanes ? lanes4::shapeLanes<true>(voice, shaped, n, distortion, logs)
+                      : lanes2::shapeLanes<true>(voice, shaped, n, distortion, logs);
+    for (; i < n; ++i) shaped[i] = distort(amplify(voice[i].v, voice[i].envOut), distortion);
+}
+
+// The stages after the distortion for a run of shaped samples into out, through the delay line.
+// Delay depth and damping inside their crossfades' common range (the knobs' 1..32767) take the
+// forms without the tests for the ends, decided once for the run. With pairs, two samples at a
+// time where both knobs are below 32768, unless the delay time is 1 (the second sample would
+// read what the first writes); without, one at a time (what the pairs are proven against).
+template <bool kInnerCrossfades>
+[[gnu::always_inline]] inline void renderOutputStages(const OutputKnobs& knobs, const int32_t* shaped, int16_t* out,
+                                                      int n, DelayLine& delay, [[maybe_unused]] bool pairs) {
     const uint32_t time = DelayLine::heldTime(knobs.delayTime);
     pairs = pairs && time != 1 && isPairCrossfade(knobs.delayDepth) && isPairCrossfade(knobs.delayDamping.c);
     const OutputPairKnobs pairKnobs = outputPairKnobs(knobs.delayDepth, knobs.delayDamping, knobs.volume);
@@ -38,12 +53,8 @@ template <bool kInnerCrossfades, class Sample>
         // Both samples' delayed values are read before either is written: at time 0 each reads
         // the slot it writes, from 2 on slots written before the pair.
         for (; pairs && k + 1 < count; k += 2, i += 2) {
-            const __m128i v = amplifyPair(_mm_set_pd(voice[i + 1].v, voice[i].v),
-                                          _mm_set_pd(voice[i + 1].envOut, voice[i].envOut));
-            const int32_t d0 = gains.distort(_mm_cvtsi128_si32(v), knobs.distortion);
-            const int32_t d1 = gains.distort(_mm_cvtsi128_si32(_mm_shuffle_epi32(v, 1)), knobs.distortion);
             __m128i delayIn, level;
-            outputPair(pairKnobs, _mm_set_pd(d1, d0),
+            outputPair(pairKnobs, _mm_cvtepi32_pd(_mm_loadl_epi64(reinterpret_cast<const __m128i*>(shaped + i))),
                        _mm_cvtepi32_pd(_mm_loadl_epi64(reinterpret_cast<const __m128i*>(from + k))), delayIn,
                        level);
             _mm_storel_epi64(reinterpret_cast<__m128i*>(to + k), delayIn);
@@ -51,8 +62,7 @@ template <bool kInnerCrossfades, class Sample>
             std::memcpy(out + i, &both, sizeof both);
         }
         for (; k < count; ++k, ++i) {
-            int32_t v = amplify(voice[i].v, voice[i].envOut);
-            v = gains.distort(v, knobs.distortion);
+            int32_t v = shaped[i];
             const int32_t delayed = from[k];  // read before to[k] is written (the same slot at time 0)
             const int32_t dry = v;
             if constexpr (kInnerCrossfades) {
@@ -68,14 +78,12 @@ template <bool kInnerCrossfades, class Sample>
     }
 }
 
-template <class Sample>
-[[gnu::always_inline]] inline void renderOutputStages(const OutputKnobs& knobs, const Sample* voice,
-                                                      int16_t* out, int n, DelayLine& delay,
-                                                      DistortionGains& gains, bool pairs = true) {
+[[gnu::always_inline]] inline void renderOutputStages(const OutputKnobs& knobs, const int32_t* shaped, int16_t* out,
+                                                      int n, DelayLine& delay, bool pairs = true) {
     if (isInnerCrossfade(knobs.delayDepth) && isInnerCrossfade(knobs.delayDamping.c))
-        renderOutputStages<true>(knobs, voice, out, n, delay, gains, pairs);
+        renderOutputStages<true>(knobs, shaped, out, n, delay, pairs);
     else
-        renderOutputStages<false>(knobs, voice, out, n, delay, gains, pairs);
+        renderOutputStages<false>(knobs, shaped, out, n, delay, pairs);
 }
 
 }  // namespace korvane

@@ -3,7 +3,6 @@
 #pragma once
 
 #include <algorithm>
-#include <array>
 #include <cstdint>
 
 #include "engine/FastMath.h"
@@ -209,38 +208,6 @@ inline int32_t distort(int32_t v, int32_t d) {
     if (v == 0 || d == 0) return v;  // R would be exactly 1
     return applyGain(v, distortionGain(v, d));
 }
-
-// The same, with the results remembered: they depend on v and d only, and while the knob
-// rests the same few thousand samples recur. Each is kept with its key (v and d) in the slot
-// for v's low 15 bits, so that a hit is one compare (a slot for every v would make the table a
-// megabyte per engine, which several engines in one host then fight over in the processor's
-// caches). Slot i starts out as the result for v = i and d = 0 (i itself). Samples outside
-// -65536 .. 65535 and knobs outside 0 .. 32767 are computed each time.
-class DistortionGains {
-public:
-    DistortionGains();
-
-    int32_t distort(int32_t v, int32_t d) {
-        const uint32_t i = static_cast<uint32_t>(v) + 65536;
-        if (i > 0x1FFFF || static_cast<uint32_t>(d) > 0x7FFF) [[unlikely]]
-            return korvane::distort(v, d);
-        const uint32_t key = i | static_cast<uint32_t>(d) << 17;
-        Entry& e = entries_[i % kEntries];
-        if (e.key != key) [[unlikely]]
-            e = {computed(v, d), key};
-        return e.out;
-    }
-
-private:
-    static constexpr uint32_t kEntries = 32768;
-    // Out of line: the render loop keeps only the look-up.
-    [[gnu::noinline]] static int32_t computed(int32_t v, int32_t d) { return korvane::distort(v, d); }
-    struct Entry {
-        int32_t out;   // distort(v, d)
-        uint32_t key;  // v + 65536 | d << 17
-    };
-    std::array<Entry, kEntries> entries_;
-};
 
 // The master volume, (volume x v) / 32768 truncated toward zero, then the output limit. A
 // product within +-(2^30 - 1) gives a quotient within the limit; any larger one, at least

@@ -11,6 +11,7 @@
 #include <memory>
 #include <vector>
 
+#include "engine/LanePasses.h"
 #include "engine/SampleOps.h"
 
 using namespace korvane;
@@ -55,15 +56,34 @@ INSTANTIATE_TEST_SUITE_P(Amounts, FmFactorSlice, testing::Range(0, kFmSlices));
 
 class DistortionSlice : public testing::TestWithParam<int> {};
 
-// |v| 1..65536 covers every sample up to twice full scale, both signs, for every d 1..500.
+// |v| 1..65536 covers every sample up to twice full scale, both signs, for every d 1..500:
+// distort, and the output stages' lanes (two, and four where the processor has them), which
+// take samples at full envelope (the amplifier gives them as they are) up to the same size.
 TEST_P(DistortionSlice, EqualsExtendedForEverySampleUpToTwiceFullScale) {
     const int32_t dPer = 500 / kDistortionSlices;
+    struct Sample {
+        int32_t v, envOut;
+    };
+    std::vector<Sample> voice;
+    for (int32_t v = -65537; v <= 65538; ++v) voice.push_back({v, 32767});  // lane-fulls of either width
+    const int n = static_cast<int>(voice.size());
+    std::vector<int32_t> two(n), four(n);
+    const bool avx2 = fourLanesAvailable();
     int64_t mismatches = 0;
     for (int32_t d = 1 + GetParam() * dPer; d <= (GetParam() + 1) * dPer; ++d) {
+        ASSERT_EQ(lanes2::shapeLanes<true>(voice.data(), two.data(), n, d, fastmath::sampleLogs()), n);
+        if (avx2) {
+            ASSERT_EQ(lanes4::shapeLanes<true>(voice.data(), four.data(), n, d, fastmath::sampleLogs()), n);
+        }
         for (int32_t v = 1; v <= 65536; ++v) {
             const int32_t expected = distortExtended(v, d);
             if (distort(v, d) != expected || distort(-v, d) != -expected) {
                 if (++mismatches <= 5) ADD_FAILURE() << "v " << v << " d " << d;
+            }
+            for (const int32_t s : {v, -v}) {
+                const int i = s + 65537;
+                if ((two[i] != (s < 0 ? -expected : expected) || (avx2 && four[i] != two[i])) && ++mismatches <= 5)
+                    ADD_FAILURE() << "lanes: v " << s << " d " << d;
             }
         }
     }

@@ -868,7 +868,9 @@ TEST(OutputStages, PairsEqualOneAtATime) {
     // at 0, 1, its top and beyond it) through two delay lines primed alike, two samples at a time
     // and one at a time, across the lines' wrap, for delay times 0, 1 (never paired), 2, odd and
     // long, depth and damping at 0, 1, inside, 32767 and 32768 (never paired), the volume at its
-    // ends and the distortion off and on: the same outputs, and the same lines after.
+    // ends and the distortion off and on: the same outputs, and the same lines after. The paired
+    // runs take the amplifier and the distortion in lanes (four where the processor has them),
+    // the others one sample at a time.
     struct Sample {
         int32_t v, envOut;
     };
@@ -890,7 +892,7 @@ TEST(OutputStages, PairsEqualOneAtATime) {
         return rng() % 3 == 0 ? ends[rng() % 4] : static_cast<int32_t>(rng() % 32769);
     };
     auto paired = std::make_unique<DelayLine>(), single = std::make_unique<DelayLine>();
-    auto pairedGains = std::make_unique<DistortionGains>(), singleGains = std::make_unique<DistortionGains>();
+    const bool avx2 = fourLanesAvailable();
     for (int32_t n = 0; n < DelayLine::kLength; ++n) {
         const int32_t x = value();
         paired->AddToReverb(x);
@@ -913,10 +915,13 @@ TEST(OutputStages, PairsEqualOneAtATime) {
                             const int n = 1 + static_cast<int>(rng() % 60);
                             std::vector<Sample> voice(n);
                             for (Sample& s : voice) s = {value(), envelope()};
+                            std::vector<int32_t> lanes(n), alone(n);
+                            shapeSamples(voice.data(), lanes.data(), n, distortion, fastmath::sampleLogs(), avx2);
+                            for (int i = 0; i < n; ++i)
+                                alone[i] = distort(amplify(voice[i].v, voice[i].envOut), distortion);
                             std::vector<int16_t> a(n), b(n);
-                            renderOutputStages(knobs, voice.data(), a.data(), n, *paired, *pairedGains, true);
-                            renderOutputStages(knobs, voice.data(), b.data(), n, *single, *singleGains,
-                                               false);
+                            renderOutputStages(knobs, lanes.data(), a.data(), n, *paired, true);
+                            renderOutputStages(knobs, alone.data(), b.data(), n, *single, false);
                             if (a != b && ++mismatches <= 5)
                                 ADD_FAILURE()
                                     << "time " << time << " depth " << depth << " damping " << damping

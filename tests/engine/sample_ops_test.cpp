@@ -5,6 +5,8 @@
 #include <utility>
 
 #include "engine/DelayLine.h"
+#include "engine/FastMath.h"
+#include "engine/OutputStages.h"
 #include "engine/SampleOps.h"
 
 using namespace korvane;
@@ -154,15 +156,33 @@ TEST(DelayLine, TimesBeyondTheLineReadInsideIt) {
     }
 }
 
-TEST(DistortionGains, EqualsDistortWhileTheKnobMoves) {
-    // The remembered results follow every change of d; samples 32768 apart share a slot (taken
-    // in turn, so that each replaces the other: 100 and 32868, -100 and 32668); samples and knobs
-    // beyond the keys' range are computed directly.
-    auto gains = std::make_unique<DistortionGains>();
-    const int32_t samples[] = {0,     1,     -1,     8192,  -8192,  32767,  -32768, 100,       32868, -100,
-                               32668, 32768, 65535,  -65535, 65536, -65536, 65537,  -65537, 2000000000};
-    for (int32_t d : {0, 500, 500, 250, 0, 1, 1000, -1, 500}) {
-        for (int32_t v : samples) EXPECT_EQ(gains->distort(v, d), distort(v, d)) << v << " " << d;
-        for (int32_t v : samples) EXPECT_EQ(gains->distort(v, d), distort(v, d)) << v << " " << d << ", again";
+TEST(OutputStages, ShapingInLanesEqualsEachSampleAlone) {
+    // The amplifier and the distortion in two lanes and in four (where the processor has them),
+    // against amplify then distort one sample at a time: samples at the logarithms' top and past
+    // it (computed alone), at the 32-bit ends, 0 and beside it, with the envelope at 0, 1, its top
+    // and beyond it; the knob at 0, its ends inside the lanes' range (1 and 1000) and outside it
+    // (computed alone), over runs that leave a tail shorter than the lanes.
+    struct Sample {
+        int32_t v, envOut;
+    };
+    const int32_t values[] = {0,     1,      -1,     2,      100,        -8192,     32767,     -32768,
+                              65535, -65536, 65536,  65537,  -65537,     1 << 20,   INT32_MAX, INT32_MIN,
+                              12345, -23456, 131071, -98765, INT32_MIN + 1};
+    const int32_t envelopes[] = {0, 1, 16384, 32767, 32768};
+    std::vector<Sample> voice;
+    for (int32_t env : envelopes)
+        for (int32_t v : values) voice.push_back({v, env});
+    const int n = static_cast<int>(voice.size());
+    ASSERT_NE(n % 4, 0) << "a tail is left";
+    const bool avx2 = fourLanesAvailable();
+    for (int32_t d : {0, 1, 250, 500, 999, 1000, 1001, -1, 32767}) {
+        for (bool four : {false, true}) {
+            if (four && !avx2) continue;
+            std::vector<int32_t> shaped(n);
+            shapeSamples(voice.data(), shaped.data(), n, d, fastmath::sampleLogs(), four);
+            for (int i = 0; i < n; ++i)
+                EXPECT_EQ(shaped[i], distort(amplify(voice[i].v, voice[i].envOut), d))
+                    << "d " << d << " v " << voice[i].v << " envelope " << voice[i].envOut << (four ? " (four)" : "");
+        }
     }
 }

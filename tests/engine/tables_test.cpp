@@ -55,6 +55,12 @@ TEST(WaveTables, EnginesShareTheTablesAndDrawAsIfEachFilledItsOwn) {
     for (int t : {0, 1, 2, 4, 5}) EXPECT_TRUE(same(a, c, t)) << t;
 }
 
+TEST(Engine, KeepsLittleOfItsOwnBeyondItsDelayLine) {
+    // What every engine computes alike (the wave tables, the distortion's logarithms) is shared,
+    // so that many engines in one host do not crowd each other out of the processor's caches.
+    EXPECT_LE(sizeof(Engine) - sizeof(DelayLine), 512u * 1024u);
+}
+
 TEST(WaveTables, EntriesAtTheirEdges) {
     EngineRandom random;
     WaveTables t;
