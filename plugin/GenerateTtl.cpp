@@ -291,7 +291,7 @@ int main(int argc, char** argv) {
         << " ;\n"
            "        lv2:symbol \"notify\" ;\n"
            "        lv2:name \"Notify\" ;\n"
-           "        rdfs:comment \"The files loaded, as patch:Set messages\"\n"
+           "        rdfs:comment \"The files loaded, as patch:Set messages, and the sequencer's current phrase\"\n"
            "    ] , [\n"
            "        a lv2:OutputPort , lv2:ControlPort ;\n"
            "        lv2:index "
