@@ -1,33 +1,11 @@
 // Cost of the render loop per sample, in whole buffers as the output stream asks for them.
 #include <benchmark/benchmark.h>
 
-#include <atomic>
-#include <cstdlib>
 #include <memory>
-#include <new>
 #include <vector>
 
+#include "bench/AllocationCount.h"
 #include "bench/HeavyPatch.h"
-
-// Heap bytes allocated while counting: what one more engine takes (BM_Instances).
-namespace {
-std::atomic<bool> gCounting{false};
-std::atomic<size_t> gCounted{0};
-void* counted(size_t n, size_t align) {
-    if (gCounting.load(std::memory_order_relaxed)) gCounted.fetch_add(n, std::memory_order_relaxed);
-    void* p = align <= alignof(std::max_align_t) ? std::malloc(n ? n : 1)
-                                                  : std::aligned_alloc(align, (n + align - 1) / align * align);
-    if (p == nullptr) throw std::bad_alloc();
-    return p;
-}
-}  // namespace
-
-void* operator new(size_t n) { return counted(n, 0); }
-void* operator new(size_t n, std::align_val_t a) { return counted(n, static_cast<size_t>(a)); }
-void operator delete(void* p) noexcept { std::free(p); }
-void operator delete(void* p, size_t) noexcept { std::free(p); }
-void operator delete(void* p, std::align_val_t) noexcept { std::free(p); }
-void operator delete(void* p, size_t, std::align_val_t) noexcept { std::free(p); }
 
 namespace korvane {
 namespace {
@@ -68,14 +46,17 @@ void BM_Instances(benchmark::State& state) {
     for (size_t i = 0; i < count; ++i) voices.push_back(std::make_unique<PatchedVoice>(BenchPatch::kHeavySequenced));
     {
         PanelPositions panel;
-        gCounted = 0;
-        gCounting = true;
-        auto engine = std::make_unique<Engine>(panel);
-        engine->InitGlobal();
-        engine->do_sine_table();
-        gCounting = false;
-        state.counters["engine_KiB"] = static_cast<double>(gCounted) / 1024.0;
-        state.counters["beyond_delay_KiB"] = static_cast<double>(gCounted - sizeof(DelayLine)) / 1024.0;
+        size_t bytes = 0;
+        bench::allocatedBy(
+            [&panel] {
+                auto e = std::make_unique<Engine>(panel);
+                e->InitGlobal();
+                e->do_sine_table();
+                return e;
+            },
+            bytes);
+        state.counters["engine_KiB"] = static_cast<double>(bytes) / 1024.0;
+        state.counters["beyond_delay_KiB"] = static_cast<double>(bytes - sizeof(DelayLine)) / 1024.0;
     }
     std::vector<uint8_t> bytes(2 * kBufferSamples);
     WaveHdr hdr{bytes.data(), static_cast<uint32_t>(bytes.size()), 0};
