@@ -395,6 +395,13 @@ inline constexpr SwitchRow kSwitchRows[] = {
      "Osc. Sync"},
 };
 
+constexpr bool isSoundSwitch(int button) {
+    for (const SwitchRow& r : kSwitchRows)
+        if (number(r.sw) == button) return true;
+    return false;
+}
+
+// The row of a sound switch (the first row for a number that is none).
 constexpr const SwitchRow& switchRow(SoundSwitch s) {
     for (const SwitchRow& r : kSwitchRows)
         if (r.sw == s) return r;

@@ -24,9 +24,7 @@ std::vector<LearnTarget> allTargets() {
 
 bool LearnTarget::valid() const {
     if (kind == kKnob) return n >= 1 && n <= kWheelCount;
-    for (SoundSwitch s : kSoundSwitches)
-        if (n == number(s)) return true;
-    return false;
+    return isSoundSwitch(n);
 }
 
 std::string MidiLearn::keyOf(LearnTarget t) {

@@ -55,20 +55,21 @@ EventsParseResult parseEvents(std::istream& in) {
         int64_t n = 0;
         if (what == "knob") {
             if (w.size() != 4) return fail("expected: <sample> knob <n> <value>");
-            if (!parseInt(w[2], 10, 1, 42, n)) return fail("knob number must be 1..42");
+            if (!parseInt(w[2], 10, 1, kWheelCount, n)) return fail("knob number must be 1..42");
             if (!parseInt(w[3], 10, INT32_MIN, INT32_MAX, v)) return fail("bad knob value");
             e.kind = RenderEvent::kKnob;
             e.a = static_cast<int32_t>(n);
             e.b = static_cast<int32_t>(v);
         } else if (what == "switch") {
             if (w.size() != 3) return fail("expected: <sample> switch <n>");
-            if (!parseInt(w[2], 10, 2, 23, n) || (n != 2 && n != 17 && n != 23))
+            if (!parseInt(w[2], 10, 2, 23, n) || !isSoundSwitch(static_cast<int>(n)))
                 return fail("switch number must be 2, 17 or 23");
             e.kind = RenderEvent::kSwitch;
             e.a = static_cast<int32_t>(n);
         } else if (what == "select") {
             if (w.size() != 4) return fail("expected: <sample> select <n> <index>");
-            if (!parseInt(w[2], 10, 1, 8, n) || n == 7) return fail("selector number must be 1..6 or 8");
+            if (!parseInt(w[2], 10, 1, 8, n) || !selectorRow(static_cast<int>(n)))
+                return fail("selector number must be 1..6 or 8");
             const int64_t items = static_cast<int64_t>(selectorRow(static_cast<int>(n))->items.size());
             if (!parseInt(w[3], 10, 0, items - 1, v))
                 return fail("item index must be 0.." + std::to_string(items - 1));

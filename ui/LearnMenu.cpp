@@ -21,8 +21,10 @@ LearnMenu::LearnMenu(FrontPanel& panel, MidiLearn& learn)
         view->installEventFilter(this);
     };
     for (int n = 1; n <= kWheelCount; ++n) watch(panel.knob(n), LearnTarget::knob(n));
-    for (int n : {2, 17, 23})
+    for (const SwitchRow& s : kSwitchRows) {
+        const int n = number(s.sw);
         watch(panel.findChild<QWidget*>(QStringLiteral("LEDButton%1").arg(n)), LearnTarget::sw(n));
+    }
 
     QObject::connect(&escape_, &QShortcut::activated, this, [this] {
         if (learn_.cancel()) panel_.syncAll();
