@@ -224,18 +224,10 @@ inline int32_t outputLevel(int32_t v, int32_t volume) {
 // 32767 is a whole number, which truncDiv32767Double gives exactly.)
 inline bool isPairCrossfade(int32_t c) { return static_cast<uint32_t>(c) <= 32767; }
 
-// The output stages for two samples at once, in double, for delay depth and damping that
-// isPairCrossfade takes. Every operand is a whole number of at most
-// 32 bits and every knob at most 32768, so each product and sum is below 2^48: exact.
+// The output stages after the distortion for two samples at once, in double, for delay depth
+// and damping that isPairCrossfade takes. Every operand is a whole number of at most 32 bits
+// and every knob at most 32768, so each product and sum is below 2^48: exact.
 //
-// amplify: v env and roundDiv32767Double's product, held to the 32-bit range before the
-// conversion rounds it half to even; a quotient beyond a limit rounds to it or past it, which
-// saturate32 holds to the limit. (Below 32768 the envelope keeps the quotient within v.) The
-// results in the low 32-bit lanes.
-inline __m128i amplifyPair(__m128d v, __m128d env) {
-    const __m128d q = _mm_mul_pd(_mm_mul_pd(v, env), _mm_set1_pd(1.0 / 32767.0));
-    return _mm_cvtpd_epi32(_mm_min_pd(_mm_max_pd(q, _mm_set1_pd(-2147483648.0)), _mm_set1_pd(2147483647.0)));
-}
 // ReverbInner(v, delayed, depth), mixInner of that and v by the damping (what the delay line
 // takes) and outputLevel of the first at the volume (what is played), in the low 32-bit lanes.
 // The reverb's share c (b - a) / 32767 is rounded, as roundDiv32767Double rounds it, by adding
