@@ -30,15 +30,10 @@ $(BUILD)/CMakeCache.txt:
 build: deps $(BUILD)/CMakeCache.txt
 	cmake --build $(BUILD) -j $(JOBS)
 
-# The cases that start a real JACK server (their names say "Jack") run after the others, so
-# that on a shared machine they can be run on their own (flock on a lock of the machine's).
-# Each runs once, but for one: it still hangs now and then inside libjack (RtAudio's own thread
-# closing the client of a server that went away while the stream opens again), about once in 50
-# runs. Until that is mended it has a second try, and only it; its hang ends at its time limit.
-JACK_FLAKY := AServerThatGoesAwayIsReportedOnceAndTheStreamOpensAgain
-JACK_CASES = -R Jack -E $(JACK_FLAKY) && ctest --output-on-failure $(JACK_LABEL) -R $(JACK_FLAKY) --repeat until-pass:2
-# The ThreadSanitizer run keeps to the threaded cases in the second try too.
-tsan: JACK_LABEL := -L threaded
+# The cases that start a real JACK server (their names say "Jack") run apart from the others, so
+# that on a shared machine they can be run on their own (flock on a lock of the machine's). Each
+# runs once: a case that needs a second try is a failing case.
+JACK_CASES = -R Jack
 
 # The JACK cases first and the rest last, so that the run ends on the summary of most of the tests.
 test: build
