@@ -706,18 +706,23 @@ Engine::RunningVoice Engine::renderQuietRun(const VoiceParams& prm, RunningVoice
     routed(prm.mixerSource, chunk.mixerSource);
     routed(prm.ringSource, chunk.ringSource);
 
-    // The cut-offs: each sample's from the last sample's filter envelope.
+    // The cut-offs: each sample's from the last sample's filter envelope, through the note's
+    // velocity gain.
     const VelocityGains velocity = v.velocity;
-    auto filterLevel = [velocity](int32_t level) {
-        return velocity.filter == VelocityGains::kFull ? level : VelocityGains::scaled(level, velocity.filter);
+    const int32_t first = filterEnvelope(v);
+    auto run = [&](auto level) {
+        if (filter.cutoffUnitsRun(d.cutoffBase, prm.envModKnob, prm.cutoffAmount, 0, first, chunk.filtEnvOut + start,
+                                  level, stop - start, chunk.cutoffUnits + start)) [[likely]]
+            return;
+        for (int i = start, filt = first; i < stop; filt = level(chunk.filtEnvOut[i++]))
+            chunk.cutoffUnits[i] = filter.cutoffUnits(d.cutoffBase, prm.cutoffKnob, prm.resonanceKnob,
+                                                      prm.envModKnob, prm.trackKnob, prm.cutoffAmount, 0, filt,
+                                                      Osc1Freq, chunk.voice[i].k);
     };
-    int32_t filt = filterEnvelope(v);
-    for (int i = start; i < stop; ++i) {
-        chunk.cutoffUnits[i] = filter.cutoffUnits(d.cutoffBase, prm.cutoffKnob, prm.resonanceKnob, prm.envModKnob,
-                                                  prm.trackKnob, prm.cutoffAmount, 0, filt, Osc1Freq,
-                                                  chunk.voice[i].k);
-        filt = filterLevel(chunk.filtEnvOut[i]);
-    }
+    if (velocity.filter == VelocityGains::kFull)
+        run([](int32_t level) { return level; });
+    else
+        run([gain = velocity.filter](int32_t level) { return VelocityGains::scaled(level, gain); });
 
     // What the run leaves in the matrix and the running voice.
     if (!prm.wave1.later) ModSource[kModOsc1] = chunk.s1[last];

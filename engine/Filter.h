@@ -361,6 +361,15 @@ public:
                                                int32_t envModKnob, int32_t trackKnob, int32_t matrixAmount,
                                                int32_t matrixSource, int32_t filtEnvOut,
                                                const extended& osc1Freq, FilterCoefficients& k);
+    // cutoffUnits for a run of n samples with the same base, knobs and matrix source, each from
+    // the filter envelope's level after the sample before it: the first's is first, the others'
+    // level(after[i - 1]). True with units[0..n) where every one can be formed exactly (always
+    // inside the knobs' ranges); false where one cannot, and then the run is for cutoffUnits,
+    // sample by sample. The range test is taken once for the run.
+    template <class Level>
+    [[gnu::always_inline]] bool cutoffUnitsRun(int64_t base, int32_t envModKnob, int32_t matrixAmount,
+                                               int32_t matrixSource, int32_t first, const int32_t* after,
+                                               Level level, int n, int64_t* units);
     // runCoefficients: samples[i].k from units[i] as cutoffUnits gave them (left as they are for
     // kGivenCoefficients), as prepare would store them; the last sample's are stored.
     // fourLanes: four samples at a time, with AVX2 (only where fourLanesAvailable()).
@@ -484,6 +493,28 @@ inline bool LowPassFilter::cutoffExact(int64_t base, int32_t envModKnob, int32_t
     if (((n + kLimit) | (p + kLimit) | (a + kLimit)) >> 25 != 0) return false;
     // c x 2^20 = a 2^20 + p x 100 x 2^5 + n x 5000 / 2^3, an integer below 2^46.
     units = a * (int64_t{1} << 20) + p * 3200 + n * 625;
+    return true;
+}
+
+template <class Level>
+inline bool LowPassFilter::cutoffUnitsRun(int64_t base, int32_t envModKnob, int32_t matrixAmount,
+                                          int32_t matrixSource, int32_t first, const int32_t* after, Level level,
+                                          int n, int64_t* units) {
+    // cutoffExact's terms: n and a fixed for the run, p for each sample; their sum the same
+    // integer in any order.
+    constexpr int64_t kLimit = int64_t{1} << 24;
+    const int64_t m = static_cast<int64_t>(matrixAmount) * (static_cast<int64_t>(matrixSource) + 32768);
+    if (((m + kLimit) | (base + kLimit)) >> 25 != 0) return false;
+    const int64_t fixed = base * (int64_t{1} << 20) + m * 625;
+    int64_t p = static_cast<int64_t>(first) * envModKnob, ranges = p + kLimit;
+    units[0] = fixed + p * 3200;
+    for (int i = 1; i < n; ++i) {
+        p = static_cast<int64_t>(level(after[i - 1])) * envModKnob;
+        ranges |= p + kLimit;
+        units[i] = fixed + p * 3200;
+    }
+    if (ranges >> 25 != 0) return false;
+    envModProduct_ = p;
     return true;
 }
 

@@ -396,6 +396,48 @@ TEST(FilterCoefficients, ChunkPassKeepsTheExtendedCutoffs) {
     }
 }
 
+TEST(FilterCutoff, RunEqualsEachSampleAloneOrDeclines) {
+    // A run's levels and matrix source against cutoffUnits sample by sample: the same units and
+    // env-mod product where all are exact, and no answer where any one takes the extended path
+    // (a level, a source or a key tracking far outside what the knobs give).
+    struct Case {
+        extended freq;
+        int32_t source, envMod;
+        std::vector<int32_t> levels;  // the first sample's, then one after each sample
+        bool exact;
+    } cases[] = {
+        {220.0L, -32768, 64, {0, 32768, 17, 32768, 5000}, true},
+        {4186.0L, 32767, 0, {32768, 1, 2}, true},
+        {1.0L, 0, 33, {7}, true},
+        {220.0L, 0, 64, {0, 40000, INT32_MAX / 64, 3}, false},
+        {220.0L, 0, 64, {0, 1, -INT32_MAX / 64}, false},
+        {220.0L, INT32_MAX / 2, 10, {100, 200}, false},
+        {2.0e7L, 0, 10, {100, 200}, false},
+    };
+    for (const Case& c : cases) {
+        LowPassFilter run, alone;
+        const int64_t base = run.cutoffBase(200, 128, c.freq);
+        alone.cutoffBase(200, 128, c.freq);
+        const int n = static_cast<int>(c.levels.size());
+        std::vector<int64_t> units(n), expected(n);
+        bool exact = true;
+        for (int i = 0; i < n; ++i) {
+            FilterCoefficients k{};
+            expected[i] = alone.cutoffUnits(base, 200, 700, c.envMod, 128, 90, c.source, c.levels[i], c.freq, k);
+            exact = exact && expected[i] != kGivenCoefficients;
+        }
+        ASSERT_EQ(exact, c.exact);
+        const bool answered = run.cutoffUnitsRun(base, c.envMod, 90, c.source, c.levels[0], c.levels.data() + 1,
+                                                 [](int32_t level) { return level; }, n, units.data());
+        EXPECT_EQ(answered, c.exact) << static_cast<double>(c.freq) << " " << c.source;
+        if (!answered) continue;
+        EXPECT_EQ(units, expected);
+        run.settleEnvMod();
+        alone.settleEnvMod();
+        EXPECT_EQ(run.FiltEnvMod, alone.FiltEnvMod);
+    }
+}
+
 namespace {
 
 // Random filter states: ordinary values, tiny and huge magnitudes, subnormals and zeros.
