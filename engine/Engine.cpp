@@ -6,6 +6,7 @@
 #include <cmath>
 #include <cstring>
 #include <thread>
+#include <type_traits>
 
 #include "engine/FastMath.h"
 #include "engine/LanePasses.h"
@@ -519,14 +520,13 @@ void Engine::giveVoice(const RunningVoice& v) {
     v.derivedStale = false;
 }
 
-[[gnu::always_inline]] inline void Engine::advancePhases(const VoiceParams& prm, RunningVoice& v, int32_t inc1,
-                                                         int32_t inc2) {
+[[gnu::always_inline]] inline void Engine::advancePhases(const PhaseSteps& steps, RunningVoice& v) {
     // Advance the phases, sync, wrap; an LFO that wraps draws its held value.
-    v.osc1Phase += static_cast<uint32_t>(inc1);
-    v.osc2Phase += static_cast<uint32_t>(inc2);
-    v.lfo1Phase += prm.lfo1Inc;
-    v.lfo2Phase += prm.lfo2Inc;
-    if (prm.sync && v.osc1Phase >= kPhaseMask) {
+    v.osc1Phase += static_cast<uint32_t>(steps.osc1);
+    v.osc2Phase += static_cast<uint32_t>(steps.osc2);
+    v.lfo1Phase += steps.lfo1;
+    v.lfo2Phase += steps.lfo2;
+    if (steps.sync && v.osc1Phase >= kPhaseMask) {
         v.osc1Phase = 0;
         v.osc2Phase = 0;
     }
@@ -634,7 +634,7 @@ template <bool kStepEvent>
     if (v.velocity.volume != VelocityGains::kFull) [[unlikely]]
         out.envOut = VelocityGains::scaled(out.envOut, v.velocity.volume);
 
-    advancePhases(prm, v, inc1, inc2);
+    advancePhases({inc1, inc2, prm.lfo1Inc, prm.lfo2Inc, prm.sync}, v);
 }
 
 Engine::RunningVoice Engine::renderQuietRun(const VoiceParams& prm, RunningVoice v, Derived& d, VoiceChunk& chunk,
@@ -646,30 +646,49 @@ Engine::RunningVoice Engine::renderQuietRun(const VoiceParams& prm, RunningVoice
 
     // The chain from sample to sample: the oscillators' phases (a pulse made later keeps them),
     // the noise and the LFOs' draws, in the order the per-sample pass takes them.
-    auto oscillator = [](const OscillatorWave& w, uint32_t phase, PulseInputs& later, int32_t* s, int i) {
-        if (w.later) {
-            later.phase[i] = phase;
-            later.pwSource[i] = 0;
+    // The knobs in locals, so that the loop keeps them in registers (the chunk's stores might
+    // otherwise be into prm), and one loop per kind of the two waves: a table, or a pulse made
+    // later.
+    const PhaseSteps steps{inc1, inc2, prm.lfo1Inc, prm.lfo2Inc, prm.sync};
+    const int32_t* const table1 = prm.wave1.table;
+    const int32_t* const table2 = prm.wave2.table;
+    auto oscillator = [](auto later, const int32_t* table, uint32_t phase, PulseInputs& pulse, int32_t* s, int i) {
+        if constexpr (later()) {
+            pulse.phase[i] = phase;
+            pulse.pwSource[i] = 0;
         } else {
-            s[i] = w.table[phase >> 15];
+            s[i] = table[phase >> 15];
         }
     };
-    auto sample = [&](int i) {
-        oscillator(prm.wave1, v.osc1Phase, chunk.pulse1, chunk.s1, i);
-        oscillator(prm.wave2, v.osc2Phase, chunk.pulse2, chunk.s2, i);
-        chunk.noise[i] = static_cast<int32_t>(v.random(65535)) - 32768;
-    };
     const int last = stop - 1;
-    for (int i = start; i < last; ++i) {
-        sample(i);
-        advancePhases(prm, v, inc1, inc2);
+    auto chain = [&](auto later1, auto later2) {
+        auto sample = [&](int i) {
+            oscillator(later1, table1, v.osc1Phase, chunk.pulse1, chunk.s1, i);
+            oscillator(later2, table2, v.osc2Phase, chunk.pulse2, chunk.s2, i);
+            chunk.noise[i] = static_cast<int32_t>(v.random(65535)) - 32768;
+        };
+        for (int i = start; i < last; ++i) {
+            sample(i);
+            advancePhases(steps, v);
+        }
+        sample(last);
+    };
+    if (prm.wave1.later) {
+        if (prm.wave2.later)
+            chain(std::true_type{}, std::true_type{});
+        else
+            chain(std::true_type{}, std::false_type{});
+    } else {
+        if (prm.wave2.later)
+            chain(std::false_type{}, std::true_type{});
+        else
+            chain(std::false_type{}, std::false_type{});
     }
-    sample(last);
     // Only the last sample's LFO values are seen (by the next sample's matrix), read before its
     // advance may draw a new held value.
     const int32_t lfo1 = prm.lfo1Values[(static_cast<uint32_t>(v.lfo1Phase) >> 15) & prm.lfo1Mask];
     const int32_t lfo2 = prm.lfo2Values[(static_cast<uint32_t>(v.lfo2Phase) >> 15) & prm.lfo2Mask];
-    advancePhases(prm, v, inc1, inc2);
+    advancePhases(steps, v);
 
     // The mixer's and the ring modulator's sources, as the matrix held them when each sample
     // read them: this sample's oscillators and noise, the last sample's envelopes (before the

@@ -373,7 +373,11 @@ private:
     // The voice pass's pieces both forms share: the values derived from the note and the knobs
     // when stale, and the phases' advance at a sample's end.
     void refreshDerived(const VoiceParams& prm, RunningVoice& v, Derived& d);
-    void advancePhases(const VoiceParams& prm, RunningVoice& v, int32_t inc1, int32_t inc2);
+    struct PhaseSteps {
+        int32_t osc1, osc2, lfo1, lfo2;  // the increments
+        bool sync;
+    };
+    void advancePhases(const PhaseSteps& steps, RunningVoice& v);
     // renderVoice<false> for the samples start..stop-1 of a quiet run (VoiceParams::quiet, no
     // glide): the increments hold for the run, so the loop from sample to sample keeps only its
     // chain (phases, noise, the LFOs' draws), and the cut-offs, the mixes' sources and what the
