@@ -865,7 +865,7 @@ void Engine::renderSamples(int16_t* out, int n) {
         filter.runCoefficients(chunk.cutoffUnits, voice, m, prm.resonanceKnob, fourLanes_);
         filter.runStages(voice, m, prm.filterType);
         shapeSamples(voice, chunk.shaped, m, prm.output.distortion, sampleLogs_, fourLanes_);
-        renderOutputStages(prm.output, chunk.shaped, out + done, m, delay);
+        renderOutputStages(prm.output, chunk.shaped, out + done, m, delay, fourLanes_ ? 4 : 2);
         done += m;
     }
 }

@@ -71,6 +71,11 @@ template <class Get>
 [[gnu::always_inline]] inline void lanesStoreInts(int32_t* p, __m128i x, __m128d) {
     _mm_storel_epi64(reinterpret_cast<__m128i*>(p), x);
 }
+// As 16-bit integers (saturated), stored.
+[[gnu::always_inline]] inline void lanesStoreShorts(int16_t* p, __m128i x, __m128d) {
+    const int32_t both = _mm_cvtsi128_si32(_mm_packs_epi32(x, x));
+    std::memcpy(p, &both, sizeof both);
+}
 // table[index] in each lane.
 [[gnu::always_inline]] inline __m128d lanesGather(const double* table, __m128i index, __m128d) {
     return _mm_setr_pd(table[_mm_cvtsi128_si32(index)], table[_mm_cvtsi128_si32(_mm_shuffle_epi32(index, 1))]);
@@ -117,6 +122,9 @@ template <class Get>
 [[gnu::always_inline]] inline __m128i lanesTruncatedInts(__m256d x) { return _mm256_cvttpd_epi32(x); }
 [[gnu::always_inline]] inline void lanesStoreInts(int32_t* p, __m128i x, __m256d) {
     _mm_storeu_si128(reinterpret_cast<__m128i*>(p), x);
+}
+[[gnu::always_inline]] inline void lanesStoreShorts(int16_t* p, __m128i x, __m256d) {
+    _mm_storel_epi64(reinterpret_cast<__m128i*>(p), _mm_packs_epi32(x, x));
 }
 [[gnu::always_inline]] inline __m256d lanesGather(const double* table, __m128i index, __m256d) {
     const __m128d lo = _mm_loadh_pd(_mm_load_sd(table + _mm_cvtsi128_si32(index)), table + _mm_extract_epi32(index, 1));

@@ -35,32 +35,30 @@ inline void shapeSamples(const Sample* voice, int32_t* shaped, int n, int32_t di
 
 // The stages after the distortion for a run of shaped samples into out, through the delay line.
 // Delay depth and damping inside their crossfades' common range (the knobs' 1..32767) take the
-// forms without the tests for the ends, decided once for the run. With pairs, two samples at a
-// time where both knobs are below 32768, unless the delay time is 1 (the second sample would
-// read what the first writes); without, one at a time (what the pairs are proven against).
+// forms without the tests for the ends, decided once for the run. lanes: 4 (AVX2 only) or 2,
+// that many samples at a time (outputLanes) where both knobs are below 32768 and the delay time
+// lets a lane-full read before it writes (0, or at least the lanes; otherwise fewer lanes); 1:
+// one at a time (what the lanes are proven against).
 template <bool kInnerCrossfades>
 [[gnu::always_inline]] inline void renderOutputStages(const OutputKnobs& knobs, const int32_t* shaped, int16_t* out,
-                                                      int n, DelayLine& delay, [[maybe_unused]] bool pairs) {
+                                                      int n, DelayLine& delay, int lanes) {
     const uint32_t time = DelayLine::heldTime(knobs.delayTime);
-    pairs = pairs && time != 1 && isPairCrossfade(knobs.delayDepth) && isPairCrossfade(knobs.delayDamping.c);
-    const OutputPairKnobs pairKnobs = outputPairKnobs(knobs.delayDepth, knobs.delayDamping, knobs.volume);
+    if (!isLaneCrossfade(knobs.delayDepth) || !isLaneCrossfade(knobs.delayDamping.c)) lanes = 1;
+    if (lanes == 4 && time != 0 && time < 4) lanes = 2;
+    if (lanes == 2 && time == 1) lanes = 1;
     // In runs over which the delay's positions do not wrap: plain pointers, no tests.
     for (int i = 0; i < n;) {
         const int count = static_cast<int>(std::min<uint32_t>(n - i, delay.unwrapped(time)));
         const int32_t* from = delay.from(time);
         int32_t* to = delay.to();
         int k = 0;
-        // Both samples' delayed values are read before either is written: at time 0 each reads
-        // the slot it writes, from 2 on slots written before the pair.
-        for (; pairs && k + 1 < count; k += 2, i += 2) {
-            __m128i delayIn, level;
-            outputPair(pairKnobs, _mm_cvtepi32_pd(_mm_loadl_epi64(reinterpret_cast<const __m128i*>(shaped + i))),
-                       _mm_cvtepi32_pd(_mm_loadl_epi64(reinterpret_cast<const __m128i*>(from + k))), delayIn,
-                       level);
-            _mm_storel_epi64(reinterpret_cast<__m128i*>(to + k), delayIn);
-            const int32_t both = _mm_cvtsi128_si32(_mm_packs_epi32(level, level));
-            std::memcpy(out + i, &both, sizeof both);
-        }
+        if (lanes == 4)
+            k = lanes4::outputLanes(shaped + i, from, to, out + i, count, knobs.delayDepth, knobs.delayDamping,
+                                    knobs.volume);
+        else if (lanes == 2)
+            k = lanes2::outputLanes(shaped + i, from, to, out + i, count, knobs.delayDepth, knobs.delayDamping,
+                                    knobs.volume);
+        i += k;
         for (; k < count; ++k, ++i) {
             int32_t v = shaped[i];
             const int32_t delayed = from[k];  // read before to[k] is written (the same slot at time 0)
@@ -79,11 +77,11 @@ template <bool kInnerCrossfades>
 }
 
 [[gnu::always_inline]] inline void renderOutputStages(const OutputKnobs& knobs, const int32_t* shaped, int16_t* out,
-                                                      int n, DelayLine& delay, bool pairs = true) {
+                                                      int n, DelayLine& delay, int lanes) {
     if (isInnerCrossfade(knobs.delayDepth) && isInnerCrossfade(knobs.delayDamping.c))
-        renderOutputStages<true>(knobs, shaped, out, n, delay, pairs);
+        renderOutputStages<true>(knobs, shaped, out, n, delay, lanes);
     else
-        renderOutputStages<false>(knobs, shaped, out, n, delay, pairs);
+        renderOutputStages<false>(knobs, shaped, out, n, delay, lanes);
 }
 
 }  // namespace korvane

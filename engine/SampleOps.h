@@ -219,37 +219,9 @@ inline int32_t outputLevel(int32_t v, int32_t volume) {
     return product < 0 ? -32767 : 32767;
 }
 
-// The crossfade positions the paired output stages take: 0..32767. (At 0 the formulas below
-// give a, as the crossfades do: the reverb's share is 0, and the damping's quotient 32767 a /
-// 32767 is a whole number, which truncDiv32767Double gives exactly.)
-inline bool isPairCrossfade(int32_t c) { return static_cast<uint32_t>(c) <= 32767; }
-
-// The output stages after the distortion for two samples at once, in double, for delay depth
-// and damping that isPairCrossfade takes. Every operand is a whole number of at most 32 bits
-// and every knob at most 32768, so each product and sum is below 2^48: exact.
-//
-// ReverbInner(v, delayed, depth), mixInner of that and v by the damping (what the delay line
-// takes) and outputLevel of the first at the volume (what is played), in the low 32-bit lanes.
-// The reverb's share c (b - a) / 32767 is rounded, as roundDiv32767Double rounds it, by adding
-// and taking away 1.5 x 2^52 (exact below 2^51 in magnitude, half to even); its sum with a lies
-// between a and b. The damping's quotient truncated is truncDiv32767Double's and lies between
-// its operands. The volume's quotient, v volume / 2^15 exact, held to +-32767 and truncated, is
-// outputLevel's: below 2^30 in magnitude the product gives at most 32767, from 2^30 on at
-// least 32768, held to the limit with the product's sign.
-struct OutputPairKnobs {
-    __m128d depth, dampingC, dampingRest, volume;
-};
-inline OutputPairKnobs outputPairKnobs(int32_t depth, Crossfade damping, int32_t volume) {
-    return {_mm_set1_pd(depth), _mm_set1_pd(damping.c), _mm_set1_pd(damping.rest), _mm_set1_pd(volume)};
-}
-inline void outputPair(const OutputPairKnobs& k, __m128d v, __m128d delayed, __m128i& toDelay, __m128i& out) {
-    const __m128d toQuotient = _mm_set1_pd(1.0 / 32767.0), roundingBias = _mm_set1_pd(0x1.8p52);
-    const __m128d share = _mm_mul_pd(_mm_mul_pd(_mm_sub_pd(delayed, v), k.depth), toQuotient);
-    const __m128d wet = _mm_add_pd(v, _mm_sub_pd(_mm_add_pd(share, roundingBias), roundingBias));
-    const __m128d damped = _mm_add_pd(_mm_mul_pd(wet, k.dampingRest), _mm_mul_pd(v, k.dampingC));
-    toDelay = _mm_cvttpd_epi32(_mm_mul_pd(damped, toQuotient));
-    const __m128d level = _mm_mul_pd(_mm_mul_pd(wet, k.volume), _mm_set1_pd(0x1p-15));
-    out = _mm_cvttpd_epi32(_mm_min_pd(_mm_max_pd(level, _mm_set1_pd(-32767.0)), _mm_set1_pd(32767.0)));
-}
+// The crossfade positions the output stages in lanes take (outputLanes): 0..32767. (At 0 their
+// formulas give a, as the crossfades do: the reverb's share is 0, and the damping's quotient
+// 32767 a / 32767 is a whole number, which truncDiv32767Double gives exactly.)
+inline bool isLaneCrossfade(int32_t c) { return static_cast<uint32_t>(c) <= 32767; }
 
 }  // namespace korvane

@@ -905,14 +905,14 @@ TEST(SampleOps, VoiceMixInLanesEqualsEachSampleAlone) {
     EXPECT_EQ(mismatches, 0);
 }
 
-TEST(OutputStages, PairsEqualOneAtATime) {
+TEST(OutputStages, LanesEqualOneAtATime) {
     // Runs of filtered samples (full scale and beyond, up to the 32-bit ends, with the envelope
-    // at 0, 1, its top and beyond it) through two delay lines primed alike, two samples at a time
-    // and one at a time, across the lines' wrap, for delay times 0, 1 (never paired), 2, odd and
-    // long, depth and damping at 0, 1, inside, 32767 and 32768 (never paired), the volume at its
-    // ends and the distortion off and on: the same outputs, and the same lines after. The paired
-    // runs take the amplifier and the distortion in lanes (four where the processor has them),
-    // the others one sample at a time.
+    // at 0, 1, its top and beyond it) through delay lines primed alike, in two lanes, in four
+    // (where the processor has them) and one at a time, across the lines' wrap, for delay times
+    // 0, 1 (never in lanes), 2 and 3 (never in four), 4, odd and long, depth and damping at 0, 1,
+    // inside, 32767 and 32768 (never in lanes), the volume at its ends and the distortion off and
+    // on: the same outputs, and the same lines after. The runs in lanes take the amplifier and
+    // the distortion in lanes too, the others one sample at a time.
     struct Sample {
         int32_t v, envOut;
     };
@@ -933,15 +933,18 @@ TEST(OutputStages, PairsEqualOneAtATime) {
         const int32_t ends[] = {0, 1, 32767, 32768};
         return rng() % 3 == 0 ? ends[rng() % 4] : static_cast<int32_t>(rng() % 32769);
     };
-    auto paired = std::make_unique<DelayLine>(), single = std::make_unique<DelayLine>();
+    // One at a time first, then each width in lanes.
     const bool avx2 = fourLanesAvailable();
+    std::vector<int> widths = {1, 2};
+    if (avx2) widths.push_back(4);
+    std::vector<std::unique_ptr<DelayLine>> lines;
+    for (size_t w = 0; w < widths.size(); ++w) lines.push_back(std::make_unique<DelayLine>());
     for (int32_t n = 0; n < DelayLine::kLength; ++n) {
         const int32_t x = value();
-        paired->AddToReverb(x);
-        single->AddToReverb(x);
+        for (auto& line : lines) line->AddToReverb(x);
     }
     int64_t mismatches = 0;
-    for (const int32_t time : {0, 1, 2, 3, 7, 441, 22000})
+    for (const int32_t time : {0, 1, 2, 3, 4, 7, 441, 22000})
         for (const int32_t depth : {0, 1, 16000, 32767, 32768})
             for (const int32_t damping : {0, 1, 6000, 32767, 32768})
                 for (const int32_t volume : {0, 1, 26000, 32768})
@@ -949,9 +952,8 @@ TEST(OutputStages, PairsEqualOneAtATime) {
                         const OutputKnobs knobs{distortion, time, depth, crossfade(damping), volume};
                         // Near the wrap now and then, so that runs end at it.
                         if (rng() % 4 == 0) {
-                            const uint32_t skip = paired->unwrapped(0) > 9 ? paired->unwrapped(0) - 9 : 0;
-                            paired->advance(skip);
-                            single->advance(skip);
+                            const uint32_t skip = lines[0]->unwrapped(0) > 9 ? lines[0]->unwrapped(0) - 9 : 0;
+                            for (auto& line : lines) line->advance(skip);
                         }
                         for (int chunk = 0; chunk < 3; ++chunk) {
                             const int n = 1 + static_cast<int>(rng() % 60);
@@ -961,19 +963,25 @@ TEST(OutputStages, PairsEqualOneAtATime) {
                             shapeSamples(voice.data(), lanes.data(), n, distortion, fastmath::sampleLogs(), avx2);
                             for (int i = 0; i < n; ++i)
                                 alone[i] = distort(amplify(voice[i].v, voice[i].envOut), distortion);
-                            std::vector<int16_t> a(n), b(n);
-                            renderOutputStages(knobs, lanes.data(), a.data(), n, *paired, true);
-                            renderOutputStages(knobs, alone.data(), b.data(), n, *single, false);
-                            if (a != b && ++mismatches <= 5)
-                                ADD_FAILURE()
-                                    << "time " << time << " depth " << depth << " damping " << damping
-                                    << " volume " << volume << " distortion " << distortion;
+                            std::vector<int16_t> expected(n);
+                            renderOutputStages(knobs, alone.data(), expected.data(), n, *lines[0], 1);
+                            for (size_t w = 1; w < widths.size(); ++w) {
+                                std::vector<int16_t> got(n);
+                                renderOutputStages(knobs, lanes.data(), got.data(), n, *lines[w], widths[w]);
+                                if (got != expected && ++mismatches <= 5)
+                                    ADD_FAILURE() << widths[w] << " lanes: time " << time << " depth " << depth
+                                                  << " damping " << damping << " volume " << volume
+                                                  << " distortion " << distortion;
+                            }
                         }
                     }
     EXPECT_EQ(mismatches, 0);
-    EXPECT_EQ(paired->DelayWritePos(), single->DelayWritePos());
-    for (int32_t i = 0; i < DelayLine::kLength; ++i)
-        if (paired->at(i) != single->at(i) && ++mismatches <= 5) ADD_FAILURE() << "delay slot " << i;
+    for (size_t w = 1; w < widths.size(); ++w) {
+        EXPECT_EQ(lines[w]->DelayWritePos(), lines[0]->DelayWritePos());
+        for (int32_t i = 0; i < DelayLine::kLength; ++i)
+            if (lines[w]->at(i) != lines[0]->at(i) && ++mismatches <= 5)
+                ADD_FAILURE() << widths[w] << " lanes: delay slot " << i;
+    }
     EXPECT_EQ(mismatches, 0);
 }
 
