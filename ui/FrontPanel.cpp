@@ -114,9 +114,9 @@ void FrontPanel::buildSections(QWidget* client) {
         return b;
     };
     ledSwitch(form_.LEDButton17, "LEDButton17", kRetrigger1);
-    text(kRetriggerCaption, sections_[sectionIndex(Section::Lfo1)], kRetrigger1.centreX, kRow3);
+    text(kRetriggerCaption, sections_[sectionIndex(kRetrigger1.section)], kRetrigger1.centreX, kRow3);
     ledSwitch(form_.LEDButton23, "LEDButton23", kRetrigger2);
-    text(kRetriggerCaption, sections_[sectionIndex(Section::Lfo2)], kRetrigger2.centreX, kRow3);
+    text(kRetriggerCaption, sections_[sectionIndex(kRetrigger2.section)], kRetrigger2.centreX, kRow3);
 
     // Global: the sequencer's two switches under their heading, the sync switch between its
     // two captions, the display below.

@@ -23,18 +23,20 @@ inline constexpr int kSelectorLeft = 8, kSelectorWidth = 92, kSelectorHeight = 2
 inline constexpr int kAmountLeft = 106;
 inline constexpr int kDestinationLeft = 136, kDestinationWidth = 60;
 
-// The Global section's switches: the LED switch with a caption above and one below.
+// The LED switches: in the Global section with a caption above and one below, in the LFOs
+// under their caption.
 struct SwitchPlace {
     Section section;
     int centreX;
     int top;
 };
 inline constexpr int kSwitchRowTop = 31;
-inline constexpr SwitchPlace kRetrigger1{Section::Lfo1, 30, kRow3 + 13};
-inline constexpr SwitchPlace kRetrigger2{Section::Lfo2, 30, kRow3 + 13};
+// A sound switch sits in its row's section.
+inline constexpr SwitchPlace kRetrigger1{switchRow(SoundSwitch::Lfo1Retrigger).section, 30, kRow3 + 13};
+inline constexpr SwitchPlace kRetrigger2{switchRow(SoundSwitch::Lfo2Retrigger).section, 30, kRow3 + 13};
 inline constexpr SwitchPlace kShowSwitch{Section::Global, 24, kSwitchRowTop};
 inline constexpr SwitchPlace kPlaySwitch{Section::Global, 56, kSwitchRowTop};
-inline constexpr SwitchPlace kSyncSwitch{Section::Global, 272, kSwitchRowTop};
+inline constexpr SwitchPlace kSyncSwitch{switchRow(SoundSwitch::OscSync).section, 272, kSwitchRowTop};
 inline constexpr int kDisplayLeft = 13, kDisplayTop = 66;
 
 }  // namespace korvane::ui

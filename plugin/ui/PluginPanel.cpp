@@ -129,17 +129,19 @@ void PluginPanel::buildPanel(QWidget* client) {
                                QString::fromLatin1(symbol));
         b->move(at.centreX - kit::LedSwitchButton::kWidth / 2, at.top);
     };
-    ledSwitch("lfo1_retrigger", ui::kRetrigger1);
-    text(QString::fromLatin1(kRetriggerCaption), sections[sectionIndex(Section::Lfo1)], ui::kRetrigger1.centreX, ui::kRow3);
-    ledSwitch("lfo2_retrigger", ui::kRetrigger2);
-    text(QString::fromLatin1(kRetriggerCaption), sections[sectionIndex(Section::Lfo2)], ui::kRetrigger2.centreX, ui::kRow3);
+    ledSwitch(switchRow(SoundSwitch::Lfo1Retrigger).symbol, ui::kRetrigger1);
+    text(QString::fromLatin1(kRetriggerCaption), sections[sectionIndex(ui::kRetrigger1.section)],
+         ui::kRetrigger1.centreX, ui::kRow3);
+    ledSwitch(switchRow(SoundSwitch::Lfo2Retrigger).symbol, ui::kRetrigger2);
+    text(QString::fromLatin1(kRetriggerCaption), sections[sectionIndex(ui::kRetrigger2.section)],
+         ui::kRetrigger2.centreX, ui::kRow3);
     // Global: Play (the plugin has no sequencer window to show), sync, the display.
     QWidget* global = sections[sectionIndex(Section::Global)];
     const int below = ui::kSwitchRowTop + kit::LedSwitchButton::kHeight;
     ledSwitch("seq_play", ui::kPlaySwitch);
     text(QString::fromLatin1(kSequencerCaptions[0]), global, ui::kPlaySwitch.centreX, ui::kRow1, 70);
     text(QString::fromLatin1(kSequencerCaptions[2]), global, ui::kPlaySwitch.centreX, below, 32);
-    ledSwitch("osc_sync", ui::kSyncSwitch);
+    ledSwitch(switchRow(SoundSwitch::OscSync).symbol, ui::kSyncSwitch);
     text(QString::fromLatin1(kSyncCaptions[0]), global, ui::kSyncSwitch.centreX, ui::kRow1, 40);
     text(QString::fromLatin1(kSyncCaptions[1]), global, ui::kSyncSwitch.centreX, below, 40);
     auto* display = views_.adopt(new kit::LedDisplay(display_, global), QStringLiteral("display"));
