@@ -520,6 +520,17 @@ void Engine::giveVoice(const RunningVoice& v) {
     v.derivedStale = false;
 }
 
+[[gnu::always_inline]] inline void Engine::takeEnvelopes(const VoiceParams& prm, RunningVoice& v, int32_t volOut,
+                                                         int32_t filtOut) {
+    v.volOut = volOut;
+    v.filtOut = filtOut;
+    const int32_t vol = volOut - prm.vol.sustain, filt = filtOut - prm.filt.sustain;
+    ModSource[kModVolEnv] = vol;
+    ModSource[kModFiltEnv] = filt;
+    ModSource[kModVolEnvNeg] = -vol;
+    ModSource[kModFiltEnvNeg] = -filt;
+}
+
 [[gnu::always_inline]] inline void Engine::advancePhases(const PhaseSteps& steps, RunningVoice& v) {
     // Advance the phases, sync, wrap; an LFO that wraps draws its held value.
     v.osc1Phase += static_cast<uint32_t>(steps.osc1);
@@ -622,13 +633,7 @@ template <bool kStepEvent>
         newEnvelope(prm.vol, prm.filt, v.volStage, v.volLevel, v.volOut, v.filtStage, v.filtLevel, v.filtOut);
         out.envOut = v.volOut;
     } else {
-        v.volOut = out.envOut;
-        v.filtOut = chunk.filtEnvOut[i];
-        const int32_t vol = v.volOut - prm.vol.sustain, filt = v.filtOut - prm.filt.sustain;
-        ModSource[kModVolEnv] = vol;
-        ModSource[kModFiltEnv] = filt;
-        ModSource[kModVolEnvNeg] = -vol;
-        ModSource[kModFiltEnvNeg] = -filt;
+        takeEnvelopes(prm, v, out.envOut, chunk.filtEnvOut[i]);
     }
     // Velocity reaches the amplifier only: the envelope as a modulation source is unscaled.
     if (v.velocity.volume != VelocityGains::kFull) [[unlikely]]
@@ -751,13 +756,7 @@ Engine::RunningVoice Engine::renderQuietRun(const VoiceParams& prm, RunningVoice
     ModSource[kModLfo1Neg] = -lfo1;
     ModSource[kModLfo2] = lfo2;
     ModSource[kModLfo2Neg] = -lfo2;
-    v.volOut = chunk.voice[last].envOut;
-    v.filtOut = chunk.filtEnvOut[last];
-    const int32_t vol = v.volOut - prm.vol.sustain, filtMod = v.filtOut - prm.filt.sustain;
-    ModSource[kModVolEnv] = vol;
-    ModSource[kModFiltEnv] = filtMod;
-    ModSource[kModVolEnvNeg] = -vol;
-    ModSource[kModFiltEnvNeg] = -filtMod;
+    takeEnvelopes(prm, v, chunk.voice[last].envOut, chunk.filtEnvOut[last]);
     // Velocity reaches the amplifier only.
     if (velocity.volume != VelocityGains::kFull) [[unlikely]]
         for (int i = start; i < stop; ++i)

@@ -371,13 +371,15 @@ private:
     void renderVoice(const VoiceParams& prm, StepCounter& clock, RunningVoice& v, Derived& d,
                      VoiceChunk& chunk, int i);
     // The voice pass's pieces both forms share: the values derived from the note and the knobs
-    // when stale, and the phases' advance at a sample's end.
+    // when stale, the phases' advance at a sample's end, the envelopes' outputs.
     void refreshDerived(const VoiceParams& prm, RunningVoice& v, Derived& d);
     struct PhaseSteps {
         int32_t osc1, osc2, lfo1, lfo2;  // the increments
         bool sync;
     };
     void advancePhases(const PhaseSteps& steps, RunningVoice& v);
+    // A sample's envelope outputs from the envelopes' pass into the running voice and the matrix.
+    void takeEnvelopes(const VoiceParams& prm, RunningVoice& v, int32_t volOut, int32_t filtOut);
     // renderVoice<false> for the samples start..stop-1 of a quiet run (VoiceParams::quiet, no
     // glide): the increments hold for the run, so the loop from sample to sample keeps only its
     // chain (phases, noise, the LFOs' draws), and the cut-offs, the mixes' sources and what the
