@@ -25,6 +25,10 @@ class LiveAudioSource : public AudioSource {
 public:
     // The device's thread; events come in frame order. Never waits, locks or allocates.
     virtual void midiAt(uint32_t frame, const uint8_t* bytes, size_t n) = 0;
+    // The device's thread, first in a callback: how many frames ago its period began on the
+    // device's own clock (the callback itself may run later). Messages stamped on arrival are
+    // placed by it; a device that does not tell has its periods begin when the callback runs.
+    virtual void periodBegan(uint32_t framesAgo) = 0;
 };
 
 class AudioDevice {

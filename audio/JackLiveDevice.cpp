@@ -98,6 +98,7 @@ void JackLiveDevice::run(uint32_t frames) {
         first_.store(jack_last_frame_time(client_), std::memory_order_release);
     }
     if (live_ != nullptr) {
+        live_->periodBegan(jack_frames_since_cycle_start(client_));
         void* midi = jack_port_get_buffer(midiIn_, frames);
         const uint32_t n = jack_midi_get_event_count(midi);
         for (uint32_t i = 0; i < n; ++i) {

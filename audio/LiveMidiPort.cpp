@@ -7,6 +7,11 @@
 
 namespace korvane {
 
+LiveMidiPort::LiveMidiPort(LiveStream& stream, std::string deviceNode)
+    : stream_(stream), alsa_(stream, std::move(deviceNode)) {
+    alsa_.open();
+}
+
 LiveMidiPort::~LiveMidiPort() = default;
 
 std::vector<std::string> LiveMidiPort::productNames() {

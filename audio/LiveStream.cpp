@@ -7,6 +7,7 @@
 #include <stdexcept>
 #include <thread>
 
+#include "audio/ArrivalFrame.h"
 #include "audio/JackLiveDevice.h"
 #include "audio/NullAudioDevice.h"
 #include "audio/Resampler.h"
@@ -101,7 +102,7 @@ void LiveStream::startDevice() {
         engine_.ReleaseNote();
         engine_.holdStepClock(true);
     }
-    lastPullNs_ = monotonicNs();
+    lastPeriodNs_ = monotonicNs();
     // From here the render thread owns the voice: the windows' notes go through its queue.
     engine_.setStreamRunning(true);
     if (meter_ != nullptr) meter_->start();
@@ -309,26 +310,33 @@ void LiveStream::beginPeriod(size_t frames, double rate) {
             voice->setOptions(o);
         }
     }
-    // Messages stamped on arrival during the last period: as far into this one.
-    const int64_t now = monotonicNs();
-    Arrival a;
-    while (arrivals_.pop(a)) {
-        if (!midiEnabled_.load(std::memory_order_relaxed)) continue;
-        const double at = static_cast<double>(a.ns - lastPullNs_) * rate / 1e9;
-        const auto frame = static_cast<uint32_t>(std::clamp(at, 0.0, static_cast<double>(frames - 1)));
+    // Messages stamped on arrival during the period before: as far into this one.
+    const auto since = static_cast<int64_t>(static_cast<double>(framesAgo_) * 1e9 / rate);
+    framesAgo_ = 0;
+    const int64_t began = monotonicNs() - since;
+    while (holding_ || arrivals_.pop(held_)) {
+        holding_ = true;
+        if (!midiEnabled_.load(std::memory_order_relaxed)) {
+            holding_ = false;
+            continue;
+        }
+        const int64_t at = arrivalFrame(held_.ns, lastPeriodNs_, began, rate, static_cast<uint32_t>(frames));
+        if (at < 0) break;  // the rest came in this period too
+        holding_ = false;
         if (eventCount_ == kMaxEvents) {
             dropped_.fetch_add(1, std::memory_order_relaxed);
             continue;
         }
+        const auto frame = static_cast<uint32_t>(at);
         // In frame order among the device's own events.
         size_t k = eventCount_++;
         while (k > 0 && events_[k - 1].frame > frame) {
             events_[k] = events_[k - 1];
             --k;
         }
-        events_[k] = {frame, a.size, {a.bytes[0], a.bytes[1], a.bytes[2]}};
+        events_[k] = {frame, held_.size, {held_.bytes[0], held_.bytes[1], held_.bytes[2]}};
     }
-    lastPullNs_ = now;
+    lastPeriodNs_ = began;
     // The events' frames in engine samples.
     if (rate != kEngineRate)
         for (size_t i = 0; i < eventCount_; ++i)

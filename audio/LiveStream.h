@@ -127,6 +127,7 @@ private:
 
     // LiveAudioSource, on the device's thread.
     void midiAt(uint32_t frame, const uint8_t* bytes, size_t n) override;
+    void periodBegan(uint32_t framesAgo) override { framesAgo_ = framesAgo; }
     void pull(int16_t* out, size_t frames) override;
     void pull(float* out, size_t frames) override;
     void beginPeriod(size_t frames, double rate);
@@ -184,7 +185,10 @@ private:
     Event events_[kMaxEvents];
     size_t eventCount_ = 0;
     size_t nextEvent_ = 0;
-    int64_t lastPullNs_ = 0;
+    int64_t lastPeriodNs_ = 0;  // when the period before began
+    uint32_t framesAgo_ = 0;     // the device's word on when this one began
+    Arrival held_{};             // an arrival of this period, waiting for the next
+    bool holding_ = false;
     uint32_t engineFrames_ = 0;  // the period's length in engine samples
     std::vector<int16_t> scratch_;
     std::vector<float> floats_;

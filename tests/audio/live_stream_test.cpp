@@ -11,7 +11,12 @@
 #include <thread>
 #include <vector>
 
+#include <RtMidi.h>
+#include <unistd.h>
+
 #include "app/Instrument.h"
+#include "audio/ArrivalFrame.h"
+#include "audio/LiveMidiPort.h"
 #include "audio/LiveStream.h"
 #include "audio/ManualAudioDevice.h"
 #include "tests/TestFiles.h"
@@ -324,4 +329,72 @@ TEST(LiveSetup, TheCallbacksHandlerPlaysWithTheDialogsChoices) {
     rig.device->midi(0, {0x92, 60, 100});
     rig.period(64);
     EXPECT_EQ(k.voiceMidi.HeldNotes, 1);
+}
+
+TEST(LiveArrivals, AMessageStampedOnArrivalPlaysOnePeriodLaterOnItsSample) {
+    // Periods of 441 frames at 44100 Hz, 10 ms each: the one before began at 1 s, this one at
+    // 1.01 s (or later, for a callback that came late).
+    const int64_t before = 1'000'000'000, now = before + 10'000'000;
+    struct Case {
+        const char* what;
+        int64_t arrived, began;
+        double rate;
+        int64_t frame;
+    } cases[] = {
+        {"as the period before began", before, now, 44100, 0},
+        {"a quarter into it", before + 2'500'000, now, 44100, 110},
+        {"just before this one", now - 1, now, 44100, 440},
+        {"older than the period before", before - 5'000'000, now, 44100, 0},
+        {"as this one began: the next plays it", now, now, 44100, -1},
+        {"during this one", now + 3'000'000, now, 44100, -1},
+        {"late in a callback that came a period late", before + 15'000'000, now + 10'000'000, 44100, 440},
+        {"at 48000 Hz, in the device's frames", before + 5'000'000, now, 48000, 240},
+    };
+    for (const Case& c : cases)
+        EXPECT_EQ(arrivalFrame(c.arrived, before, c.began, c.rate, 441), c.frame) << c.what;
+}
+
+TEST(LiveArrivals, WithoutTheAlsaSequencerNothingOpensAndNothingIsTold) {
+    TempDir tmp;
+    LiveRig rig;
+    {
+        LiveMidiPort port(*rig.stream, tmp.path("no-seq"));
+        EXPECT_FALSE(port.alsa().isOpen());
+        EXPECT_EQ(port.alsa().error(), "");
+    }
+    EXPECT_TRUE(rig.k->startupErrors.empty());
+    EXPECT_EQ(rig.k->Form2.MidiNotice, "");
+    // A node that is there while no sequencer answers behind it: the port stays missing, with the
+    // sequencer's reason kept, and nothing else changes.
+    if (::access(AlsaMidiInput::kDeviceNode, F_OK) != 0) {
+        LiveMidiPort port(*rig.stream, "/dev/null");
+        EXPECT_FALSE(port.alsa().isOpen());
+        EXPECT_NE(port.alsa().error(), "");
+    }
+}
+
+TEST(LiveArrivals, KorvanesAlsaPortPlaysWhatArrivesInTheNextPeriod) {
+    if (::access(AlsaMidiInput::kDeviceNode, R_OK | W_OK) != 0)
+        GTEST_SKIP() << "no ALSA sequencer here (" << AlsaMidiInput::kDeviceNode << " is missing)";
+    LiveRig rig;
+    auto* port = dynamic_cast<LiveMidiPort*>(rig.k->midiPort.get());
+    ASSERT_NE(port, nullptr);
+    ASSERT_TRUE(port->alsa().isOpen()) << port->alsa().error();
+    RtMidiOut keys(RtMidi::LINUX_ALSA, "Korvane test keys");
+    unsigned to = keys.getPortCount();
+    for (unsigned i = 0; i < keys.getPortCount(); ++i)
+        if (keys.getPortName(i).rfind("Korvane:Korvane", 0) == 0) to = i;
+    ASSERT_LT(to, keys.getPortCount()) << "no ALSA port Korvane:Korvane";
+    keys.openPort(to);
+    rig.period(441);
+    const std::vector<unsigned char> on = {0x90, 60, 100};
+    keys.sendMessage(&on);
+    bool held = false;
+    for (int i = 0; i < 200 && !held; ++i) {
+        std::this_thread::sleep_for(std::chrono::milliseconds(10));
+        rig.period(441);
+        held = rig.k->voiceMidi.HeldNotes == 1;
+    }
+    EXPECT_TRUE(held);
+    EXPECT_FALSE(silent(rig.period(441)));
 }
