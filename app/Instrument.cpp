@@ -1,15 +1,18 @@
 #include "app/Instrument.h"
 
 #include <stdexcept>
+#include <utility>
 
 #include "audio/LiveMidiPort.h"
+#include "audio/SwitchedOutput.h"
+#include "midi/SwitchedMidiPort.h"
 #include "midi/TestMidiPort.h"
 
 namespace korvane {
 
 Instrument::Instrument(const OutputFactory& makeOutput, FileDialog& dialog, Environment environment,
                        MessageBox* messages)
-    : InstrumentCore(makeOutput),
+    : InstrumentCore(withModes(makeOutput, environment, Form1.MMDSPMeter1)),
       settings(std::move(environment.settingsPath)),
       midiPort(makeMidiPort(*output, std::move(environment.midiPort))),
       Form3(engine, store, clock, *output),
@@ -28,7 +31,8 @@ Instrument::Instrument(const OutputFactory& makeOutput, FileDialog& dialog, Envi
     // and the start goes on.
     Form1.FormCreate();
     // Live mode plays from here to the end; the setup dialog finds Korvane's MIDI port open.
-    live_ = dynamic_cast<LiveStream*>(output.get());
+    auto* switched = dynamic_cast<SwitchedOutput*>(output.get());
+    live_ = dynamic_cast<LiveStream*>(switched != nullptr ? &switched->current() : output.get());
     if (live_ != nullptr) {
         midi.setShowOnly(true);
         try {
@@ -41,7 +45,10 @@ Instrument::Instrument(const OutputFactory& makeOutput, FileDialog& dialog, Envi
     Form2.SelectAudioSystem = [this](AudioSystem system) { output->setAudioSystem(system); };
     // The playing choices' defaults are the mode's; Live's callback plays with the same choices.
     Form2.LiveDefaults = live_ != nullptr;
-    if (live_ != nullptr) Form2.OnPlayingOptions = [this](const PlayingOptions& o) { live_->setPlayingOptions(o); };
+    Form2.OnPlayingOptions = [this](const PlayingOptions& o) {
+        if (live_ != nullptr) live_->setPlayingOptions(o);
+    };
+    if (switched != nullptr) Form2.SelectMode = [this](bool live) { return selectMode(live); };
     try {
         Form2.FormCreate();
     } catch (const std::runtime_error& e) {
@@ -78,9 +85,51 @@ Instrument::~Instrument() {
     if (live_ != nullptr) live_->shutdown();
 }
 
+Instrument::OutputFactory Instrument::withModes(const OutputFactory& makeOutput, const Environment& environment,
+                                               DspMeter& meter) {
+    if (!environment.makeModeOutput) return makeOutput;
+    return [makeOutput, make = environment.makeModeOutput, &meter](Engine& engine) -> std::unique_ptr<OutputStream> {
+        return std::make_unique<SwitchedOutput>(makeOutput(engine),
+                                                [make, &engine, &meter](bool live) { return make(engine, meter, live); });
+    };
+}
+
 std::unique_ptr<MidiPort> Instrument::makeMidiPort(OutputStream& output, std::unique_ptr<MidiPort> given) {
-    if (auto* live = dynamic_cast<LiveStream*>(&output)) return std::make_unique<LiveMidiPort>(*live);
-    return given ? std::move(given) : std::make_unique<TestMidiPort>();
+    std::unique_ptr<MidiPort> standing = given ? std::move(given) : std::make_unique<TestMidiPort>();
+    auto* switched = dynamic_cast<SwitchedOutput*>(&output);
+    auto* live = dynamic_cast<LiveStream*>(switched != nullptr ? &switched->current() : &output);
+    if (switched == nullptr) return live != nullptr ? std::make_unique<LiveMidiPort>(*live) : std::move(standing);
+    auto port = std::make_unique<SwitchedMidiPort>(std::move(standing));
+    if (live != nullptr) port->replace(std::make_unique<LiveMidiPort>(*live));
+    return port;
+}
+
+bool Instrument::selectMode(bool live) {
+    auto* switched = dynamic_cast<SwitchedOutput*>(output.get());
+    auto* port = dynamic_cast<SwitchedMidiPort*>(midiPort.get());
+    if (switched != nullptr && port != nullptr && live != output->live()) switchTo(live, *switched, *port);
+    return store.SeqRunning;
+}
+
+void Instrument::switchTo(bool live, SwitchedOutput& switched, SwitchedMidiPort& port) {
+    // Live's port hears the stream about to go: it goes first.
+    port.replace(nullptr);
+    live_ = nullptr;
+    switched.select(live);
+    // The keys held go on to the handler that plays from now on, so that their key-up releases.
+    live_ = dynamic_cast<LiveStream*>(&switched.current());
+    MidiHandler& from = live_ != nullptr ? midi : voiceMidi;
+    MidiHandler& to = live_ != nullptr ? voiceMidi : midi;
+    to.HeldNotes = std::exchange(from.HeldNotes, 0);
+    midi.setShowOnly(live_ != nullptr);
+    if (live_ == nullptr) {
+        // Classic's sequencer runs whenever its stream does.
+        engine.holdStepClock(false);
+        return;
+    }
+    port.replace(std::make_unique<LiveMidiPort>(*live_));
+    live_->setPlayingOptions(midi.options());
+    live_->attachMidi(&voiceMidi, &midiPort->inbox());
 }
 
 MessageBox& Instrument::noMessages() {

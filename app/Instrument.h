@@ -28,6 +28,9 @@
 
 namespace korvane {
 
+class SwitchedMidiPort;
+class SwitchedOutput;
+
 class Instrument : public InstrumentCore {
 public:
     using OutputFactory = InstrumentCore::OutputFactory;
@@ -39,6 +42,10 @@ public:
         std::unique_ptr<MidiPort> midiPort;  // null: a port without devices
         std::string dialogFolder;            // where the file dialogs start; empty: the program's folder
         std::string loadFolder;              // where the open dialog starts; empty: dialogFolder
+        // Makes a closed stream of one mode (Live's when live, else Classic's), for Save to change
+        // the mode while the instrument runs; null: a change takes effect at the next start.
+        // midiPort then serves Classic, and Live has the sound device's port.
+        std::function<std::unique_ptr<OutputStream>(Engine&, DspMeter&, bool live)> makeModeOutput;
     };
 
     // makeOutput makes the stream that plays what the engine renders; dialog answers the file
@@ -81,10 +88,17 @@ public:
 
     // The stream when it is Live mode's, else null.
     LiveStream* live() const { return live_; }
+    // Live's stream in place of Classic's or the other way round, with the stream and MIDI input
+    // closed (the setup dialog's Save): the sequence, its place and the sound stay as they are.
+    // Only where the environment can make both. Returns whether the sequencer plays.
+    bool selectMode(bool live);
 
 private:
     static MessageBox& noMessages();
+    static OutputFactory withModes(const OutputFactory& makeOutput, const Environment& environment,
+                                   DspMeter& meter);
     static std::unique_ptr<MidiPort> makeMidiPort(OutputStream& output, std::unique_ptr<MidiPort> given);
+    void switchTo(bool live, SwitchedOutput& switched, SwitchedMidiPort& port);
     LiveStream* live_ = nullptr;
 };
 

@@ -39,7 +39,7 @@ void LiveMidiPort::start() {
 void LiveMidiPort::reset() {
     started_ = false;
     stream_.setMidiEnabled(false);
-    inbox_.clear();
+    inbox().clear();
 }
 
 void LiveMidiPort::close() {

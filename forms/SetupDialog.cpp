@@ -192,8 +192,24 @@ void TForm2::MMSpeedButton1Click() {
     Tuning tuning = Playing.tuning();
     const PlayingOptions playing = Playing.options();
 
+    // Live's sequencer plays on over Save, and over a change of mode.
+    bool sequencerPlays = output_.live() && output_.running();
+    const bool liveChosen = ModeBox.ItemIndex() != 1;
+    const bool changeMode = SelectMode && liveChosen != output_.live();
     output_.Stop();
     output_.Close();
+    if (changeMode) {
+        // Each mode hears MIDI through a port of its own, with devices of its own.
+        CloseDevs();
+        sequencerPlays = SelectMode(liveChosen);
+        fillDevices(true);
+        missingDevice_.clear();
+        MidiNotice.clear();
+        // Stored at once: what plays now is what the next start plays, whatever fails below.
+        settings_.update([&](IniFile& ini) {
+            ini.WriteString(Settings::kAudio, Settings::kMode, liveChosen ? Settings::kLive : Settings::kClassic);
+        });
+    }
     output_.setBufferSize(SpinEdit1.Value());
     output_.setNumBuffers(SpinEdit2.Value());
     const AudioSystem system = audioSystemFromIndex(AudioSystemBox.ItemIndex());
@@ -201,6 +217,7 @@ void TForm2::MMSpeedButton1Click() {
     output_.Open();
     // Live plays notes whether or not the sequencer runs.
     if (RadioButton.Checked(1) && !output_.live()) output_.Start();
+    else if (sequencerPlays) output_.Start();
 
     if (CheckBox1.Checked)
         CloseDevs();
@@ -218,7 +235,6 @@ void TForm2::MMSpeedButton1Click() {
     // A device that was not there at start stays the chosen one until another is picked.
     const std::string device = ComboBox1.ItemIndex() >= 0 ? ComboBox1.Text() : missingDevice_;
     const int32_t sequencerMode = RadioButton.Checked(1) ? 1 : 0;
-    const bool liveChosen = ModeBox.ItemIndex() != 1;
     settings_.update([&](IniFile& ini) {
         // A file without the key means Live: it is written once there is something to say.
         if (ini.ReadString(Settings::kAudio, Settings::kMode) || liveChosen != Settings::liveMode(ini))

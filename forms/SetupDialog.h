@@ -26,7 +26,8 @@ class TForm2 {
 public:
     static constexpr const char* kCaption = "Korvane setup";
     static constexpr size_t kControllers = Settings::kControllerNames.size();
-    // The output's mode, in the list's order; it takes effect at the next start.
+    // The output's mode, in the list's order; it takes effect at Save where SelectMode is set,
+    // else at the next start.
     static constexpr std::array<const char*, 2> kModeNames = {"Live (low latency)", "Classic (buffered)"};
 
     // sequencerInternal is where the sequencer reads the mode: true for "Internal".
@@ -58,6 +59,10 @@ public:
 
     // Called with the chosen sound system while the stream is closed: at creation and in "Save".
     std::function<void(AudioSystem)> SelectAudioSystem;
+    // Called by "Save" with the mode chosen when it is not the stream's, with the stream and the
+    // MIDI input closed: the stream of that mode plays from then on. Returns whether the
+    // sequencer plays, for the new stream to play it on.
+    std::function<bool(bool live)> SelectMode;
     // Called with the tuning once the note table plays it: at creation and by "Save".
     std::function<void(const Tuning&)> OnTuningChanged;
     // The defaults of the playing choices: Live mode's, or Classic's (the settings override both).

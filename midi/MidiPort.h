@@ -40,10 +40,14 @@ public:
     virtual void close() = 0;
     virtual bool isOpen() const = 0;
 
-    MidiInbox& inbox() { return inbox_; }
+    MidiInbox& inbox() { return *inbox_; }
+    // A port that serves behind another one (SwitchedMidiPort) leaves its messages in that one's
+    // inbox. Before the port is opened.
+    void shareInbox(MidiInbox& inbox) { inbox_ = &inbox; }
 
-protected:
-    MidiInbox inbox_;
+private:
+    MidiInbox own_;
+    MidiInbox* inbox_ = &own_;
 };
 
 }  // namespace korvane

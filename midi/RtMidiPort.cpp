@@ -183,7 +183,7 @@ void RtMidiPort::start() {
 
 void RtMidiPort::reset() {
     started_.store(false, std::memory_order_release);
-    inbox_.clear();
+    inbox().clear();
 }
 
 void RtMidiPort::close() {
@@ -200,7 +200,7 @@ void RtMidiPort::received(double, std::vector<unsigned char>* message, void* con
     RtMidiPort& port = *s.owner;
     if (message == nullptr || !port.started_.load(std::memory_order_acquire)) return;
     const int64_t ms = (nowNs() - port.startNs_.load(std::memory_order_relaxed)) / 1000000;
-    port.inbox_.push(s.lane,
+    port.inbox().push(s.lane,
                      MidiEvent::fromBytes(message->data(), message->size(), static_cast<uint32_t>(ms)));
 }
 

@@ -29,7 +29,7 @@ public:
     }
     void reset() override {
         started = false;
-        inbox_.clear();
+        inbox().clear();
         ++resets;
     }
     void close() override {
@@ -45,7 +45,7 @@ public:
         const std::vector<uint8_t> b(bytes);
         const auto ms = std::chrono::duration_cast<std::chrono::milliseconds>(
             std::chrono::steady_clock::now() - startTime_);
-        inbox_.push(kLane, MidiEvent::fromBytes(b.data(), b.size(), static_cast<uint32_t>(ms.count())));
+        inbox().push(kLane, MidiEvent::fromBytes(b.data(), b.size(), static_cast<uint32_t>(ms.count())));
         return true;
     }
 

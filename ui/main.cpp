@@ -25,21 +25,20 @@ bool haveDisplay() {
 // JACK, PulseAudio or ALSA, whichever opens first, else silence paced by the clock (the window
 // says so once). Live mode (the default) renders in the device's callback; Classic through the
 // ring of buffers.
-korvane::Instrument::MeteredOutputFactory outputFactory(bool live, korvane::AudioSystem system) {
-    if (live)
-        return [system](korvane::Engine& engine, korvane::DspMeter& meter) -> std::unique_ptr<korvane::OutputStream> {
-            return std::make_unique<korvane::LiveStream>(engine, system, &meter);
-        };
-    return [](korvane::Engine& engine, korvane::DspMeter& meter) {
-        return korvane::makeOutputStream(engine, korvane::AudioSystem::Automatic, &meter);
-    };
+std::unique_ptr<korvane::OutputStream> modeOutput(korvane::Engine& engine, korvane::DspMeter& meter, bool live,
+                                                  korvane::AudioSystem system) {
+    if (live) return std::make_unique<korvane::LiveStream>(engine, system, &meter);
+    return korvane::makeOutputStream(engine, korvane::AudioSystem::Automatic, &meter);
 }
 
-korvane::Instrument::Environment environment(bool live) {
+korvane::Instrument::Environment environment(korvane::AudioSystem system) {
     korvane::Instrument::Environment e;
     e.settingsPath = korvane::Settings::defaultPath();
-    // Live mode's port is the sound device's own.
-    if (!live) e.midiPort = std::make_unique<korvane::RtMidiPort>();
+    // Classic's port; Live's is the sound device's own. Save changes the mode while it runs.
+    e.midiPort = std::make_unique<korvane::RtMidiPort>();
+    e.makeModeOutput = [system](korvane::Engine& engine, korvane::DspMeter& meter, bool live) {
+        return modeOutput(engine, meter, live, system);
+    };
     // The dialogs start where the user was last; a first load in the factory sounds.
     const korvane::DialogStartFolders start =
         korvane::dialogStartFolders(e.settingsPath, korvane::PresetBank().folder());
@@ -66,8 +65,11 @@ int main(int argc, char** argv) {
     const bool live = korvane::Settings::liveMode(ini);
     const korvane::AudioSystem system = korvane::audioSystemFromIndex(
         ini.ReadInteger(korvane::Settings::kAudio, korvane::Settings::kSystem, korvane::Settings::kDefaultSystem));
-    korvane::ui::Desktop desktop(outputFactory(live, system),
-                                 [live] { return environment(live); });
+    korvane::ui::Desktop desktop(
+        [live, system](korvane::Engine& engine, korvane::DspMeter& meter) {
+            return modeOutput(engine, meter, live, system);
+        },
+        [system] { return environment(system); });
     desktop.start();
     const int rc = app.exec();
     desktop.shutdown();

@@ -16,6 +16,7 @@
 #include "app/Instrument.h"
 #include "audio/JackLiveDevice.h"
 #include "audio/LiveStream.h"
+#include "audio/WaveOut.h"
 #include "tests/TestFiles.h"
 #include "tests/audio/JackProbe.h"
 #include "tests/files/ScriptedDialog.h"
@@ -252,4 +253,67 @@ TEST(LiveJack, AServerThatGoesAwayIsToldOnceAndKorvanePlaysAgainWhenItIsBack) {
     ASSERT_EQ(got.size(), 1u);
     EXPECT_GE(got[0], 256);
     EXPECT_LE(got[0], 256 + 64);
+}
+
+TEST(LiveJack, SaveChangesTheModeOnTheServerAndBackWhileASaveThatKeepsItKeepsTheClient) {
+    JackServer server(44100, 256);
+    ASSERT_TRUE(server.ok());
+    TempDir tmp;
+    korvane::testing::ScriptedDialog dialog;
+    Instrument::Environment env;
+    env.settingsPath = tmp.path("Korvane/Korvane3.INI");
+    env.makeModeOutput = [](Engine& e, DspMeter& meter, bool live) -> std::unique_ptr<OutputStream> {
+        if (live) return std::make_unique<LiveStream>(e, AudioSystem::Jack, &meter);
+        return makeOutputStream(e, AudioSystem::Jack, &meter);
+    };
+    Instrument k([](Engine& e) { return std::make_unique<LiveStream>(e, AudioSystem::Jack); }, dialog,
+                 std::move(env));
+    auto hasPort = [](const char* port) {
+        const std::string ports = "\n" + JackServer::capture({"jack_lsp"});
+        return ports.find("\n" + std::string(port) + "\n") != std::string::npos;
+    };
+    auto save = [&](int mode) {
+        k.Form2.Show();
+        k.Form2.ModeBox.setItemIndex(mode);
+        k.Form2.MMSpeedButton1Click();
+    };
+    ASSERT_NE(k.live(), nullptr);
+    ASSERT_TRUE(hasPort(kMidiIn));
+    auto probe = std::make_unique<JackProbe>(44100);
+    ASSERT_TRUE(probe->ok());
+    ASSERT_EQ(jack_activate(probe->client()), 0);
+    ASSERT_EQ(JackServer::run({"jack_connect", kOut, "live-probe:in"}), 0);
+    const std::vector<std::string> made = {"live-probe:in", "system:playback_1"};
+    // The routing rule: a Save in Live that keeps the mode keeps the client and its connections.
+    save(0);
+    EXPECT_EQ(JackServer::connectionsOf(kOut), made);
+
+    // To Classic: Live's client goes; Classic's stream plays through JACK at Play. (Classic
+    // without a MIDI device to open wants its input disabled.)
+    k.Form2.CheckBox1.Checked = true;
+    save(1);
+    EXPECT_EQ(k.live(), nullptr);
+    EXPECT_TRUE(waitFor([&] { return !hasPort(kMidiIn); })) << "Live's client is gone";
+    k.Form1.LEDButton4.click();
+    EXPECT_TRUE(k.output->running());
+    EXPECT_TRUE(waitFor([&] { return hasPort(kOut); })) << "Classic plays on the server";
+    k.Form1.LEDButton4.click();
+
+    // Back to Live: its port is there again, a key one period after its frame.
+    k.Form2.CheckBox1.Checked = false;
+    save(0);
+    ASSERT_NE(k.live(), nullptr);
+    ASSERT_TRUE(waitFor([&] { return hasPort(kMidiIn); }));
+    probe.reset();
+    const std::vector<JackProbe::Note> notes = noteLine(256, {10, 200}, 2);
+    JackProbe keys(notes.back().frame + 4410);
+    ASSERT_TRUE(keys.ok());
+    keys.play(notes);
+    ASSERT_TRUE(keys.start(kMidiIn, kOut));
+    ASSERT_TRUE(waitFor([&] { return keys.frames() >= keys.recorded().size(); }));
+    keys.stop();
+    for (const long got : latencies(keys, notes)) {
+        EXPECT_GE(got, 256);
+        EXPECT_LE(got, 256 + 64);
+    }
 }

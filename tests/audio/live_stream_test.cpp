@@ -19,6 +19,8 @@
 #include "audio/LiveMidiPort.h"
 #include "audio/LiveStream.h"
 #include "audio/ManualAudioDevice.h"
+#include "audio/WaveOut.h"
+#include "midi/TestMidiPort.h"
 #include "tests/TestFiles.h"
 #include "tests/files/ScriptedDialog.h"
 #include "tools/OfflineRender.h"
@@ -397,4 +399,140 @@ TEST(LiveArrivals, KorvanesAlsaPortPlaysWhatArrivesInTheNextPeriod) {
     }
     EXPECT_TRUE(held);
     EXPECT_FALSE(silent(rig.period(441)));
+}
+
+namespace {
+
+// The desktop's instrument over manual devices: Save changes its mode while it runs, each mode's
+// stream made afresh with a device of its own.
+struct ModeRig {
+    explicit ModeRig(const std::string& settingsPath) {
+        Instrument::Environment env;
+        env.settingsPath = settingsPath;
+        auto keys = std::make_unique<TestMidiPort>(std::vector<std::string>{"Keys"});
+        classicPort = keys.get();
+        env.midiPort = std::move(keys);
+        env.makeModeOutput = [this](Engine& e, DspMeter&, bool live) { return make(e, live); };
+        k = std::make_unique<Instrument>([this](Engine& e) { return make(e, true); }, dialog, std::move(env));
+    }
+    std::unique_ptr<OutputStream> make(Engine& e, bool live) {
+        auto d = std::make_unique<ManualAudioDevice>();
+        device = d.get();
+        ++made;
+        if (live) return std::make_unique<LiveStream>(e, std::move(d));
+        auto s = std::make_unique<WaveOut>(e, std::move(d));
+        classic = s.get();
+        return s;
+    }
+    void save(int mode) {
+        k->Form2.Show();
+        k->Form2.ModeBox.setItemIndex(mode);
+        k->Form2.MMSpeedButton1Click();
+    }
+    // What the playing device plays next, Classic's once its ring is full.
+    std::vector<int16_t> period() {
+        if (!k->output->live()) {
+            const bool full = eventually([&] { return classic->buffersFilled() >= uint64_t(classic->NumBuffers()); });
+            EXPECT_TRUE(full);
+        }
+        return device->play(441);
+    }
+    template <class Condition>
+    static bool eventually(Condition done) {
+        for (int i = 0; i < 20000 && !done(); ++i) std::this_thread::sleep_for(std::chrono::milliseconds(1));
+        return done();
+    }
+
+    korvane::testing::ScriptedDialog dialog;
+    TestMidiPort* classicPort = nullptr;
+    ManualAudioDevice* device = nullptr;  // the playing stream's
+    WaveOut* classic = nullptr;
+    int made = 0;
+    std::unique_ptr<Instrument> k;
+};
+
+}  // namespace
+
+TEST(LiveModes, SaveChangesTheRunningInstrumentsModeAndTheSequencerPlaysOn) {
+    TempDir tmp;
+    const std::string path = tmp.path("Korvane/Korvane3.INI");
+    ModeRig rig(path);
+    Instrument& k = *rig.k;
+    // The same start in a Live instrument whose Save keeps the mode: what it plays after Save is
+    // what the switched one must play, sample for sample.
+    ModeRig same(tmp.path("same/Korvane3.INI"));
+    for (ModeRig* r : {&rig, &same}) {
+        r->k->Form1.LEDButton4.click();  // Play, in Live
+        for (int i = 0; i < 30; ++i) r->period();
+    }
+    same.save(0);
+
+    // To Classic: Live's device goes, Classic's stream plays the sequence on from where it was,
+    // and MIDI comes through Classic's own port, played on this thread.
+    rig.save(1);
+    EXPECT_EQ(rig.made, 2);
+    EXPECT_FALSE(k.output->live());
+    EXPECT_EQ(k.live(), nullptr);
+    EXPECT_TRUE(k.output->running());
+    EXPECT_NE(korvane::testing::readText(path).find("Mode=Classic\n"), std::string::npos);
+    std::vector<int16_t> classic, live;
+    for (int i = 0; i < 40; ++i) {
+        const std::vector<int16_t> c = rig.period(), l = same.period();
+        classic.insert(classic.end(), c.begin(), c.end());
+        live.insert(live.end(), l.begin(), l.end());
+    }
+    EXPECT_FALSE(silent(classic));
+    EXPECT_TRUE(classic == live);
+    EXPECT_EQ(rig.classicPort->openDevice, "Keys");
+    ASSERT_TRUE(rig.classicPort->send({0x90, 60, 100}));
+    k.Form2.MidiInput1MidiInput();
+    EXPECT_EQ(k.midi.HeldNotes, 1);
+    EXPECT_EQ(k.Form2.Edit1(), "90 3C 64");
+
+    // Back to Live: a new device from here to the end, the sequencer still playing, the notes
+    // played in its callback and shown in the windows.
+    rig.save(0);
+    EXPECT_EQ(rig.made, 3);
+    ASSERT_NE(k.live(), nullptr);
+    EXPECT_TRUE(rig.device->running());
+    EXPECT_TRUE(k.output->running());
+    EXPECT_FALSE(rig.classicPort->isOpen());
+    EXPECT_NE(korvane::testing::readText(path).find("Mode=Live\n"), std::string::npos);
+    EXPECT_EQ(k.voiceMidi.HeldNotes, 1) << "the key held in Classic, for its key-up";
+    rig.device->midi(3, {0x80, 60, 0});
+    rig.device->midi(7, {0x90, 64, 100});
+    rig.period();
+    EXPECT_EQ(k.voiceMidi.HeldNotes, 1);
+    k.Form2.MidiInput1MidiInput();
+    EXPECT_EQ(k.Form2.Edit1(), "90 40 64");
+    EXPECT_EQ(k.midi.HeldNotes, 0);  // shown only
+    const int32_t before = k.engine.StepSampleCount;
+    rig.period();
+    EXPECT_NE(k.engine.StepSampleCount, before) << "the step clock runs";
+
+    // A Save that keeps the mode keeps the device, and Live's sequencer plays on.
+    rig.save(0);
+    EXPECT_EQ(rig.made, 3);
+    EXPECT_EQ(rig.device->opens, 1);
+    EXPECT_TRUE(k.output->running());
+}
+
+TEST(LiveModes, ClassicStartedStoppedStaysClassicOverSaveAndGoesLiveWithItsExternalChoice) {
+    TempDir tmp;
+    ModeRig rig(tmp.path("Korvane/Korvane3.INI"));
+    Instrument& k = *rig.k;
+    rig.save(1);
+    // Stopped, internal: nothing plays until Play, as Classic is.
+    EXPECT_FALSE(k.output->running());
+    // External in Classic: Save starts the stream for the keyboard.
+    k.Form2.RadioButton.setChecked(1);
+    rig.save(1);
+    EXPECT_EQ(rig.made, 2);
+    EXPECT_TRUE(k.output->running());
+    // To Live with External: the notes sound with the sequencer stopped, no stream start needed.
+    rig.save(0);
+    ASSERT_NE(k.live(), nullptr);
+    EXPECT_FALSE(k.output->running());
+    rig.device->midi(0, {0x90, 60, 100});
+    EXPECT_FALSE(silent(rig.period()));
 }
