@@ -11,6 +11,7 @@ import argparse
 import queue
 import sys
 import threading
+import time
 
 import jack
 
@@ -76,6 +77,9 @@ with client:
     client.connect(midi_out, args.midi_in)
     client.connect(args.audio_out, audio_in)
     done.wait(timeout=args.notes * 0.5 + 10)
+    # The last note's key-up is still to come: without it the synthesiser would go on sounding.
+    while state["off"] is not None:
+        time.sleep(0.05)
     got = []
     while not results.empty():
         got.append(results.get())
