@@ -2,11 +2,13 @@
 """Key-to-sound latency of a synthesiser on a running JACK server, in frames, measured by one
 client that plays it and records it in the same process callback.
 
-usage: key_latency.py MIDI_IN_PORT AUDIO_OUT_PORT [--notes N] [--offsets a,b,c]
+usage: key_latency.py MIDI_IN_PORT AUDIO_OUT_PORT [--notes N] [--offsets a,b,c] [--threshold T]
+                      [--spacing S] [--length L]
 
-Every 0.5 s a note-on goes to MIDI_IN_PORT at a frame inside a period (the offsets in turn),
-its note-off 0.25 s later; the first recorded sample above the threshold after each note-on
-gives that note's latency. Prints one line per note and a summary line."""
+Every S seconds (0.5) a note-on goes to MIDI_IN_PORT at a frame inside a period (the offsets in
+turn), its note-off L seconds (0.25) later; the first recorded sample above the threshold after
+each note-on gives that note's latency. Prints one line per note and a summary line. A synthesiser
+whose sound lags by more than S less its release (a deep buffer) needs a longer spacing."""
 import argparse
 import queue
 import sys
@@ -22,6 +24,8 @@ parser.add_argument("--notes", type=int, default=12)
 parser.add_argument("--offsets", default="0,17,100")
 parser.add_argument("--threshold", type=float, default=0.001)
 parser.add_argument("--note", type=int, default=57)
+parser.add_argument("--spacing", type=float, default=0.5, help="seconds from one note-on to the next (more than the latency and the release)")
+parser.add_argument("--length", type=float, default=0.25, help="seconds a note is held")
 args = parser.parse_args()
 
 client = jack.Client("key-latency-probe", no_start_server=True)
@@ -30,7 +34,7 @@ audio_in = client.inports.register("in")
 rate = client.samplerate
 period = client.blocksize
 offsets = [int(x) % period for x in args.offsets.split(",")]
-spacing = int(rate * 0.5)
+spacing = int(rate * args.spacing)
 frame = 0
 pending = []  # (frame of note-on)
 results = queue.Queue()
@@ -53,7 +57,7 @@ def process(frames):
         at = start + offsets[state["sent"] % len(offsets)]
         midi_out.write_midi_event(at - start, (0x90, args.note, 100))
         state["armed"] = at
-        state["off"] = at + int(rate * 0.25)
+        state["off"] = at + int(rate * args.length)
         state["sent"] += 1
         state["next"] = at + spacing
         state["quiet"] = True
@@ -76,7 +80,7 @@ def process(frames):
 with client:
     client.connect(midi_out, args.midi_in)
     client.connect(args.audio_out, audio_in)
-    done.wait(timeout=args.notes * 0.5 + 10)
+    done.wait(timeout=args.notes * (args.spacing + 1) + 10)
     # The last note's key-up is still to come: without it the synthesiser would go on sounding.
     while state["off"] is not None:
         time.sleep(0.05)

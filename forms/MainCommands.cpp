@@ -178,7 +178,10 @@ void MainCommands::dspTimer1Timer() {
         pendingNotice_ = std::move(notice);
     }
     // A message box waits until the panel is up.
-    if (!pendingNotice_.empty() && (!CanTell || CanTell())) tell(std::exchange(pendingNotice_, {}));
+    if (!pendingNotice_.empty() && (!CanTell || CanTell())) {
+        if (TellAfterTimer) TellAfterTimer(std::exchange(pendingNotice_, {}));
+        else tell(std::exchange(pendingNotice_, {}));
+    }
 }
 
 }  // namespace korvane

@@ -45,6 +45,9 @@ public:
     std::function<std::string()> MidiStatus;
     // Whether a message box may be shown now (the panel is up); a notice waits until then.
     std::function<bool()> CanTell;
+    // A message box once the timer's turn is over (the stream's notices): a box shown within it
+    // would hold the timer, and with it the stream's watch that connects again. Unset: Tell.
+    std::function<void(const std::string& message)> TellAfterTimer;
     // The running executable's path (tests set another).
     std::function<std::string()> ExecutablePath;
     // Asks whether to save what has changed before the program ends (unset: it ends unasked).

@@ -202,7 +202,6 @@ void TForm2::MMSpeedButton1Click() {
         // Each mode hears MIDI through a port of its own, with devices of its own.
         CloseDevs();
         sequencerPlays = SelectMode(liveChosen);
-        fillDevices(true);
         missingDevice_.clear();
         MidiNotice.clear();
         // Stored at once: what plays now is what the next start plays, whatever fails below.
@@ -215,6 +214,9 @@ void TForm2::MMSpeedButton1Click() {
     const AudioSystem system = audioSystemFromIndex(AudioSystemBox.ItemIndex());
     if (SelectAudioSystem) SelectAudioSystem(system);
     output_.Open();
+    // The new mode's devices, once its stream is open (Live's are the sound device's JACK
+    // server's); the one chosen stays chosen where it is there.
+    if (changeMode) fillDevices(true);
     // Live plays notes whether or not the sequencer runs.
     if (RadioButton.Checked(1) && !output_.live()) output_.Start();
     else if (sequencerPlays) output_.Start();

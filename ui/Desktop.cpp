@@ -99,6 +99,9 @@ void Desktop::createForms() {
     };
     c.ShowHelp = [this](const std::string& path) { showHelp(path); };
     c.Tell = [this](const std::string& message) { Tell(message); };
+    c.TellAfterTimer = [this](const std::string& message) {
+        QTimer::singleShot(0, panel_.get(), [this, message] { Tell(message); });
+    };
     c.RecordingStatus = [this] { return instrument_->Form4.recordingStatus(); };
     c.AskToSave = [this](const std::string& question) { return AskToSave(question); };
     c.MidiStatus = [this] { return instrument_->Form2.MidiNotice; };

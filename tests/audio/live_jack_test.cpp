@@ -299,11 +299,14 @@ TEST(LiveJack, SaveChangesTheModeOnTheServerAndBackWhileASaveThatKeepsItKeepsThe
     EXPECT_TRUE(waitFor([&] { return hasPort(kOut); })) << "Classic plays on the server";
     k.Form1.LEDButton4.click();
 
-    // Back to Live: its port is there again, a key one period after its frame.
+    // Back to Live: its port is there again, its devices listed and the chosen one connected,
+    // and a key is heard one period after its frame.
     k.Form2.CheckBox1.Checked = false;
     save(0);
     ASSERT_NE(k.live(), nullptr);
     ASSERT_TRUE(waitFor([&] { return hasPort(kMidiIn); }));
+    EXPECT_EQ(k.Form2.ComboBox1.Text(), "live-probe:out");
+    EXPECT_EQ(JackServer::connectionsOf(kMidiIn), std::vector<std::string>{"live-probe:out"});
     probe.reset();
     const std::vector<JackProbe::Note> notes = noteLine(256, {10, 200}, 2);
     JackProbe keys(notes.back().frame + 4410);

@@ -334,3 +334,50 @@ TEST(DesktopTest, TheErrorHandlerShowsAComponentsErrorAndTheApplicationGoesOn) {
 
 }  // namespace
 }  // namespace korvane
+
+namespace korvane {
+namespace {
+
+TEST(DesktopTest, TheStreamIsWatchedOnWhileItsNoticeIsOnScreen) {
+    // A stream that tells once of a device gone and counts the panel timer's looks at it: a
+    // stream that connects again at one of those looks must not wait for the box to be closed.
+    struct Lost : OfflineOutput {
+        using OfflineOutput::OfflineOutput;
+        std::string notice() override { return ++looks == 1 ? "The sound device went away" : ""; }
+        int looks = 0;
+    };
+    Lost* out = nullptr;
+    testing::TempDir dir;
+    ui::Desktop app(
+        [&](Engine& e, DspMeter&) {
+            auto o = std::make_unique<Lost>(e);
+            out = o.get();
+            return o;
+        },
+        [&] {
+            Instrument::Environment env;
+            env.dialogFolder = dir.dir;
+            env.settingsPath = dir.path("Korvane3.INI");
+            return env;
+        });
+    app.start();
+    QPushButton& ok = app.splash().okButton();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return ok.isEnabled(); }, 5000));
+    int looksWhileShown = -1;
+    QString text;
+    whenModal<QMessageBox>([&](QMessageBox* box) {
+        text = box->text();
+        const int before = out->looks;
+        QTest::qWait(4 * TForm1::kDspTimerIntervalMs);
+        looksWhileShown = out->looks - before;
+        box->accept();
+    });
+    QTest::mouseClick(&ok, Qt::LeftButton);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return looksWhileShown >= 0; }, 10000));
+    EXPECT_EQ(text, "The sound device went away");
+    EXPECT_GE(looksWhileShown, 2);
+    app.shutdown();
+}
+
+}  // namespace
+}  // namespace korvane
