@@ -92,6 +92,18 @@ std::vector<long> latencies(const JackProbe& probe, const std::vector<JackProbe:
     return out;
 }
 
+// A probe of its own plays the notes into Korvane's port and records its output a little past
+// the last; the latencies of the note-ons, none when the probe could not play.
+std::vector<long> keysHeard(const std::vector<JackProbe::Note>& notes) {
+    JackProbe probe(notes.back().frame + 4410);
+    if (!probe.ok()) return {};
+    probe.play(notes);
+    if (!probe.start(kMidiIn, kOut)) return {};
+    if (!waitFor([&] { return probe.frames() >= probe.recorded().size(); })) return {};
+    probe.stop();
+    return latencies(probe, notes);
+}
+
 }  // namespace
 
 TEST(LiveJack, AKeyIsHeardOnePeriodAfterItsFrameToTheSampleEvenWithTheWindowsStalled) {
@@ -242,14 +254,7 @@ TEST(LiveJack, AServerThatGoesAwayIsToldOnceAndKorvanePlaysAgainWhenItIsBack) {
     const uint64_t before = rig.stream->periods();
     ASSERT_TRUE(waitFor([&] { return rig.stream->periods() > before + 20; }));
     // And a key is heard again.
-    const std::vector<JackProbe::Note> notes = noteLine(256, {10}, 1);
-    JackProbe probe(notes.back().frame + 4410);
-    ASSERT_TRUE(probe.ok());
-    probe.play(notes);
-    ASSERT_TRUE(probe.start(kMidiIn, kOut));
-    ASSERT_TRUE(waitFor([&] { return probe.frames() >= probe.recorded().size(); }));
-    probe.stop();
-    const std::vector<long> got = latencies(probe, notes);
+    const std::vector<long> got = keysHeard(noteLine(256, {10}, 1));
     ASSERT_EQ(got.size(), 1u);
     EXPECT_GE(got[0], 256);
     EXPECT_LE(got[0], 256 + 64);
@@ -308,14 +313,9 @@ TEST(LiveJack, SaveChangesTheModeOnTheServerAndBackWhileASaveThatKeepsItKeepsThe
     EXPECT_EQ(k.Form2.ComboBox1.Text(), "live-probe:out");
     EXPECT_EQ(JackServer::connectionsOf(kMidiIn), std::vector<std::string>{"live-probe:out"});
     probe.reset();
-    const std::vector<JackProbe::Note> notes = noteLine(256, {10, 200}, 2);
-    JackProbe keys(notes.back().frame + 4410);
-    ASSERT_TRUE(keys.ok());
-    keys.play(notes);
-    ASSERT_TRUE(keys.start(kMidiIn, kOut));
-    ASSERT_TRUE(waitFor([&] { return keys.frames() >= keys.recorded().size(); }));
-    keys.stop();
-    for (const long got : latencies(keys, notes)) {
+    const std::vector<long> heard = keysHeard(noteLine(256, {10, 200}, 2));
+    ASSERT_EQ(heard.size(), 2u);
+    for (const long got : heard) {
         EXPECT_GE(got, 256);
         EXPECT_LE(got, 256 + 64);
     }
