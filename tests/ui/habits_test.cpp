@@ -6,6 +6,7 @@
 #include <QLineEdit>
 #include <QMessageBox>
 #include <QPushButton>
+#include <QTimer>
 #include <filesystem>
 
 #include "files/PatchRecord.h"
@@ -41,6 +42,18 @@ void answerFileDialog(const std::string& name) {
             return;
         }
         f->findChild<QLineEdit*>("fileNameEdit")->setText(QString::fromStdString(name));
+        // A question the dialog asks of its own (a name that is there already, say) fails the test
+        // with its text instead of waiting for an answer for ever.
+        QTimer::singleShot(3000, f, [f] {
+            for (QMessageBox* box : f->findChildren<QMessageBox*>()) {
+                if (!box->isVisible()) continue;
+                ADD_FAILURE() << "the file dialog asked: " << box->text().toStdString() << " (typed "
+                              << f->findChild<QLineEdit*>("fileNameEdit")->text().toStdString() << " in "
+                              << f->directory().absolutePath().toStdString() << ")";
+                box->reject();
+                QTimer::singleShot(0, f, [f] { f->reject(); });
+            }
+        });
         static_cast<QDialog*>(f)->accept();
     });
 }
