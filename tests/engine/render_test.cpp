@@ -14,8 +14,6 @@ using test::Voice;
 
 namespace {
 
-constexpr int64_t k2p30 = int64_t{1} << 30;
-
 // Round(f x 2^30 / 44100) for an f that is n / 2^s exactly.
 int64_t incrementOf(int64_t numerator, int shift) { return roundDiv(numerator << (30 - shift), 44100); }
 
