@@ -1,11 +1,13 @@
 // Cost of the render loop per sample, in whole buffers as the output stream asks for them.
 #include <benchmark/benchmark.h>
 
+#include <cmath>
 #include <memory>
 #include <vector>
 
 #include "bench/AllocationCount.h"
 #include "bench/HeavyPatch.h"
+#include "engine/Filter.h"
 
 namespace korvane {
 namespace {
@@ -75,11 +77,38 @@ void BM_Instances(benchmark::State& state) {
         benchmark::Counter(samples, benchmark::Counter::kIsRate | benchmark::Counter::kInvert);
 }
 
+// The filter's stages alone over a buffer, as the render loop runs them after the other passes:
+// a sawtooth through a resonant cut-off that the envelope moves (range(0): 0 two-pole, 1
+// four-pole). What is left of a sample's cost here is the chain from one sample's stages to the
+// next's.
+void BM_FilterStages(benchmark::State& state) {
+    struct Sample {
+        float32 x;
+        FilterCoefficients k;
+        int32_t v;
+    };
+    std::vector<Sample> samples(kBufferSamples);
+    for (int i = 0; i < kBufferSamples; ++i) {
+        const double c = 800.0 + 400.0 * std::sin(i * 0.01);
+        samples[i].k = coefficientsFromUnits(static_cast<int64_t>(c * 0x1p20), 700);
+        samples[i].x = LowPassFilter::input(((i * 297) % 65536) - 32768);
+    }
+    LowPassFilter filter;
+    for (auto _ : state) {
+        filter.runStages(samples.data(), kBufferSamples, static_cast<int32_t>(state.range(0)));
+        benchmark::DoNotOptimize(samples.data());
+        benchmark::ClobberMemory();
+    }
+    const double n = static_cast<double>(state.iterations()) * kBufferSamples;
+    state.counters["ns/sample"] = benchmark::Counter(n, benchmark::Counter::kIsRate | benchmark::Counter::kInvert);
+}
+
 BENCHMARK(BM_StartupPatchNote);
 BENCHMARK(BM_HeavyPatchNote);
 BENCHMARK(BM_HeavySequenced);
 BENCHMARK(BM_HeavyPatchMovingKnobs);
 BENCHMARK(BM_Instances)->Arg(1)->Arg(8)->Arg(32);
+BENCHMARK(BM_FilterStages)->Arg(0)->Arg(1);
 
 }  // namespace
 }  // namespace korvane

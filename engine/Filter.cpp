@@ -36,14 +36,17 @@ constinit const CoefficientPairConstants kCoefficientPairConstants = {
     __m128i{static_cast<long long>(0x8000001180000011ull), static_cast<long long>(0x8000001180000011ull)},
 };
 
-// See quickStages: the high words' range [2^-126, 2^16 - 2^-4) moved to start at INT32_MIN, and
-// its last value there.
+// See quickStages: half of a float's last place in a double's bits, and the bits above the 29 it
+// rounds off; then the tests' masks, and the high words' range [2^-126, 2^16 - 2^-4) moved to
+// start at INT32_MIN, with its last value there.
 constinit const QuickStageConstants kQuickStageConstants = {
-    __m128i{0x1FFFFFFF1FFFFFFF, 0x000000001FFFFFFF},
-    __m128i{0x1000000010000000, 0x0000000110000000},
-    __m128i{0x7FFFFFFF7FFFFFFF, 0x000000007FFFFFFF},
-    __m128i{0x47F0000047F00000, 0x0000000047F00000},
-    __m128i{static_cast<long long>(0x88DFFFFD88DFFFFDull), 0x0000000088DFFFFD},
+    __m128i{0x10000000, 0x10000000},
+    __m128i{static_cast<long long>(0xFFFFFFFFE0000000ull), static_cast<long long>(0xFFFFFFFFE0000000ull)},
+    __m128i{0x1FFFFFFF1FFFFFFF, 0x1FFFFFFF1FFFFFFF},
+    __m128i{0x1000000010000000, 0x1000000010000000},
+    __m128i{0x7FFFFFFF7FFFFFFF, 0x7FFFFFFF7FFFFFFF},
+    __m128i{0x47F0000047F00000, 0x47F0000047F00000},
+    __m128i{static_cast<long long>(0x88DFFFFD88DFFFFDull), static_cast<long long>(0x88DFFFFD88DFFFFDull)},
 };
 
 // ---- the definition, in extended arithmetic ----

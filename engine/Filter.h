@@ -206,9 +206,10 @@ struct StageRegisters {
     __m128d f = _mm_setzero_pd(), g = _mm_setzero_pd(), q = _mm_setzero_pd(), x = _mm_setzero_pd();
 };
 
-// The constants of quickStages's tests, one 32-bit lane for each of r2, r3 and r4 (lane 3 takes
-// r4's upper lane, which the masks and limits never let through).
+// The constants of quickStages: its rounding to a float's precision, and its tests, one 32-bit
+// lane for each of r2, r3, r4 and r1.
 struct QuickStageConstants {
+    __m128i half, keep;
     __m128i lowMask, midpoint, highMask, rangeOffset, rangeLimit;
 };
 extern const QuickStageConstants kQuickStageConstants;
@@ -224,6 +225,20 @@ extern const QuickStageConstants kQuickStageConstants;
 [[gnu::always_inline]] inline void gather(__m128i& undecided, __m128i v) {
     __asm__("por %1, %0" : "+x"(undecided) : "x"(v));
 }
+// r rounded to a float's 24 bits, as a double: half of the last place kept added to the bits
+// and the 29 bits below it cleared, which rounds halves away from zero and carries into the
+// exponent where the fraction overflows. Two integer operations where the conversion to float
+// and back is two slower ones, and this is the filter's chain from sample to sample. It is the
+// float's value wherever |r| lies in [2^-126, 2^128) and is not a midpoint: quickStages tests
+// both for every value it rounds.
+// (In assembly, with the constants from memory: from the intrinsics the compiler keeps both in
+// registers, runs short of them in the 4-pole loop and takes a value of the chain through the
+// stack.)
+[[gnu::always_inline]] inline __m128d toFloatPrecision(__m128d r) {
+    const QuickStageConstants& c = kQuickStageConstants;
+    __asm__("paddq %1, %0\n\tpand %2, %0" : "+x"(r) : "m"(c.half), "m"(c.keep));
+    return r;
+}
 
 // One sample of the stages in double from the stage values st: st then holds the new stages
 // (stages 3 and 4 only in the 4-pole filter) and out the output. Sets bits in undecided unless
@@ -232,9 +247,8 @@ extern const QuickStageConstants kQuickStageConstants;
 // NaN) in any stage carries on to y (f > 0), and the output's range test catches it.
 //
 // The arithmetic is scalar, in lane 0: conversions from float to double take the coefficients
-// and input from memory into the registers they had (convertInto), and those from double to
-// float use the packed instructions, which write the whole register (the scalar ones merge
-// into it, and the compiler puts a zeroing instruction before each).
+// and input from memory into the registers they had (convertInto), and the stages' values are
+// rounded to floats in the doubles (toFloatPrecision).
 template <bool kFourPole>
 [[gnu::always_inline]] inline void quickStages(const float32& x, const FilterCoefficients& k,
                                                StageRegisters& st, int32_t& out, __m128i& undecided) {
@@ -244,56 +258,60 @@ template <bool kFourPole>
     const __m128d f = st.f = convertInto(st.f, k.f);
     const __m128d g = st.g = convertInto(st.g, k.g);
     const __m128d qf = st.q = _mm_mul_sd(convertInto(st.q, k.q), f);
-    const __m128d xd = convertInto(st.x, x);
+    const __m128d xf = _mm_mul_sd(convertInto(st.x, x), f);
     const __m128d magnitude = _mm_castsi128_pd(_mm_set1_epi64x(0x7FFFFFFFFFFFFFFF));
-    // Stage 1 as (g s1 + x f) + (s1 - s2)(q f), so that the chain from one sample's s1 to the
-    // next is two operations shorter: q f and x f are exact (two floats), as is a = g s1, and
-    // with t = (s1 - s2)(q f) the double is within 3.01u (|a| + |x f| + |t|) of the exact
-    // value, u = 2^-53 (two roundings of t, one of each sum). The extended evaluation is within
-    // 5.01 2^-64 (|a| + |t| + |x| f) of it (feedbackStage), so with f <= 1,
-    // 1e-15 (|a| + |t| + |x|) bounds their distance.
-    const __m128d t = _mm_mul_sd(_mm_sub_sd(st.s1, st.s2), qf), a = _mm_mul_sd(st.s1, g);
-    const __m128d r1 = _mm_add_sd(_mm_add_sd(_mm_mul_sd(xd, f), a), t);
-    st.x = _mm_and_pd(xd, magnitude);
+    // Stage 1 as (s1 (g + q f) + x f) - s2 (q f): the same value as g s1 + ((s1 - s2) q + x) f,
+    // regrouped so that the chain from one sample's s2 to the next sample's s1 is one product and
+    // one difference. q f and x f are exact (two floats); with m = s1 (g + q f) and n = s2 (q f)
+    // as rounded, and M = |s1| (g + q f) + |x f| + |s2| q f, the double's five roundings keep it
+    // within 4.001u M of the exact value, u = 2^-53. The extended evaluation is within
+    // 5.01 2^-64 (|g s1| + |(s1 - s2) q f| + |x| f) <= 5.01 2^-64 M of it (feedbackStage), so
+    // 1e-15 (|m| + |n| + |x f|) bounds their distance with room for its own roundings.
+    const __m128d m = _mm_mul_sd(st.s1, _mm_add_sd(g, qf)), n = _mm_mul_sd(st.s2, qf);
+    const __m128d r1 = _mm_sub_sd(_mm_add_sd(m, xf), n);
+    st.x = _mm_and_pd(xf, magnitude);
     const __m128d bound = _mm_mul_sd(
-        _mm_add_sd(_mm_add_sd(_mm_and_pd(t, magnitude), _mm_and_pd(a, magnitude)), st.x), _mm_set_sd(1e-15));
+        _mm_add_sd(_mm_add_sd(_mm_and_pd(m, magnitude), _mm_and_pd(n, magnitude)), st.x), _mm_set_sd(1e-15));
     // Whether r1 - bound and r1 + bound round to the same float: their bits' difference, 0 in
     // every lane when they do.
-    const __m128 f1 = _mm_cvtpd_ps(r1);
     const __m128 lo = _mm_cvtpd_ps(_mm_sub_sd(r1, bound));
     gather(undecided, _mm_castps_si128(_mm_xor_ps(_mm_cvtpd_ps(_mm_add_sd(bound, r1)), lo)));
-    const __m128d d1 = _mm_cvtps_pd(f1);
+    const __m128d d1 = toFloatPrecision(r1);
     const __m128d r2 = _mm_add_sd(_mm_mul_sd(d1, f), _mm_mul_sd(st.s2, g));
-    __m128 y = _mm_cvtpd_ps(r2);
-    const __m128d d2 = _mm_cvtps_pd(y);
-    __m128d r3 = r2, r4 = r2, d3 = st.s3, d4 = st.s4;
+    const __m128d d2 = toFloatPrecision(r2);
+    __m128d y = d2, r3 = r2, r4 = r2, d3 = st.s3, d4 = st.s4;
     if constexpr (kFourPole) {
         r3 = _mm_add_sd(_mm_mul_sd(d2, f), _mm_mul_sd(st.s3, g));
-        d3 = _mm_cvtps_pd(_mm_cvtpd_ps(r3));
+        d3 = toFloatPrecision(r3);
         r4 = _mm_add_sd(_mm_mul_sd(d3, f), _mm_mul_sd(st.s4, g));
-        y = _mm_cvtpd_ps(r4);
-        d4 = _mm_cvtps_pd(y);
+        y = d4 = toFloatPrecision(r4);
     }
-    // y x 32768 is exact in float (y is the output stage's float, below 2^16 in magnitude when
-    // decided), and its conversion rounds to even as the definition does.
-    out = _mm_cvtss_si32(_mm_mul_ss(y, _mm_set_ss(32768.0f)));
-    // Lanes 0..2 test r2, r3 and r4 (in the 2-pole filter r2 in all four), set when undecided:
+    // y x 32768 is exact (y has a float's 24 bits, below 2^16 in magnitude when decided), and
+    // its conversion rounds to even as the definition does.
+    out = _mm_cvtsd_si32(_mm_mul_sd(y, _mm_set_sd(32768.0)));
+    // Lanes 0..3 test r2, r3, r4 and r1 (in the 2-pole filter r2 and r1 twice), set when
+    // undecided:
     // - on a float midpoint, as plainStagesUndecided: the low word's last 29 bits;
-    // - outside [2^-126, 2^16 - 2^-4) in magnitude: below it as plainStagesUndecided; from its
-    //   top on, an output's float could reach 2^16, and y x 32768 2^31, where the conversion's
-    //   INT32_MIN would be ambiguous (infinity and NaN are beyond it too). The high word
-    //   without its sign against those of the range's ends (2^16 - 2^-4 is a float, and the
-    //   high word of a double has all of it): plus 2^31 minus the lower end, the range becomes
-    //   [INT32_MIN, INT32_MIN + width), and one signed compare tells what lies outside.
+    // - outside [2^-126, 2^16 - 2^-4) in magnitude: below it as plainStagesUndecided, and where
+    //   toFloatPrecision is not the float's value; from its top on, an output's float could
+    //   reach 2^16, and y x 32768 2^31, where the conversion's INT32_MIN would be ambiguous
+    //   (infinity and NaN are beyond it too). The high word without its sign against those of
+    //   the range's ends (2^16 - 2^-4 is a float, and the high word of a double has all of it):
+    //   plus 2^31 minus the lower end, the range becomes [INT32_MIN, INT32_MIN + width), and one
+    //   signed compare tells what lies outside. (A first stage of 2^16 or more is taken
+    //   carefully too: a filter that far beyond full scale is on its way to overflow.)
+    // For r1 both are implied by its bound's test except near 0, where r1 - bound and r1 + bound
+    // may round to one subnormal float.
     const QuickStageConstants& c = kQuickStageConstants;
     __m128i low, high;
     if constexpr (kFourPole) {
-        const __m128 p23 = _mm_castpd_ps(_mm_unpacklo_pd(r2, r3)), p4 = _mm_castpd_ps(r4);
-        low = _mm_castps_si128(_mm_shuffle_ps(p23, p4, _MM_SHUFFLE(2, 0, 2, 0)));
-        high = _mm_castps_si128(_mm_shuffle_ps(p23, p4, _MM_SHUFFLE(3, 1, 3, 1)));
+        const __m128 p23 = _mm_castpd_ps(_mm_unpacklo_pd(r2, r3)), p41 = _mm_castpd_ps(_mm_unpacklo_pd(r4, r1));
+        low = _mm_castps_si128(_mm_shuffle_ps(p23, p41, _MM_SHUFFLE(2, 0, 2, 0)));
+        high = _mm_castps_si128(_mm_shuffle_ps(p23, p41, _MM_SHUFFLE(3, 1, 3, 1)));
     } else {
-        low = _mm_shuffle_epi32(_mm_castpd_si128(r2), _MM_SHUFFLE(0, 0, 0, 0));
-        high = _mm_shuffle_epi32(_mm_castpd_si128(r2), _MM_SHUFFLE(1, 1, 1, 1));
+        const __m128i p21 = _mm_castpd_si128(_mm_unpacklo_pd(r2, r1));
+        low = _mm_shuffle_epi32(p21, _MM_SHUFFLE(2, 0, 2, 0));
+        high = _mm_shuffle_epi32(p21, _MM_SHUFFLE(3, 1, 3, 1));
     }
     gather(undecided, _mm_cmpeq_epi32(_mm_and_si128(low, c.lowMask), c.midpoint));
     gather(undecided,

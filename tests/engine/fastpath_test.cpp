@@ -654,6 +654,12 @@ TEST(Filter, QuickStageTestsDeferAtEveryStagesTie) {
             run[at] = lowest;
             expectRun({"", type, 0, 0, 0, 0, 0, 0, {}}, run, "-2^31 at " + std::to_string(at));
         }
+    // A first stage decaying through the subnormal floats while the second stays ordinary: its
+    // bound alone would let it through with more bits than a subnormal float has, and the samples
+    // after it would compute with them.
+    for (const int32_t type : {0, 1})
+        expectRun({"", type, 0, 1e-39f, 0.5f, 0.5f, 0.5f, 0, {}}, std::vector<Sample>(256, {0.0f, {0.001f, 0.999f, 0}, 0}),
+                  "subnormal stage 1");
     for (const Case& c : cases) {
         LowPassFilter a;
         a.FilterStage1 = c.s1;
