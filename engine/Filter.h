@@ -240,6 +240,28 @@ extern const QuickStageConstants kQuickStageConstants;
     return r;
 }
 
+// a b + c, and c - a b: rounded once where fused (the processor has FMA, and the instruction is
+// written out so that it needs no target of its own here), else each product rounded first.
+// Where a b is exact (two floats) the two are the same.
+template <bool kFused>
+[[gnu::always_inline]] inline __m128d mulAdd(__m128d a, __m128d b, __m128d c) {
+    if constexpr (kFused) {
+        __asm__("vfmadd231sd %2, %1, %0" : "+x"(c) : "x"(a), "x"(b));
+        return c;
+    } else {
+        return _mm_add_sd(_mm_mul_sd(a, b), c);
+    }
+}
+template <bool kFused>
+[[gnu::always_inline]] inline __m128d mulSubtractedFrom(__m128d a, __m128d b, __m128d c) {
+    if constexpr (kFused) {
+        __asm__("vfnmadd231sd %2, %1, %0" : "+x"(c) : "x"(a), "x"(b));
+        return c;
+    } else {
+        return _mm_sub_sd(c, _mm_mul_sd(a, b));
+    }
+}
+
 // One sample of the stages in double from the stage values st: st then holds the new stages
 // (stages 3 and 4 only in the 4-pole filter) and out the output. Sets bits in undecided unless
 // every value stored is the extended one's and out is the definition's output; a block with
@@ -249,7 +271,7 @@ extern const QuickStageConstants kQuickStageConstants;
 // The arithmetic is scalar, in lane 0: conversions from float to double take the coefficients
 // and input from memory into the registers they had (convertInto), and the stages' values are
 // rounded to floats in the doubles (toFloatPrecision).
-template <bool kFourPole>
+template <bool kFourPole, bool kFused = false>
 [[gnu::always_inline]] inline void quickStages(const float32& x, const FilterCoefficients& k,
                                                StageRegisters& st, int32_t& out, __m128i& undecided) {
     // Every register's upper lane is 0 throughout (the stages' from stageRegisters, the
@@ -262,28 +284,33 @@ template <bool kFourPole>
     const __m128d magnitude = _mm_castsi128_pd(_mm_set1_epi64x(0x7FFFFFFFFFFFFFFF));
     // Stage 1 as (s1 (g + q f) + x f) - s2 (q f): the same value as g s1 + ((s1 - s2) q + x) f,
     // regrouped so that the chain from one sample's s2 to the next sample's s1 is one product and
-    // one difference. q f and x f are exact (two floats); with m = s1 (g + q f) and n = s2 (q f)
-    // as rounded, and M = |s1| (g + q f) + |x f| + |s2| q f, the double's five roundings keep it
+    // one difference (one fused operation). q f and x f are exact (two floats); with M =
+    // |s1| (g + q f) + |x f| + |s2| q f, the double's roundings (five, or three fused) keep it
     // within 4.001u M of the exact value, u = 2^-53. The extended evaluation is within
     // 5.01 2^-64 (|g s1| + |(s1 - s2) q f| + |x| f) <= 5.01 2^-64 M of it (feedbackStage), so
-    // 1e-15 (|m| + |n| + |x f|) bounds their distance with room for its own roundings.
-    const __m128d m = _mm_mul_sd(st.s1, _mm_add_sd(g, qf)), n = _mm_mul_sd(st.s2, qf);
-    const __m128d r1 = _mm_sub_sd(_mm_add_sd(m, xf), n);
+    // 1e-15 (|s1| (g + q f) + |s2 (q f)| + |x f|), as rounded, bounds their distance with room
+    // for its own roundings.
+    const __m128d gq = _mm_add_sd(g, qf), n = _mm_mul_sd(st.s2, qf);
+    const __m128d r1 = mulSubtractedFrom<kFused>(st.s2, qf, mulAdd<kFused>(st.s1, gq, xf));
     st.x = _mm_and_pd(xf, magnitude);
     const __m128d bound = _mm_mul_sd(
-        _mm_add_sd(_mm_add_sd(_mm_and_pd(m, magnitude), _mm_and_pd(n, magnitude)), st.x), _mm_set_sd(1e-15));
+        _mm_add_sd(_mm_add_sd(kFused ? _mm_mul_sd(_mm_and_pd(st.s1, magnitude), gq)
+                                     : _mm_and_pd(_mm_mul_sd(st.s1, gq), magnitude),
+                              _mm_and_pd(n, magnitude)),
+                   st.x),
+        _mm_set_sd(1e-15));
     // Whether r1 - bound and r1 + bound round to the same float: their bits' difference, 0 in
     // every lane when they do.
     const __m128 lo = _mm_cvtpd_ps(_mm_sub_sd(r1, bound));
     gather(undecided, _mm_castps_si128(_mm_xor_ps(_mm_cvtpd_ps(_mm_add_sd(bound, r1)), lo)));
     const __m128d d1 = toFloatPrecision(r1);
-    const __m128d r2 = _mm_add_sd(_mm_mul_sd(d1, f), _mm_mul_sd(st.s2, g));
+    const __m128d r2 = mulAdd<kFused>(d1, f, _mm_mul_sd(st.s2, g));
     const __m128d d2 = toFloatPrecision(r2);
     __m128d y = d2, r3 = r2, r4 = r2, d3 = st.s3, d4 = st.s4;
     if constexpr (kFourPole) {
-        r3 = _mm_add_sd(_mm_mul_sd(d2, f), _mm_mul_sd(st.s3, g));
+        r3 = mulAdd<kFused>(d2, f, _mm_mul_sd(st.s3, g));
         d3 = toFloatPrecision(r3);
-        r4 = _mm_add_sd(_mm_mul_sd(d3, f), _mm_mul_sd(st.s4, g));
+        r4 = mulAdd<kFused>(d3, f, _mm_mul_sd(st.s4, g));
         y = d4 = toFloatPrecision(r4);
     }
     // y x 32768 is exact (y has a float's 24 bits, below 2^16 in magnitude when decided), and
@@ -402,6 +429,10 @@ public:
     // output v: the stages stay in registers from one sample to the next.
     template <class Sample>
     void runStages(Sample* samples, int n, int32_t filterType);
+    // Whether the quick stages fuse their products with sums (where the processor can; the
+    // results are the same either way: for the tests, which run both).
+    bool fusedProducts() const { return fused_; }
+    void setFusedProducts(bool fused) { fused_ = fused && fusedProductsAvailable(); }
     // The stages as defined, in extended arithmetic: what runStages is proven against.
     int32_t runStagesExtended(float32 x, int32_t filterType, const FilterCoefficients& k);
     // The stages' input for a sample: v / 65536, exact in extended, then one rounding; that is
@@ -428,8 +459,10 @@ private:
     int32_t runStagesCarefully(float32 x, int32_t filterType, const FilterCoefficients& k);
     StageRegisters stageRegisters() const;
     void storeStages(const StageRegisters& st);
-    template <bool kFourPole, class Sample>
+    template <bool kFourPole, bool kFused, class Sample>
     void runQuickStages(Sample* samples, int n);
+    template <bool kFused>
+    int32_t runStagesQuickly(float32 x, int32_t filterType, const FilterCoefficients& k);
 
     // Key tracking changes only with the note or the knob: Round(Osc1Freq x 2 x knob x pi / 128).
     // The note is told by its value's bits, 64 of significand and 16 of sign and exponent.
@@ -454,6 +487,7 @@ private:
     int64_t trackHz_ = 0;
 
     int64_t envModProduct_ = 0;  // the last FiltEnvOut x env-mod: FiltEnvMod x 2^15
+    bool fused_ = fusedProductsAvailable();  // the quick stages with fused products
 
     // The coefficients depend on the cut-off (in units of 2^-20 Hz, before its limits) and the
     // resonance knob alone: kept while those stay. coeffResonance_ at -1: none kept.
@@ -550,7 +584,7 @@ inline void LowPassFilter::storeStages(const StageRegisters& st) {
     _mm_storel_pi(reinterpret_cast<__m64*>(&FilterStage3), s34);
 }
 
-template <bool kFourPole, class Sample>
+template <bool kFourPole, bool kFused, class Sample>
 inline void LowPassFilter::runQuickStages(Sample* samples, int n) {
     // The whole run quickly, its tests gathered; should any sample be undecided (rare), the
     // run again from its start, sample by sample, each undecided one carefully.
@@ -558,31 +592,43 @@ inline void LowPassFilter::runQuickStages(Sample* samples, int n) {
     __m128i undecided = _mm_setzero_si128();
     for (int i = 0; i < n; ++i) {
         Sample& s = samples[i];
-        quickStages<kFourPole>(s.x, s.k, st, s.v, undecided);
+        quickStages<kFourPole, kFused>(s.x, s.k, st, s.v, undecided);
     }
     if (quickStagesDecided(undecided)) [[likely]] {
         storeStages(st);
         return;
     }
-    for (int i = 0; i < n; ++i) samples[i].v = runStages(samples[i].x, kFourPole ? 1 : 0, samples[i].k);
+    for (int i = 0; i < n; ++i) samples[i].v = runStagesQuickly<kFused>(samples[i].x, kFourPole ? 1 : 0, samples[i].k);
 }
 
 template <class Sample>
 inline void LowPassFilter::runStages(Sample* samples, int n, int32_t filterType) {
-    if (filterType == 1)
-        runQuickStages<true>(samples, n);
-    else
-        runQuickStages<false>(samples, n);
+    if (fused_) {
+        if (filterType == 1)
+            runQuickStages<true, true>(samples, n);
+        else
+            runQuickStages<false, true>(samples, n);
+    } else {
+        if (filterType == 1)
+            runQuickStages<true, false>(samples, n);
+        else
+            runQuickStages<false, false>(samples, n);
+    }
 }
 
 inline int32_t LowPassFilter::runStages(float32 x, int32_t filterType, const FilterCoefficients& k) {
+    return fused_ ? runStagesQuickly<true>(x, filterType, k) : runStagesQuickly<false>(x, filterType, k);
+}
+
+template <bool kFused>
+inline int32_t LowPassFilter::runStagesQuickly(float32 x, int32_t filterType, const FilterCoefficients& k) {
     StageRegisters st = stageRegisters();
     int32_t out;
     __m128i undecided = _mm_setzero_si128();
     if (filterType == 1)
-        quickStages<true>(x, k, st, out, undecided);
+        quickStages<true, kFused>(x, k, st, out, undecided);
     else
-        quickStages<false>(x, k, st, out, undecided);
+        quickStages<false, kFused>(x, k, st, out, undecided);
     if (!quickStagesDecided(undecided)) return runStagesCarefully(x, filterType, k);
     storeStages(st);
     return out;

@@ -30,6 +30,13 @@ inline bool fourLanesAvailable() {
     return __builtin_cpu_supports("avx2");
 }
 
+// Whether this processor has fused multiply-adds (the filter's stages use them, in instructions
+// written out, where it does).
+inline bool fusedProductsAvailable() {
+    __builtin_cpu_init();
+    return __builtin_cpu_supports("fma");
+}
+
 // ---- two lanes ----
 [[gnu::always_inline]] inline __m128d lanesMin(__m128d a, __m128d b) { return _mm_min_pd(a, b); }
 [[gnu::always_inline]] inline __m128d lanesMax(__m128d a, __m128d b) { return _mm_max_pd(a, b); }

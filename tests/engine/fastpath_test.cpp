@@ -495,10 +495,13 @@ int32_t randomSample(std::mt19937_64& rng) {
 
 }  // namespace
 
+// The filter's quick stages come in two forms, with products fused into sums (where the
+// processor has them) and without; each test below takes turns with them.
 TEST(Filter, FastPathEqualsDefinitionFromRandomStates) {
     std::mt19937_64 rng(17);
     for (int i = 0; i < 2000000; ++i) {
         LowPassFilter a;
+        a.setFusedProducts(i % 2 == 1);
         a.FilterStage1 = randomStage(rng);
         a.FilterStage2 = randomStage(rng);
         a.FilterStage3 = randomStage(rng);
@@ -518,6 +521,7 @@ TEST(Filter, FastPathEqualsDefinitionAlongRuns) {
     std::mt19937_64 rng(19);
     for (int run = 0; run < 200; ++run) {
         LowPassFilter a, b;
+        a.setFusedProducts(run % 2 == 1);
         FilterInputs in = randomInputs(rng);
         for (int n = 0; n < 20000; ++n) {
             if (n % 1000 == 0) in = randomInputs(rng);
@@ -538,6 +542,7 @@ TEST(Filter, FastPathEqualsDefinitionWithRoundCoefficients) {
     for (int32_t knob : {125, 250, 375, 500, 625}) {
         for (int32_t type : {0, 1}) {
             LowPassFilter a, b;
+            a.setFusedProducts((knob / 125 + type) % 2 == 1);
             FilterInputs in = randomInputs(rng);
             in.cutoffKnob = knob;
             in.trackKnob = in.envModKnob = in.matrixAmount = 0;
@@ -632,19 +637,23 @@ TEST(Filter, QuickStageTestsDeferAtEveryStagesTie) {
         FilterCoefficients k;
         int32_t v;
     };
-    auto expectRun = [&](const Case& c, std::vector<Sample> run, const std::string& what) {
-        LowPassFilter a;
-        a.FilterStage1 = c.s1;
-        a.FilterStage2 = c.s2;
-        a.FilterStage3 = c.s3;
-        a.FilterStage4 = c.s4;
-        LowPassFilter b = a;
-        a.runStages(run.data(), static_cast<int>(run.size()), c.type);
-        for (size_t i = 0; i < run.size(); ++i)
-            EXPECT_EQ(run[i].v, b.runStagesExtended(run[i].x, c.type, run[i].k)) << what << " " << i;
-        EXPECT_TRUE(sameFloat(a.FilterStage1, b.FilterStage1) && sameFloat(a.FilterStage2, b.FilterStage2) &&
-                    sameFloat(a.FilterStage3, b.FilterStage3) && sameFloat(a.FilterStage4, b.FilterStage4))
-            << what;
+    auto expectRun = [&](const Case& c, const std::vector<Sample>& samples, const std::string& what) {
+        for (const bool fused : {false, true}) {
+            std::vector<Sample> run = samples;
+            LowPassFilter a;
+            a.setFusedProducts(fused);
+            a.FilterStage1 = c.s1;
+            a.FilterStage2 = c.s2;
+            a.FilterStage3 = c.s3;
+            a.FilterStage4 = c.s4;
+            LowPassFilter b = a;
+            a.runStages(run.data(), static_cast<int>(run.size()), c.type);
+            for (size_t i = 0; i < run.size(); ++i)
+                EXPECT_EQ(run[i].v, b.runStagesExtended(run[i].x, c.type, run[i].k)) << what << " " << i;
+            EXPECT_TRUE(sameFloat(a.FilterStage1, b.FilterStage1) && sameFloat(a.FilterStage2, b.FilterStage2) &&
+                        sameFloat(a.FilterStage3, b.FilterStage3) && sameFloat(a.FilterStage4, b.FilterStage4))
+                << what << (fused ? " (fused)" : "");
+        }
     };
     const Sample ordinary = {0.25f, {0.3f, 0.7f, 0.5f}, 0}, lowest = {-65536.0f, {1.0f, 0.0f, 0.0f}, 0};
     for (const Case& c : cases) expectRun(c, {{c.x, c.k, 0}, ordinary, ordinary, ordinary}, c.what);
@@ -658,20 +667,22 @@ TEST(Filter, QuickStageTestsDeferAtEveryStagesTie) {
     // bound alone would let it through with more bits than a subnormal float has, and the samples
     // after it would compute with them.
     for (const int32_t type : {0, 1})
-        expectRun({"", type, 0, 1e-39f, 0.5f, 0.5f, 0.5f, 0, {}}, std::vector<Sample>(256, {0.0f, {0.001f, 0.999f, 0}, 0}),
-                  "subnormal stage 1");
-    for (const Case& c : cases) {
-        LowPassFilter a;
-        a.FilterStage1 = c.s1;
-        a.FilterStage2 = c.s2;
-        a.FilterStage3 = c.s3;
-        a.FilterStage4 = c.s4;
-        LowPassFilter b = a;
-        EXPECT_EQ(a.runStages(c.x, c.type, c.k), b.runStagesExtended(c.x, c.type, c.k)) << c.what;
-        EXPECT_TRUE(sameFloat(a.FilterStage1, b.FilterStage1) && sameFloat(a.FilterStage2, b.FilterStage2) &&
-                    sameFloat(a.FilterStage3, b.FilterStage3) && sameFloat(a.FilterStage4, b.FilterStage4))
-            << c.what;
-    }
+        expectRun({"", type, 0, 1e-39f, 0.5f, 0.5f, 0.5f, 0, {}},
+                  std::vector<Sample>(256, {0.0f, {0.001f, 0.999f, 0}, 0}), "subnormal stage 1");
+    for (const Case& c : cases)
+        for (const bool fused : {false, true}) {
+            LowPassFilter a;
+            a.setFusedProducts(fused);
+            a.FilterStage1 = c.s1;
+            a.FilterStage2 = c.s2;
+            a.FilterStage3 = c.s3;
+            a.FilterStage4 = c.s4;
+            LowPassFilter b = a;
+            EXPECT_EQ(a.runStages(c.x, c.type, c.k), b.runStagesExtended(c.x, c.type, c.k)) << c.what;
+            EXPECT_TRUE(sameFloat(a.FilterStage1, b.FilterStage1) && sameFloat(a.FilterStage2, b.FilterStage2) &&
+                        sameFloat(a.FilterStage3, b.FilterStage3) && sameFloat(a.FilterStage4, b.FilterStage4))
+                << c.what << (fused ? " (fused)" : "");
+        }
 }
 
 TEST(SampleOps, ShiftAndOddDivisorRoundingEqualRoundDiv) {
