@@ -97,6 +97,7 @@ KorvanePlugin::KorvanePlugin(double hostRate) : hostRate_(hostRate) {
     const auto& ports = controlPorts();
     controls_.assign(ports.size(), nullptr);
     for (const ControlPort& p : ports) lastPort_.push_back(p.start);
+    lastBits_.assign(ports.size(), 0xFFFFFFFFu);
     build();
     snapshots_[0] = snapshots_[1] = captureState();
 }
@@ -218,6 +219,10 @@ void KorvanePlugin::readControls() {
     InstrumentControl& c = *control_;
     for (size_t i = 0; i < ports.size(); ++i) {
         if (controls_[i] == nullptr) continue;
+        uint32_t bits;
+        std::memcpy(&bits, controls_[i], sizeof bits);
+        if (bits == lastBits_[i]) continue;
+        lastBits_[i] = bits;
         const std::optional<int32_t> p = portPosition(ports[i], *controls_[i]);
         if (!p || *p == lastPort_[i]) continue;
         lastPort_[i] = *p;

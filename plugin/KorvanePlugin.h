@@ -119,6 +119,9 @@ private:
 
     std::vector<const float*> controls_;
     std::vector<int32_t> lastPort_;
+    // Each port's value as last read, in its bits: a host sets few controls, and most blocks
+    // find every value as it was (a NaN no host sends at first, so that each is read once).
+    std::vector<uint32_t> lastBits_;
     float* out_ = nullptr;
     float* latency_ = nullptr;
     float* step_ = nullptr;
