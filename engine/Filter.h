@@ -233,11 +233,19 @@ extern const QuickStageConstants kQuickStageConstants;
 // both for every value it rounds.
 // (In assembly, with the constants from memory: from the intrinsics the compiler keeps both in
 // registers, runs short of them in the 4-pole loop and takes a value of the chain through the
-// stack.)
+// stack. With kFused the processor has AVX, whose three-operand form leaves r as it was and
+// saves the copy of it that the tests need.)
+template <bool kFused = false>
 [[gnu::always_inline]] inline __m128d toFloatPrecision(__m128d r) {
     const QuickStageConstants& c = kQuickStageConstants;
-    __asm__("paddq %1, %0\n\tpand %2, %0" : "+x"(r) : "m"(c.half), "m"(c.keep));
-    return r;
+    if constexpr (kFused) {
+        __m128d d;
+        __asm__("vpaddq %2, %1, %0\n\tvpand %3, %0, %0" : "=&x"(d) : "x"(r), "m"(c.half), "m"(c.keep));
+        return d;
+    } else {
+        __asm__("paddq %1, %0\n\tpand %2, %0" : "+x"(r) : "m"(c.half), "m"(c.keep));
+        return r;
+    }
 }
 
 // a b + c, and c - a b: rounded once where fused (the processor has FMA, and the instruction is
@@ -303,15 +311,15 @@ template <bool kFourPole, bool kFused = false>
     // every lane when they do.
     const __m128 lo = _mm_cvtpd_ps(_mm_sub_sd(r1, bound));
     gather(undecided, _mm_castps_si128(_mm_xor_ps(_mm_cvtpd_ps(_mm_add_sd(bound, r1)), lo)));
-    const __m128d d1 = toFloatPrecision(r1);
+    const __m128d d1 = toFloatPrecision<kFused>(r1);
     const __m128d r2 = mulAdd<kFused>(d1, f, _mm_mul_sd(st.s2, g));
-    const __m128d d2 = toFloatPrecision(r2);
+    const __m128d d2 = toFloatPrecision<kFused>(r2);
     __m128d y = d2, r3 = r2, r4 = r2, d3 = st.s3, d4 = st.s4;
     if constexpr (kFourPole) {
         r3 = mulAdd<kFused>(d2, f, _mm_mul_sd(st.s3, g));
-        d3 = toFloatPrecision(r3);
+        d3 = toFloatPrecision<kFused>(r3);
         r4 = mulAdd<kFused>(d3, f, _mm_mul_sd(st.s4, g));
-        y = d4 = toFloatPrecision(r4);
+        y = d4 = toFloatPrecision<kFused>(r4);
     }
     // y x 32768 is exact (y has a float's 24 bits, below 2^16 in magnitude when decided), and
     // its conversion rounds to even as the definition does.
