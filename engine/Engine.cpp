@@ -10,6 +10,7 @@
 
 #include "engine/FastMath.h"
 #include "engine/LanePasses.h"
+#include "engine/QuietChain.h"
 #include "engine/SampleOps.h"
 
 namespace korvane {
@@ -666,15 +667,40 @@ Engine::RunningVoice Engine::renderQuietRun(const VoiceParams& prm, RunningVoice
         }
     };
     const int last = stop - 1;
+    const bool blocks = fourLanes_ && !steps.sync;
+    auto quietBlocks = [&](auto later1, auto later2, int i, int end) {
+        QuietChain c{v.osc1Phase, v.osc2Phase, v.lfo1Phase, v.lfo2Phase, v.random.state()};
+        const QuietSteps st{inc1,
+                            inc2,
+                            prm.lfo1Inc,
+                            prm.lfo2Inc,
+                            kPhaseMask,
+                            later1() ? nullptr : table1,
+                            later2() ? nullptr : table2};
+        const QuietSamples samples{chunk.s1,           chunk.s2,           chunk.noise,         chunk.pulse1.phase,
+                                   chunk.pulse2.phase, chunk.pulse1.pwSource, chunk.pulse2.pwSource};
+        i = lanes4::quietBlocks(c, st, samples, i, end);
+        v.osc1Phase = c.osc1;
+        v.osc2Phase = c.osc2;
+        v.lfo1Phase = c.lfo1;
+        v.lfo2Phase = c.lfo2;
+        v.random.setState(c.random);
+        return i;
+    };
     auto chain = [&](auto later1, auto later2) {
         auto sample = [&](int i) {
             oscillator(later1, table1, v.osc1Phase, chunk.pulse1, chunk.s1, i);
             oscillator(later2, table2, v.osc2Phase, chunk.pulse2, chunk.s2, i);
             chunk.noise[i] = static_cast<int32_t>(v.random(65535)) - 32768;
         };
-        for (int i = start; i < last; ++i) {
-            sample(i);
-            advancePhases(steps, v);
+        for (int i = start; i < last;) {
+            // Eight at a time where the closed forms hold; the samples they stop before (an
+            // LFO wrapping, or the run's end near) one at a time.
+            if (blocks) i = quietBlocks(later1, later2, i, last);
+            for (const int end = std::min(last, i + 8); i < end; ++i) {
+                sample(i);
+                advancePhases(steps, v);
+            }
         }
         sample(last);
     };

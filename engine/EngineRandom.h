@@ -10,8 +10,10 @@ namespace korvane {
 class EngineRandom {
 public:
     // A value in 0 .. n-1.
+    // Each draw steps the state x to x kMultiplier + 1 (modulo 2^32).
+    static constexpr uint32_t kMultiplier = 134775813u;
     uint32_t operator()(uint32_t n) noexcept {
-        state_ = state_ * 134775813u + 1u;
+        state_ = state_ * kMultiplier + 1u;
         return static_cast<uint32_t>((static_cast<uint64_t>(state_) * n) >> 32);
     }
     uint32_t state() const noexcept { return state_; }
