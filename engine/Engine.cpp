@@ -790,13 +790,25 @@ Engine::RunningVoice Engine::renderQuietRun(const VoiceParams& prm, RunningVoice
     return v;
 }
 
+void Engine::padLanes(VoiceChunk& chunk, int n) {
+    auto zeros = [n](auto* p) { p[n] = p[n + 1] = p[n + 2] = p[n + 3] = 0; };
+    zeros(chunk.s1);
+    zeros(chunk.s2);
+    zeros(chunk.noise);
+    zeros(chunk.mixerSource);
+    zeros(chunk.ringSource);
+    for (PulseInputs* in : {&chunk.pulse1, &chunk.pulse2}) {
+        zeros(in->phase);
+        zeros(in->pwSource);
+    }
+}
+
 template <bool kRing, bool kNoise>
 void Engine::renderMixes(const VoiceParams& prm, VoiceChunk& chunk, int n) {
-    int i = fourLanes_ ? lanes4::mixLanes<kRing, kNoise>(prm.mix, chunk, n)
-                       : lanes2::mixLanes<kRing, kNoise>(prm.mix, chunk, n);
-    for (; i < n; ++i)
-        chunk.voice[i].x = LowPassFilter::input(voiceMix(prm.mix, chunk.s1[i], chunk.s2[i], chunk.noise[i],
-                                                         chunk.mixerSource[i], chunk.ringSource[i]));
+    if (fourLanes_)
+        lanes4::mixLanes<kRing, kNoise>(prm.mix, chunk, n);
+    else
+        lanes2::mixLanes<kRing, kNoise>(prm.mix, chunk, n);
 }
 
 void Engine::renderPulses(const VoiceParams& prm, VoiceChunk& chunk, int n) {
@@ -804,7 +816,10 @@ void Engine::renderPulses(const VoiceParams& prm, VoiceChunk& chunk, int n) {
     // value in the same sample. The last is the modulation source the next chunk starts from.
     auto run = [&](const OscillatorWave& w, const PulseInputs& in, int32_t* s, ModIndex mod) {
         if (!w.later) return;
-        pulses(in.phase, in.pwSource, n, w.pwAmount, w.pwKnob, w.pwFloor, s);
+        if (fourLanes_)
+            lanes4::pulseLanes(in.phase, in.pwSource, n, w.pwAmount, w.pwKnob, w.pwFloor, s);
+        else
+            lanes2::pulseLanes(in.phase, in.pwSource, n, w.pwAmount, w.pwKnob, w.pwFloor, s);
         ModSource[mod] = s[n - 1];
         if (prm.mixerSource == mod) std::memcpy(chunk.mixerSource, s, n * sizeof *s);
         if (prm.ringSource == mod) std::memcpy(chunk.ringSource, s, n * sizeof *s);
@@ -854,6 +869,7 @@ void Engine::renderSamples(int16_t* out, int n) {
     VoiceParams prm;
     for (int done = 0; done < n;) {
         const int m = std::min(n - done, kBufferSamples);
+        padLanes(chunk, m);
         loadParams(prm);
         StepCounter clock;
         clock.count = StepSampleCount;
@@ -890,7 +906,7 @@ void Engine::renderSamples(int16_t* out, int n) {
         filter.runCoefficients(chunk.cutoffUnits, voice, m, prm.resonanceKnob, fourLanes_);
         filter.runStages(voice, m, prm.filterType);
         shapeSamples(voice, chunk.shaped, m, prm.output.distortion, sampleLogs_, fourLanes_);
-        renderOutputStages(prm.output, chunk.shaped, out + done, m, delay, fourLanes_ ? 4 : 2);
+        renderOutputStages(prm.output, chunk.shaped, out + done, m, delay, fourLanes_);
         done += m;
     }
 }

@@ -309,15 +309,19 @@ private:
     // the cut-off and VoiceOutput's envelope; the mixes give the stages' input, the coefficients
     // pass their coefficients, the stages their output.
     // A pulse made later has its phase and width source kept by the voice pass.
+    // The arrays the passes in lanes run over hold a whole number of lane-fulls of either width
+    // past any chunk's samples, and the four zeros padLanes writes after them: what the lanes
+    // make of those is never read back.
+    static constexpr int kChunkLanes = kBufferSamples + 4;
     struct PulseInputs {
-        uint32_t phase[kBufferSamples];
-        int32_t pwSource[kBufferSamples];
+        uint32_t phase[kChunkLanes];
+        int32_t pwSource[kChunkLanes];
     };
     struct VoiceChunk {
-        VoiceOutput voice[kBufferSamples];
+        VoiceOutput voice[kChunkLanes];
         int64_t cutoffUnits[kBufferSamples];
-        int32_t s1[kBufferSamples], s2[kBufferSamples], noise[kBufferSamples];
-        int32_t mixerSource[kBufferSamples], ringSource[kBufferSamples];
+        int32_t s1[kChunkLanes], s2[kChunkLanes], noise[kChunkLanes];
+        int32_t mixerSource[kChunkLanes], ringSource[kChunkLanes];
         int32_t filtEnvOut[kBufferSamples];  // the filter envelope, from the envelopes' pass
         int32_t shaped[kBufferSamples];      // amplified and distorted, for the delay and the volume
         PulseInputs pulse1, pulse2;
@@ -388,6 +392,8 @@ private:
     // registers.
     [[gnu::noinline]] RunningVoice renderQuietRun(const VoiceParams& prm, RunningVoice v, Derived& d,
                                                   VoiceChunk& chunk, int start, int stop);
+    // Four zeros into the pulses' and the mixes' inputs past the chunk's n samples.
+    static void padLanes(VoiceChunk& chunk, int n);
     void renderPulses(const VoiceParams& prm, VoiceChunk& chunk, int n);
     void renderMixes(const VoiceParams& prm, VoiceChunk& chunk, int n);
     template <bool kRing, bool kNoise>

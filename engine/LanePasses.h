@@ -5,6 +5,7 @@
 // other's code.
 #pragma once
 
+#include <algorithm>
 #include <cstdint>
 
 #include "engine/Filter.h"

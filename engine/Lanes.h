@@ -50,6 +50,10 @@ inline bool fusedProductsAvailable() {
 [[gnu::always_inline]] inline __m128d lanesFromInts(const int32_t* p, __m128d) {
     return _mm_cvtepi32_pd(_mm_loadl_epi64(reinterpret_cast<const __m128i*>(p)));
 }
+// As many 32-bit integers as lanes, as they are (in the low 32-bit lanes of an SSE register).
+[[gnu::always_inline]] inline __m128i lanesLoadInts(const void* p, __m128d) {
+    return _mm_loadl_epi64(static_cast<const __m128i*>(p));
+}
 // As many 64-bit integers as lanes, and whether two such are the same.
 [[gnu::always_inline]] inline __m128i lanesLoadLongs(const int64_t* p, __m128d) {
     return _mm_loadu_si128(reinterpret_cast<const __m128i*>(p));
@@ -109,6 +113,9 @@ KORVANE_AVX2_BEGIN
 [[gnu::always_inline]] inline __m256d lanesTruncated(__m256d x) { return _mm256_cvtepi32_pd(_mm256_cvttpd_epi32(x)); }
 [[gnu::always_inline]] inline __m256d lanesFromInts(const int32_t* p, __m256d) {
     return _mm256_cvtepi32_pd(_mm_loadu_si128(reinterpret_cast<const __m128i*>(p)));
+}
+[[gnu::always_inline]] inline __m128i lanesLoadInts(const void* p, __m256d) {
+    return _mm_loadu_si128(static_cast<const __m128i*>(p));
 }
 [[gnu::always_inline]] inline __m256i lanesLoadLongs(const int64_t* p, __m256d) {
     return _mm256_loadu_si256(reinterpret_cast<const __m256i*>(p));

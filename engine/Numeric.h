@@ -37,6 +37,27 @@ inline int64_t roundDiv(int64_t n, int64_t d) {
     return q;
 }
 
+// Round(n / 2^k) with ties to even. With n = q 2^k + r (q the floor), adding 2^(k-1) - 1 and
+// the low bit of q carries into q exactly when r is above the half, or at it with q odd.
+template <int k>
+inline int64_t roundShift(int64_t n) {
+    // The same sum in two instructions: bt copies bit k (q's low bit) into the carry, adc adds
+    // it with 2^(k-1) - 1.
+    __asm__("btq %[k], %[n]\n\tadcq %[h], %[n]"
+            : [n] "+r"(n)
+            : [k] "J"(k), [h] "e"((int64_t{1} << (k - 1)) - 1)
+            : "cc");
+    return n >> k;
+}
+
+// Round(n / 32767): the divisor is odd, so the quotient is never a half, and rounding is
+// symmetric: the sign of n times floor((2|n| + 32767) / 65534).
+inline int64_t roundDiv32767(int64_t n) {
+    const uint64_t magnitude = n < 0 ? 0 - static_cast<uint64_t>(n) : static_cast<uint64_t>(n);
+    const auto q = static_cast<int64_t>((2 * magnitude + 32767) / 65534);
+    return n < 0 ? -q : q;
+}
+
 inline int32_t saturate32(int64_t v) {
     if (v > INT32_MAX) return INT32_MAX;
     if (v < INT32_MIN) return INT32_MIN;

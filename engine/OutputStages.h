@@ -7,6 +7,7 @@
 
 #include "engine/DelayLine.h"
 #include "engine/LanePasses.h"
+#include "engine/Reference.h"
 #include "engine/SampleOps.h"
 
 namespace korvane {
@@ -33,55 +34,62 @@ inline void shapeSamples(const Sample* voice, int32_t* shaped, int n, int32_t di
     for (; i < n; ++i) shaped[i] = distort(amplify(voice[i].v, voice[i].envOut), distortion);
 }
 
-// The stages after the distortion for a run of shaped samples into out, through the delay line.
-// Delay depth and damping inside their crossfades' common range (the knobs' 1..32767) take the
-// forms without the tests for the ends, decided once for the run. lanes: 4 (AVX2 only) or 2,
-// that many samples at a time (outputLanes) where both knobs are below 32768 and the delay time
-// lets a lane-full read before it writes (0, or at least the lanes; otherwise fewer lanes); 1:
-// one at a time (what the lanes are proven against).
-template <bool kInnerCrossfades>
+// One sample of the stages after the distortion, by their definitions: the reverb of the dry
+// sample with the delayed one, the damped value the delay line takes (into to) and the sample
+// played (into out).
+inline void outputStage(const OutputKnobs& knobs, int32_t dry, int32_t delayed, int32_t& to, int16_t& out) {
+    const int32_t wet = Reverb(dry, delayed, knobs.delayDepth);
+    to = mix(wet, dry, knobs.delayDamping.c);
+    out = static_cast<int16_t>(outputLevel(wet, knobs.volume));
+}
+
+// The stages after the distortion for a run of shaped samples into out, through the delay line,
+// one sample at a time by their definitions: what the lanes are proven against.
+inline void outputStagesReference(const OutputKnobs& knobs, const int32_t* shaped, int16_t* out, int n,
+                                  DelayLine& delay) {
+    for (int i = 0; i < n; ++i) {
+        int32_t to;
+        outputStage(knobs, shaped[i], delay.ReadFromReverb(knobs.delayTime), to, out[i]);
+        delay.AddToReverb(to);
+    }
+}
+
+// The stages after the distortion for a run of shaped samples into out, through the delay line:
+// in lanes (outputLanes), four at a time with fourLanes where the delay time is 0 or at least 4,
+// otherwise two, where the time is not 1 and the knobs lie within the ranges the lanes take (the
+// engine holds them there); the samples left over, fewer than a lane-full a run, and the rest
+// one at a time by the definitions.
 [[gnu::always_inline]] inline void renderOutputStages(const OutputKnobs& knobs, const int32_t* shaped, int16_t* out,
-                                                      int n, DelayLine& delay, int lanes) {
+                                                      int n, DelayLine& delay, bool fourLanes) {
     const uint32_t time = DelayLine::heldTime(knobs.delayTime);
-    if (!isLaneCrossfade(knobs.delayDepth) || !isLaneCrossfade(knobs.delayDamping.c)) lanes = 1;
-    if (lanes == 4 && time != 0 && time < 4) lanes = 2;
-    if (lanes == 2 && time == 1) lanes = 1;
+    const bool inLanes = isLaneCrossfade(knobs.delayDepth) && isLaneCrossfade(knobs.delayDamping.c) &&
+                         static_cast<uint32_t>(knobs.volume) <= 32768 && time != 1;
+    const bool four = fourLanes && (time == 0 || time >= 4);
+    // Either knob at its top may take a result beyond 32 bits: held there.
+    const bool held = knobs.delayDepth == 32768 || knobs.delayDamping.c == 32768;
     // In runs over which the delay's positions do not wrap: plain pointers, no tests.
     for (int i = 0; i < n;) {
         const int count = static_cast<int>(std::min<uint32_t>(n - i, delay.unwrapped(time)));
         const int32_t* from = delay.from(time);
         int32_t* to = delay.to();
+        const Crossfade damping = knobs.delayDamping;
         int k = 0;
-        if (lanes == 4)
-            k = lanes4::outputLanes(shaped + i, from, to, out + i, count, knobs.delayDepth, knobs.delayDamping,
-                                    knobs.volume);
-        else if (lanes == 2)
-            k = lanes2::outputLanes(shaped + i, from, to, out + i, count, knobs.delayDepth, knobs.delayDamping,
-                                    knobs.volume);
-        i += k;
-        for (; k < count; ++k, ++i) {
-            int32_t v = shaped[i];
-            const int32_t delayed = from[k];  // read before to[k] is written (the same slot at time 0)
-            const int32_t dry = v;
-            if constexpr (kInnerCrossfades) {
-                v = ReverbInner(v, delayed, knobs.delayDepth);
-                to[k] = mixInner(v, dry, knobs.delayDamping);
-            } else {
-                v = Reverb(v, delayed, knobs.delayDepth);
-                to[k] = mix(v, dry, knobs.delayDamping);
-            }
-            out[i] = static_cast<int16_t>(outputLevel(v, knobs.volume));
-        }
+        if (!inLanes)
+            k = 0;
+        else if (four)
+            k = held ? lanes4::outputLanes<true>(shaped + i, from, to, out + i, count, knobs.delayDepth, damping,
+                                                 knobs.volume)
+                     : lanes4::outputLanes<false>(shaped + i, from, to, out + i, count, knobs.delayDepth, damping,
+                                                  knobs.volume);
+        else
+            k = held ? lanes2::outputLanes<true>(shaped + i, from, to, out + i, count, knobs.delayDepth, damping,
+                                                 knobs.volume)
+                     : lanes2::outputLanes<false>(shaped + i, from, to, out + i, count, knobs.delayDepth, damping,
+                                                  knobs.volume);
+        for (; k < count; ++k) outputStage(knobs, shaped[i + k], from[k], to[k], out[i + k]);  // from[k] first
         delay.advance(static_cast<uint32_t>(count));
+        i += count;
     }
-}
-
-[[gnu::always_inline]] inline void renderOutputStages(const OutputKnobs& knobs, const int32_t* shaped, int16_t* out,
-                                                      int n, DelayLine& delay, int lanes) {
-    if (isInnerCrossfade(knobs.delayDepth) && isInnerCrossfade(knobs.delayDamping.c))
-        renderOutputStages<true>(knobs, shaped, out, n, delay, lanes);
-    else
-        renderOutputStages<false>(knobs, shaped, out, n, delay, lanes);
 }
 
 }  // namespace korvane

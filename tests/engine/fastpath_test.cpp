@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <array>
 #include <bit>
 #include <cmath>
 #include <cstdio>
@@ -699,16 +700,16 @@ TEST(SampleOps, ShiftAndOddDivisorRoundingEqualRoundDiv) {
     EXPECT_EQ(mismatches, 0);
 }
 
-// The one-product division of mixSmall, for every n it is claimed for (|n| <= 2^31: all of
-// int32), in slices that CTest runs in parallel.
+// The crossfades' truncated division in double, as the passes in lanes take it, for every 32-bit
+// n (every sum the voice's mixes give lies within), in slices that CTest runs in parallel.
 class TruncDivSlice : public testing::TestWithParam<int> {};
-TEST_P(TruncDivSlice, OneProductTruncationEqualsDivisionForEveryInt32) {
+TEST_P(TruncDivSlice, DoubleTruncationEqualsDivisionForEveryInt32) {
     constexpr int64_t kSpan = (int64_t{1} << 32) / 8;
     const int64_t first = INT32_MIN + GetParam() * kSpan;
     int64_t mismatches = 0;
     for (int64_t n = first; n < first + kSpan; ++n)
-        if (truncDiv32767Small(n) != n / 32767 && ++mismatches <= 5) ADD_FAILURE() << n;
-    if (GetParam() == 7 && truncDiv32767Small(int64_t{1} << 31) != (int64_t{1} << 31) / 32767) ++mismatches;
+        if (truncDiv32767Double(n) != n / 32767 && ++mismatches <= 5) ADD_FAILURE() << n;
+    if (GetParam() == 7 && truncDiv32767Double(int64_t{1} << 31) != (int64_t{1} << 31) / 32767) ++mismatches;
     EXPECT_EQ(mismatches, 0);
 }
 INSTANTIATE_TEST_SUITE_P(Int32, TruncDivSlice, testing::Range(0, 8));
@@ -750,9 +751,48 @@ TEST(SampleOps, DoubleDivisionsEqualIntegerDivisionUpTo2To48) {
     EXPECT_EQ(mismatches, 0);
 }
 
+namespace {
+
+// The mixes of a run of samples (their oscillators, noise, mixer and ring sources; a whole
+// number of 4), as the render loop's pass makes them for these crossfades (without the ring
+// modulator or the noise where those are at 0), in lanes of two or four: the filter inputs it
+// stores, scaled back (exactly) to the mixes' values.
+using MixInputs = std::array<std::vector<int32_t>, 5>;
+struct FilterInput {
+    float32 x;
+};
+struct MixRun {
+    const int32_t *s1, *s2, *noise, *mixerSource, *ringSource;
+    FilterInput* voice;
+};
+std::vector<double> mixesInLanes(bool four, const VoiceMix& m, const MixInputs& in) {
+    const int n = static_cast<int>(in[0].size());
+    std::vector<FilterInput> voice(n);
+    MixRun run{in[0].data(), in[1].data(), in[2].data(), in[3].data(), in[4].data(), voice.data()};
+    auto pass = [&]<bool kRing, bool kNoise>() {
+        if (four)
+            lanes4::mixLanes<kRing, kNoise>(m, run, n);
+        else
+            lanes2::mixLanes<kRing, kNoise>(m, run, n);
+    };
+    if (m.ring.c == 0 && m.noise.c == 0)
+        pass.operator()<false, false>();
+    else if (m.ring.c == 0)
+        pass.operator()<false, true>();
+    else if (m.noise.c == 0)
+        pass.operator()<true, false>();
+    else
+        pass.operator()<true, true>();
+    std::vector<double> out(n);
+    for (int i = 0; i < n; ++i) out[i] = voice[i].x * 65536.0;
+    return out;
+}
+
+}  // namespace
+
 // The crossfades and the amplifier against their definitions (64-bit sums, exact division,
 // the 32-bit limit) for every c on operands at and around the edges of the 32-bit range, and
-// mixSmall / RingmodSmall against mix / Ringmod over the operands the voice gives them.
+// the voice's crossfades in lanes against mix / Ringmod over the operands the voice gives them.
 TEST(SampleOps, FastCrossfadesEqualTheirDefinitions) {
     const int32_t operands[] = {
         INT32_MIN,     INT32_MIN + 1, -2000000000, -1073741824, -1073741823, -65536,     -32768,
@@ -788,17 +828,47 @@ TEST(SampleOps, FastCrossfadesEqualTheirDefinitions) {
                 ADD_FAILURE() << "level " << a << " " << env;
         }
     }
+    // The crossfades as the voice's mixes take them in lanes, each with the others at 0: the
+    // mixer's (its amount the knob, 0..32767), the ring modulator's (a carrier within full
+    // scale) and the noise level's, on operands of a few times full scale, every c for a = b.
     std::vector<int32_t> small;
     for (int32_t x = -32770; x <= 32770; x += 257) small.push_back(x);
     for (int32_t x : {-32770, -32769, -32768, -32767, -1, 0, 1, 32767, 32768, 32769, 32770})
         small.push_back(x);
-    for (int32_t a : small) {
-        for (int32_t b : small) {
-            for (int32_t c = 0; c <= 32768; c += a == b ? 1 : 61) {
-                if ((mixSmall(a, b, c) != mix(a, b, c) ||
-                     (std::abs(b) <= 32768 && RingmodSmall(a, b, c) != Ringmod(a, b, c))) &&
-                    ++mismatches <= 5)
-                    ADD_FAILURE() << a << " " << b << " " << c;
+    const bool avx2 = fourLanesAvailable();
+    for (int32_t c = 0; c <= 32768; ++c) {
+        std::vector<std::pair<int32_t, int32_t>> pairs;
+        for (int32_t a : small)
+            for (int32_t b : small)
+                if (a == b || c % 61 == 0) pairs.push_back({a, b});
+        while (pairs.size() % 4 != 0) pairs.push_back(pairs.back());
+        struct Fade {
+            const char* what;
+            VoiceMix m;
+            int input;  // which of the inputs takes b (s1 takes a)
+            int32_t c;
+        };
+        const int32_t mixer = std::min(c, 32767);
+        const Fade fades[] = {{"mixer", {0, mixer, crossfade(0), crossfade(0)}, 1, mixer},
+                              {"ring", {0, 0, crossfade(c), crossfade(0)}, 4, c},
+                              {"noise", {0, 0, crossfade(0), crossfade(c)}, 2, c}};
+        for (const Fade& f : fades) {
+            MixInputs in;
+            for (auto& x : in) x.assign(pairs.size(), 0);
+            for (size_t i = 0; i < pairs.size(); ++i) {
+                in[0][i] = pairs[i].first;
+                in[f.input][i] = f.input == 4 ? std::clamp(pairs[i].second, -32768, 32768) : pairs[i].second;
+            }
+            for (const bool four : {false, true}) {
+                if (four && !avx2) continue;
+                const std::vector<double> got = mixesInLanes(four, f.m, in);
+                for (size_t i = 0; i < pairs.size(); ++i) {
+                    const int32_t a = in[0][i], b = in[f.input][i];
+                    const int32_t expected = f.input == 4 ? Ringmod(a, b, f.c) : mix(a, b, f.c);
+                    if (got[i] != expected && ++mismatches <= 5)
+                        ADD_FAILURE() << f.what << (four ? " in four lanes: " : " in two lanes: ") << a << " " << b
+                                      << " " << c << " gave " << got[i] << ", not " << expected;
+                }
             }
         }
     }
@@ -806,18 +876,50 @@ TEST(SampleOps, FastCrossfadesEqualTheirDefinitions) {
 }
 
 TEST(SampleOps, PulsePassEqualsEachSampleAlone) {
-    // Every width amount, the width knobs at their ends and both floors; sources at their ends,
-    // at 0 and on rounding halves, phases at and beside the width, the floor and the top, and
-    // runs whose lengths leave a tail for the samples one at a time.
+    // In two lanes and (where the processor has them) four: every width amount with every source
+    // at the phase positions of its width and one past; then every amount, the width knobs at
+    // their ends and both floors, sources at their ends, at 0 and on rounding halves, phases at
+    // and beside the width, the floor and the top, in runs of every length modulo the lanes.
+    const bool avx2 = fourLanesAvailable();
+    int64_t mismatches = 0;
+    auto check = [&](const std::vector<uint32_t>& phase, const std::vector<int32_t>& source, int32_t amount,
+                     int32_t knob, int32_t floor) {
+        const int n = static_cast<int>(phase.size());
+        std::vector<uint32_t> paddedPhase(phase);
+        std::vector<int32_t> paddedSource(source);
+        paddedPhase.resize((n + 3) / 4 * 4);
+        paddedSource.resize(paddedPhase.size());
+        for (const bool four : {false, true}) {
+            if (four && !avx2) continue;
+            std::vector<int32_t> out(paddedPhase.size());
+            (four ? lanes4::pulseLanes : lanes2::pulseLanes)(paddedPhase.data(), paddedSource.data(), n, amount, knob,
+                                                             floor, out.data());
+            for (int i = 0; i < n; ++i)
+                if (out[i] != pulse(phase[i], source[i], amount, knob, floor) && ++mismatches <= 5)
+                    ADD_FAILURE() << (four ? "four lanes: " : "two lanes: ") << amount << " " << knob << " " << floor
+                                  << ": " << source[i] << " " << (phase[i] >> 15);
+        }
+    };
+    for (int32_t amount = 0; amount <= 127; ++amount) {
+        std::vector<uint32_t> phase;
+        std::vector<int32_t> source;
+        for (int32_t s = -32768; s <= 32768; ++s) {
+            const int32_t width = std::clamp(static_cast<int32_t>(roundDiv(int64_t{s} * amount, 2048)) + 16384, 327, 29491);
+            for (const int32_t at : {width, width + 1}) {
+                phase.push_back(static_cast<uint32_t>(at) << 15 | static_cast<uint32_t>(s & 0x7FFF));
+                source.push_back(s);
+            }
+        }
+        check(phase, source, amount, 16384, 327);
+    }
     std::mt19937_64 rng(41);
     const int32_t knobs[] = {327, 328, 3277, 16384, 29490, 29491};
-    int64_t mismatches = 0;
     for (int32_t amount = 0; amount <= 127; ++amount)
         for (int32_t knob : knobs)
             for (int32_t floor : {327, 3277}) {
                 const int n = 29 + static_cast<int>(rng() % 8);
                 std::vector<uint32_t> phase(n);
-                std::vector<int32_t> source(n), out(n);
+                std::vector<int32_t> source(n);
                 for (int i = 0; i < n; ++i) {
                     const int32_t ends[] = {-32768, -32767, -1, 0, 1, 32767, 32768};
                     // A source whose product with the amount lies on a half of 2048.
@@ -844,41 +946,10 @@ TEST(SampleOps, PulsePassEqualsEachSampleAlone) {
                         rng() % 4 == 0 ? static_cast<int32_t>(rng() % 32768) : positions[rng() % 11];
                     phase[i] = static_cast<uint32_t>(at) << 15 | static_cast<uint32_t>(rng() % 32768);
                 }
-                pulses(phase.data(), source.data(), n, amount, knob, floor, out.data());
-                for (int i = 0; i < n; ++i)
-                    if (out[i] != pulse(phase[i], source[i], amount, knob, floor) && ++mismatches <= 5)
-                        ADD_FAILURE() << amount << " " << knob << " " << floor << ": " << source[i] << " "
-                                      << (phase[i] >> 15);
+                check(phase, source, amount, knob, floor);
             }
     EXPECT_EQ(mismatches, 0);
 }
-
-namespace {
-
-// Four samples' mixes, as the render loop's pass makes them for these crossfades (without the
-// ring modulator or the noise where those are at 0), in lanes of two or four: the filter inputs
-// it stores, scaled back (exactly) to the mixes' values.
-struct MixChunk {
-    int32_t s1[4], s2[4], noise[4], mixerSource[4], ringSource[4];
-    struct {
-        float32 x;
-    } voice[4];
-};
-void mixesInLanes(bool four, const VoiceMix& m, const int32_t (&in)[5][4], double* out) {
-    MixChunk chunk;
-    int32_t* const to[5] = {chunk.s1, chunk.s2, chunk.noise, chunk.mixerSource, chunk.ringSource};
-    for (int k = 0; k < 5; ++k) std::copy(in[k], in[k] + 4, to[k]);
-    auto pass = [&]<bool kRing, bool kNoise>() {
-        return four ? lanes4::mixLanes<kRing, kNoise>(m, chunk, 4) : lanes2::mixLanes<kRing, kNoise>(m, chunk, 4);
-    };
-    const int done = m.ring.c == 0 && m.noise.c == 0 ? pass.operator()<false, false>()
-                     : m.ring.c == 0                 ? pass.operator()<false, true>()
-                     : m.noise.c == 0                ? pass.operator()<true, false>()
-                                                     : pass.operator()<true, true>();
-    for (int l = 0; l < 4; ++l) out[l] = l < done ? chunk.voice[l].x * 65536.0 : NAN;
-}
-
-}  // namespace
 
 TEST(SampleOps, VoiceMixInLanesEqualsEachSampleAlone) {
     // The inputs at and next to +-32768 and 0, and random ones, with the mixer's amount and knob
@@ -902,12 +973,13 @@ TEST(SampleOps, VoiceMixInLanesEqualsEachSampleAlone) {
                 for (int32_t noise : fades) {
                     const VoiceMix m{amount, knob, crossfade(ring), crossfade(noise)};
                     for (int t = 0; t < 200; ++t) {
-                        int32_t in[5][4];
-                        for (auto& lanes : in)
+                        MixInputs in;
+                        for (auto& lanes : in) {
+                            lanes.resize(4);
                             for (int32_t& x : lanes) x = pick();
-                        double two[4], four[4] = {};
-                        mixesInLanes(false, m, in, two);
-                        if (avx2) mixesInLanes(true, m, in, four);
+                        }
+                        const std::vector<double> two = mixesInLanes(false, m, in);
+                        const std::vector<double> four = avx2 ? mixesInLanes(true, m, in) : std::vector<double>(4);
                         for (int l = 0; l < 4; ++l) {
                             const int32_t alone =
                                 voiceMix(m, in[0][l], in[1][l], in[2][l], in[3][l], in[4][l]);
@@ -925,11 +997,12 @@ TEST(SampleOps, VoiceMixInLanesEqualsEachSampleAlone) {
 TEST(OutputStages, LanesEqualOneAtATime) {
     // Runs of filtered samples (full scale and beyond, up to the 32-bit ends, with the envelope
     // at 0, 1, its top and beyond it) through delay lines primed alike, in two lanes, in four
-    // (where the processor has them) and one at a time, across the lines' wrap, for delay times
-    // 0, 1 (never in lanes), 2 and 3 (never in four), 4, odd and long, depth and damping at 0, 1,
-    // inside, 32767 and 32768 (never in lanes), the volume at its ends and the distortion off and
-    // on: the same outputs, and the same lines after. The runs in lanes take the amplifier and
-    // the distortion in lanes too, the others one sample at a time.
+    // (where the processor has them) and one at a time by the definitions, across the lines'
+    // wrap, for delay times 0, 1 (one sample a lane-full), 2 and 3 (never in four), 4, odd and
+    // long, depth and damping at 0, 1, inside, 32767 and 32768 (held to 32 bits), the volume at
+    // its ends and the distortion off and on: the same outputs, and the same lines after. The
+    // runs in lanes take the amplifier and the distortion in lanes too, the others one sample at
+    // a time.
     struct Sample {
         int32_t v, envOut;
     };
@@ -981,10 +1054,10 @@ TEST(OutputStages, LanesEqualOneAtATime) {
                             for (int i = 0; i < n; ++i)
                                 alone[i] = distort(amplify(voice[i].v, voice[i].envOut), distortion);
                             std::vector<int16_t> expected(n);
-                            renderOutputStages(knobs, alone.data(), expected.data(), n, *lines[0], 1);
+                            outputStagesReference(knobs, alone.data(), expected.data(), n, *lines[0]);
                             for (size_t w = 1; w < widths.size(); ++w) {
                                 std::vector<int16_t> got(n);
-                                renderOutputStages(knobs, lanes.data(), got.data(), n, *lines[w], widths[w]);
+                                renderOutputStages(knobs, lanes.data(), got.data(), n, *lines[w], widths[w] == 4);
                                 if (got != expected && ++mismatches <= 5)
                                     ADD_FAILURE() << widths[w] << " lanes: time " << time << " depth " << depth
                                                   << " damping " << damping << " volume " << volume
