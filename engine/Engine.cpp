@@ -762,7 +762,7 @@ Engine::RunningVoice Engine::renderQuietRun(const VoiceParams& prm, RunningVoice
     const int32_t first = filterEnvelope(v);
     auto run = [&](auto level) {
         if (filter.cutoffUnitsRun(d.cutoffBase, prm.envModKnob, prm.cutoffAmount, 0, first, chunk.filtEnvOut + start,
-                                  level, stop - start, chunk.cutoffUnits + start)) [[likely]]
+                                  level, stop - start, chunk.cutoffUnits + start, fourLanes_)) [[likely]]
             return;
         for (int i = start, filt = first; i < stop; filt = level(chunk.filtEnvOut[i++]))
             chunk.cutoffUnits[i] = filter.cutoffUnits(d.cutoffBase, prm.cutoffKnob, prm.resonanceKnob,
@@ -770,7 +770,7 @@ Engine::RunningVoice Engine::renderQuietRun(const VoiceParams& prm, RunningVoice
                                                       Osc1Freq, chunk.voice[i].k);
     };
     if (velocity.filter == VelocityGains::kFull)
-        run([](int32_t level) { return level; });
+        run(FullLevel{});
     else
         run([gain = velocity.filter](int32_t level) { return VelocityGains::scaled(level, gain); });
 

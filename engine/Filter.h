@@ -5,6 +5,7 @@
 #include <cmath>
 #include <cstdint>
 #include <cstring>
+#include <type_traits>
 
 #include "engine/FastMath.h"
 #include "engine/Lanes.h"
@@ -137,6 +138,37 @@ template <class At>
 }
 KORVANE_AVX2_END
 
+
+// The filter envelope's level as the cut-off takes it from a note at full velocity: as it is.
+struct FullLevel {
+    int32_t operator()(int32_t level) const { return level; }
+};
+
+KORVANE_AVX2_BEGIN
+namespace lanes4 {
+// LowPassFilter::cutoffUnitsRun's samples 1, 2, ... at full level, four at a time: units[i] =
+// fixed + 3200 p with p = after[i - 1] x envModKnob, every p + 2^24 ORed into ranges; gives the
+// first sample not done (fewer than four are left). p is exact, the product of two 32-bit
+// integers; its multiple takes p's low 32 bits, which are p wherever the range test passes.
+inline int cutoffUnitsLanes(const int32_t* after, int32_t envModKnob, int64_t fixed, int n, int64_t* units,
+                            int64_t& ranges) {
+    const __m256i e = _mm256_set1_epi64x(envModKnob), base = _mm256_set1_epi64x(fixed);
+    const __m256i scale = _mm256_set1_epi64x(3200), limit = _mm256_set1_epi64x(int64_t{1} << 24);
+    __m256i r = _mm256_setzero_si256();
+    int i = 1;
+    for (; i + 4 <= n; i += 4) {
+        const __m256i level =
+            _mm256_cvtepi32_epi64(_mm_loadu_si128(reinterpret_cast<const __m128i*>(after + i - 1)));
+        const __m256i p = _mm256_mul_epi32(level, e);
+        r = _mm256_or_si256(r, _mm256_add_epi64(p, limit));
+        _mm256_storeu_si256(reinterpret_cast<__m256i*>(units + i), _mm256_add_epi64(base, _mm256_mul_epi32(p, scale)));
+    }
+    const __m128i half = _mm_or_si128(_mm256_castsi256_si128(r), _mm256_extracti128_si256(r, 1));
+    ranges |= _mm_cvtsi128_si64(half) | _mm_extract_epi64(half, 1);
+    return i;
+}
+}  // namespace lanes4
+KORVANE_AVX2_END
 
 // prepare's mark for a sample whose cut-off took the extended path (cutoffUnits).
 inline constexpr int64_t kGivenCoefficients = INT64_MIN;
@@ -419,10 +451,11 @@ public:
     // level(after[i - 1]). True with units[0..n) where every one can be formed exactly (always
     // inside the knobs' ranges); false where one cannot, and then the run is for cutoffUnits,
     // sample by sample. The range test is taken once for the run.
+    // With FullLevel and fourLanes (AVX2 only), four samples at a time.
     template <class Level>
     [[gnu::always_inline]] bool cutoffUnitsRun(int64_t base, int32_t envModKnob, int32_t matrixAmount,
                                                int32_t matrixSource, int32_t first, const int32_t* after,
-                                               Level level, int n, int64_t* units);
+                                               Level level, int n, int64_t* units, bool fourLanes = false);
     // runCoefficients: samples[i].k from units[i] as cutoffUnits gave them (left as they are for
     // kGivenCoefficients), as prepare would store them; the last sample's are stored.
     // fourLanes: four samples at a time, with AVX2 (only where fourLanesAvailable()).
@@ -559,7 +592,7 @@ inline bool LowPassFilter::cutoffExact(int64_t base, int32_t envModKnob, int32_t
 template <class Level>
 inline bool LowPassFilter::cutoffUnitsRun(int64_t base, int32_t envModKnob, int32_t matrixAmount,
                                           int32_t matrixSource, int32_t first, const int32_t* after, Level level,
-                                          int n, int64_t* units) {
+                                          int n, int64_t* units, bool fourLanes) {
     // cutoffExact's terms: n and a fixed for the run, p for each sample; their sum the same
     // integer in any order.
     constexpr int64_t kLimit = int64_t{1} << 24;
@@ -568,7 +601,14 @@ inline bool LowPassFilter::cutoffUnitsRun(int64_t base, int32_t envModKnob, int3
     const int64_t fixed = base * (int64_t{1} << 20) + m * 625;
     int64_t p = static_cast<int64_t>(first) * envModKnob, ranges = p + kLimit;
     units[0] = fixed + p * 3200;
-    for (int i = 1; i < n; ++i) {
+    int i = 1;
+    if constexpr (std::is_same_v<Level, FullLevel>) {
+        if (fourLanes && n > 4) {
+            i = lanes4::cutoffUnitsLanes(after, envModKnob, fixed, n, units, ranges);
+            p = static_cast<int64_t>(after[i - 2]) * envModKnob;
+        }
+    }
+    for (; i < n; ++i) {
         p = static_cast<int64_t>(level(after[i - 1])) * envModKnob;
         ranges |= p + kLimit;
         units[i] = fixed + p * 3200;

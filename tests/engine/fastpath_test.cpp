@@ -414,6 +414,12 @@ TEST(FilterCutoff, RunEqualsEachSampleAloneOrDeclines) {
         {220.0L, 0, 64, {0, 1, -INT32_MAX / 64}, false},
         {220.0L, INT32_MAX / 2, 10, {100, 200}, false},
         {2.0e7L, 0, 10, {100, 200}, false},
+        // Long enough for four at a time (with AVX2), an odd length, and extremes within a
+        // lane-full: at the start, in the middle, in the tail.
+        {440.0L, 100, 64, {0, 32768, 1, 2, 3, 32767, 16384, 5, 6, 7, 8, 9, 10}, true},
+        {440.0L, 100, 64, {0, 1, 2, 3, INT32_MAX / 64, 5, 6, 7, 8, 9, 10}, false},
+        {440.0L, 100, 64, {0, 1, 2, 3, 4, 5, 6, 7, 8, -300000, 10}, false},
+        {440.0L, 100, 64, {0, 1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12, 13, 2 * 32768}, true},
     };
     for (const Case& c : cases) {
         LowPassFilter run, alone;
@@ -428,14 +434,22 @@ TEST(FilterCutoff, RunEqualsEachSampleAloneOrDeclines) {
             exact = exact && expected[i] != kGivenCoefficients;
         }
         ASSERT_EQ(exact, c.exact);
-        const bool answered = run.cutoffUnitsRun(base, c.envMod, 90, c.source, c.levels[0], c.levels.data() + 1,
-                                                 [](int32_t level) { return level; }, n, units.data());
-        EXPECT_EQ(answered, c.exact) << static_cast<double>(c.freq) << " " << c.source;
-        if (!answered) continue;
-        EXPECT_EQ(units, expected);
-        run.settleEnvMod();
         alone.settleEnvMod();
-        EXPECT_EQ(run.FiltEnvMod, alone.FiltEnvMod);
+        // A level function of its own, and full level one at a time and four at a time.
+        for (int form = 0; form < 3; ++form) {
+            if (form == 2 && !fourLanesAvailable()) continue;
+            std::fill(units.begin(), units.end(), 0);
+            const bool answered =
+                form == 0 ? run.cutoffUnitsRun(base, c.envMod, 90, c.source, c.levels[0], c.levels.data() + 1,
+                                               [](int32_t level) { return level; }, n, units.data())
+                          : run.cutoffUnitsRun(base, c.envMod, 90, c.source, c.levels[0], c.levels.data() + 1,
+                                               FullLevel{}, n, units.data(), form == 2);
+            EXPECT_EQ(answered, c.exact) << static_cast<double>(c.freq) << " " << c.source << " form " << form;
+            if (!answered) continue;
+            EXPECT_EQ(units, expected) << "form " << form;
+            run.settleEnvMod();
+            EXPECT_EQ(run.FiltEnvMod, alone.FiltEnvMod) << "form " << form;
+        }
     }
 }
 
