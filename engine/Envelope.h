@@ -1,5 +1,6 @@
 #pragma once
 
+#include <bit>
 #include <cstdint>
 
 #include "engine/FastMath.h"
@@ -85,11 +86,13 @@ template <class Store>
                 for (; i < n; ++i) store(i, r.sustain);
                 return;
             case kRelease:
-                for (; i < n; ++i) {
+                // Down to 0, where it stays: +0 less a rate that is not negative is +0 again.
+                for (; i < n && (std::bit_cast<uint32_t>(level) != 0 || !(r.release >= 0.0f)); ++i) {
                     level = level - r.release;
                     if (level < 0.0f) level = 0.0f;
                     store(i, roundEvenFloat(level));
                 }
+                for (; i < n; ++i) store(i, 0);
                 return;
             default:
                 for (; i < n; ++i) store(i, roundEvenFloat(level));

@@ -147,6 +147,12 @@ TEST(Envelope, ARunOfSamplesIsOneStepAfterTheOther) {
         {"sustain", kSustain, 123.0f, {1.0f, 1.0f, 1.0f, 20000}, 7},
         {"release to zero", kRelease, 300.0f, {1.0f, 1.0f, 7.3f, 20000}, 60},
         {"release with rate 0", kRelease, 300.5f, {1.0f, 1.0f, 0.0f, 0}, 4},
+        // A release resting at 0 stays there; -0 first becomes +0; a negative rate (no knob gives
+        // one) climbs from 0.
+        {"release at 0", kRelease, 0.0f, {1.0f, 1.0f, 7.3f, 0}, 5},
+        {"release at -0", kRelease, -0.0f, {1.0f, 1.0f, 7.3f, 0}, 5},
+        {"release at -0 with rate 0", kRelease, -0.0f, {1.0f, 1.0f, 0.0f, 0}, 5},
+        {"release with a negative rate", kRelease, 0.0f, {1.0f, 1.0f, -2.5f, 0}, 5},
         {"no stage", 9, 1234.5f, {1.0f, 1.0f, 1.0f, 0}, 3},
         {"no samples", kAttack, 10.0f, {1.0f, 1.0f, 1.0f, 0}, 0},
     };
