@@ -4,6 +4,7 @@
 #include <chrono>
 #include <cmath>
 #include <cstring>
+#include <immintrin.h>
 #include <stdexcept>
 #include <thread>
 
@@ -400,9 +401,19 @@ void KorvanePlugin::renderSpan(int64_t from, int64_t to) {
                 }
             }
         } else {
-            // The engine's 16-bit sample / 32768: exact in a float.
+            // The engine's 16-bit sample / 32768: exact in a float. Eight at a time: each
+            // sample sign-extended into the upper half of a 32-bit lane (2^16 times its value),
+            // converted exactly, and scaled by 2^-31.
             float* dest = out_ + from;
-            for (int i = 0; i < m; ++i) dest[i] = static_cast<float>(chunk_[i]) / 32768.0f;
+            int i = 0;
+            const __m128 scale = _mm_set1_ps(0x1p-31f);
+            for (; i + 8 <= m; i += 8) {
+                const __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i*>(chunk_ + i));
+                const __m128i zero = _mm_setzero_si128();
+                _mm_storeu_ps(dest + i, _mm_mul_ps(_mm_cvtepi32_ps(_mm_unpacklo_epi16(zero, v)), scale));
+                _mm_storeu_ps(dest + i + 4, _mm_mul_ps(_mm_cvtepi32_ps(_mm_unpackhi_epi16(zero, v)), scale));
+            }
+            for (; i < m; ++i) dest[i] = static_cast<float>(chunk_[i]) / 32768.0f;
         }
         from += m;
     }
