@@ -50,9 +50,13 @@ inline bool fusedProductsAvailable() {
 [[gnu::always_inline]] inline __m128d lanesFromInts(const int32_t* p, __m128d) {
     return _mm_cvtepi32_pd(_mm_loadl_epi64(reinterpret_cast<const __m128i*>(p)));
 }
-// As many 32-bit integers as lanes, as they are (in the low 32-bit lanes of an SSE register).
-[[gnu::always_inline]] inline __m128i lanesLoadInts(const void* p, __m128d) {
-    return _mm_loadl_epi64(static_cast<const __m128i*>(p));
+// Four 32-bit integers times scale, each product (within the 32-bit range) rounded half to
+// even, in the four 32-bit lanes of an SSE register: two lane-fulls here, one with four lanes.
+[[gnu::always_inline]] inline __m128i lanesScaledQuad(const int32_t* p, __m128d scale) {
+    const __m128i x = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p));
+    const __m128i lo = _mm_cvtpd_epi32(_mm_mul_pd(_mm_cvtepi32_pd(x), scale));
+    const __m128i hi = _mm_cvtpd_epi32(_mm_mul_pd(_mm_cvtepi32_pd(_mm_shuffle_epi32(x, _MM_SHUFFLE(1, 0, 3, 2))), scale));
+    return _mm_unpacklo_epi64(lo, hi);
 }
 // As many 64-bit integers as lanes, and whether two such are the same.
 [[gnu::always_inline]] inline __m128i lanesLoadLongs(const int64_t* p, __m128d) {
@@ -114,8 +118,8 @@ KORVANE_AVX2_BEGIN
 [[gnu::always_inline]] inline __m256d lanesFromInts(const int32_t* p, __m256d) {
     return _mm256_cvtepi32_pd(_mm_loadu_si128(reinterpret_cast<const __m128i*>(p)));
 }
-[[gnu::always_inline]] inline __m128i lanesLoadInts(const void* p, __m256d) {
-    return _mm_loadu_si128(static_cast<const __m128i*>(p));
+[[gnu::always_inline]] inline __m128i lanesScaledQuad(const int32_t* p, __m256d scale) {
+    return _mm256_cvtpd_epi32(_mm256_mul_pd(_mm256_cvtepi32_pd(_mm_loadu_si128(reinterpret_cast<const __m128i*>(p))), scale));
 }
 [[gnu::always_inline]] inline __m256i lanesLoadLongs(const int64_t* p, __m256d) {
     return _mm256_loadu_si256(reinterpret_cast<const __m256i*>(p));
