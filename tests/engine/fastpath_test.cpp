@@ -850,12 +850,15 @@ TEST(SampleOps, FastCrossfadesEqualTheirDefinitions) {
     for (int32_t x : {-32770, -32769, -32768, -32767, -1, 0, 1, 32767, 32768, 32769, 32770})
         small.push_back(x);
     const bool avx2 = fourLanesAvailable();
+    std::vector<std::pair<int32_t, int32_t>> every, same;
+    for (int32_t a : small) {
+        same.push_back({a, a});
+        for (int32_t b : small) every.push_back({a, b});
+    }
+    for (auto* run : {&every, &same})
+        while (run->size() % 4 != 0) run->push_back(run->back());
     for (int32_t c = 0; c <= 32768; ++c) {
-        std::vector<std::pair<int32_t, int32_t>> pairs;
-        for (int32_t a : small)
-            for (int32_t b : small)
-                if (a == b || c % 61 == 0) pairs.push_back({a, b});
-        while (pairs.size() % 4 != 0) pairs.push_back(pairs.back());
+        const std::vector<std::pair<int32_t, int32_t>>& pairs = c % 61 == 0 ? every : same;
         struct Fade {
             const char* what;
             VoiceMix m;
