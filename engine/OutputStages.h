@@ -3,7 +3,6 @@
 
 #include <algorithm>
 #include <cstdint>
-#include <cstring>
 
 #include "engine/DelayLine.h"
 #include "engine/LanePasses.h"
@@ -54,11 +53,11 @@ inline void outputStagesReference(const OutputKnobs& knobs, const int32_t* shape
     }
 }
 
-// The stages after the distortion for a run of shaped samples into out, through the delay line:
-// in lanes (outputLanes), four at a time with fourLanes where the delay time is 0 or at least 4,
-// otherwise two, where the time is not 1 and the knobs lie within the ranges the lanes take (the
-// engine holds them there); the samples left over, fewer than a lane-full a run, and the rest
-// one at a time by the definitions.
+// The stages after the distortion for a run of shaped samples into out, through the delay line,
+// in lanes (outputLanes): four at a time with fourLanes where the delay time is 0 or at least 4,
+// otherwise two. One at a time by the definitions: what a run leaves over (fewer than a
+// lane-full), a delay time of 1 (each sample reads what the one before wrote) and knobs beyond
+// the ranges the lanes take (the engine holds them within).
 [[gnu::always_inline]] inline void renderOutputStages(const OutputKnobs& knobs, const int32_t* shaped, int16_t* out,
                                                       int n, DelayLine& delay, bool fourLanes) {
     const uint32_t time = DelayLine::heldTime(knobs.delayTime);
@@ -74,14 +73,12 @@ inline void outputStagesReference(const OutputKnobs& knobs, const int32_t* shape
         int32_t* to = delay.to();
         const Crossfade damping = knobs.delayDamping;
         int k = 0;
-        if (!inLanes)
-            k = 0;
-        else if (four)
+        if (inLanes && four)
             k = held ? lanes4::outputLanes<true>(shaped + i, from, to, out + i, count, knobs.delayDepth, damping,
                                                  knobs.volume)
                      : lanes4::outputLanes<false>(shaped + i, from, to, out + i, count, knobs.delayDepth, damping,
                                                   knobs.volume);
-        else
+        else if (inLanes)
             k = held ? lanes2::outputLanes<true>(shaped + i, from, to, out + i, count, knobs.delayDepth, damping,
                                                  knobs.volume)
                      : lanes2::outputLanes<false>(shaped + i, from, to, out + i, count, knobs.delayDepth, damping,

@@ -1,8 +1,8 @@
-// The integer sample operations of the voice. Products are formed in 64 bits so that a filter
-// overshoot far beyond full scale cannot overflow them.
+// The voice's amplifier, distortion and output level one sample at a time, and the divisions the
+// passes in lanes take, in double (the definitions are in Reference.h). Products are formed in
+// 64 bits so that a filter overshoot far beyond full scale cannot overflow them.
 #pragma once
 
-#include <algorithm>
 #include <cstdint>
 
 #include "engine/FastMath.h"
@@ -18,11 +18,11 @@ inline int64_t roundDiv32767Double(int64_t n) {
     return roundEvenDouble(static_cast<double>(n) * (1.0 / 32767.0));
 }
 
-// n / 32767 truncated toward zero, for |n| < 2^48, in double: the crossfades' quotient, as the
-// passes in lanes take it lane by lane. fl(1/32767) lies only 8.7e-19
-// (relative) below 1/32767, less than 2^-54: for a multiple n = 32767 q the exact product is
-// closer to the integer q than to the doubles beside it, so it rounds to q; otherwise the
-// product is within 2^-19 of a quotient that lies at least 1/32767 from every integer.
+// n / 32767 truncated toward zero, for |n| < 2^48, in double: the crossfades' quotient as the
+// passes in lanes take it, lane by lane. fl(1/32767) lies only 8.7e-19 (relative) below
+// 1/32767, less than 2^-54: for a multiple n = 32767 q the exact product is closer to the
+// integer q than to the doubles beside it, so it rounds to q; otherwise the product is within
+// 2^-19 of a quotient that lies at least 1/32767 from every integer.
 inline int64_t truncDiv32767Double(int64_t n) {
     return static_cast<int64_t>(static_cast<double>(n) * (1.0 / 32767.0));
 }
