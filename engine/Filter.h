@@ -330,15 +330,16 @@ template <bool kFourPole, bool kFused = false>
     // 5.01 2^-64 (|g s1| + |(s1 - s2) q f| + |x| f) <= 5.01 2^-64 M of it (feedbackStage), so
     // 1e-15 (|s1| (g + q f) + |s2 (q f)| + |x f|), as rounded, bounds their distance with room
     // for its own roundings.
-    const __m128d gq = _mm_add_sd(g, qf), n = _mm_mul_sd(st.s2, qf);
+    const __m128d gq = _mm_add_sd(g, qf);
     const __m128d r1 = mulSubtractedFrom<kFused>(st.s2, qf, mulAdd<kFused>(st.s1, gq, xf));
     st.x = _mm_and_pd(xf, magnitude);
-    const __m128d bound = _mm_mul_sd(
-        _mm_add_sd(_mm_add_sd(kFused ? _mm_mul_sd(_mm_and_pd(st.s1, magnitude), gq)
-                                     : _mm_and_pd(_mm_mul_sd(st.s1, gq), magnitude),
-                              _mm_and_pd(n, magnitude)),
-                   st.x),
-        _mm_set_sd(1e-15));
+    // The bound's sum: fused from the magnitudes, or from the products r1 was made of (the same
+    // operations, which the compiler takes once).
+    auto abs = [magnitude](__m128d v) { return _mm_and_pd(v, magnitude); };
+    const __m128d sum =
+        kFused ? mulAdd<true>(abs(st.s2), qf, mulAdd<true>(abs(st.s1), gq, st.x))
+               : _mm_add_sd(_mm_add_sd(abs(_mm_mul_sd(st.s1, gq)), abs(_mm_mul_sd(st.s2, qf))), st.x);
+    const __m128d bound = _mm_mul_sd(sum, _mm_set_sd(1e-15));
     // Whether r1 - bound and r1 + bound round to the same float: their bits' difference, 0 in
     // every lane when they do.
     const __m128 lo = _mm_cvtpd_ps(_mm_sub_sd(r1, bound));
