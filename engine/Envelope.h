@@ -87,9 +87,12 @@ template <class Store>
                 return;
             case kRelease:
                 // Down to 0, where it stays: +0 less a rate that is not negative is +0 again.
-                for (; i < n && (std::bit_cast<uint32_t>(level) != 0 || !(r.release >= 0.0f)); ++i) {
+                for (; i < n; ++i) {
                     level = level - r.release;
-                    if (level < 0.0f) level = 0.0f;
+                    if (!(level > 0.0f)) {
+                        if (level < 0.0f) level = 0.0f;
+                        if (std::bit_cast<uint32_t>(level) == 0 && r.release >= 0.0f) break;
+                    }
                     store(i, roundEvenFloat(level));
                 }
                 for (; i < n; ++i) store(i, 0);
