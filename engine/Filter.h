@@ -280,26 +280,19 @@ template <bool kFused = false>
     }
 }
 
-// a b + c, and c - a b: rounded once where fused (the processor has FMA, and the instruction is
-// written out so that it needs no target of its own here), else each product rounded first.
-// Where a b is exact (two floats) the two are the same.
-template <bool kFused>
+// a b + c, or with kNegated c - a b: rounded once where fused (the processor has FMA, and the
+// instruction is written out so that it needs no target of its own here), else each product
+// rounded first. Where a b is exact (two floats) the two are the same.
+template <bool kFused, bool kNegated = false>
 [[gnu::always_inline]] inline __m128d mulAdd(__m128d a, __m128d b, __m128d c) {
-    if constexpr (kFused) {
-        __asm__("vfmadd231sd %2, %1, %0" : "+x"(c) : "x"(a), "x"(b));
-        return c;
-    } else {
-        return _mm_add_sd(_mm_mul_sd(a, b), c);
-    }
-}
-template <bool kFused>
-[[gnu::always_inline]] inline __m128d mulSubtractedFrom(__m128d a, __m128d b, __m128d c) {
-    if constexpr (kFused) {
+    if constexpr (!kFused) {
+        return kNegated ? _mm_sub_sd(c, _mm_mul_sd(a, b)) : _mm_add_sd(_mm_mul_sd(a, b), c);
+    } else if constexpr (kNegated) {
         __asm__("vfnmadd231sd %2, %1, %0" : "+x"(c) : "x"(a), "x"(b));
-        return c;
     } else {
-        return _mm_sub_sd(c, _mm_mul_sd(a, b));
+        __asm__("vfmadd231sd %2, %1, %0" : "+x"(c) : "x"(a), "x"(b));
     }
+    return c;
 }
 
 // One sample of the stages in double from the stage values st: st then holds the new stages
@@ -331,7 +324,7 @@ template <bool kFourPole, bool kFused = false>
     // 1e-15 (|s1| (g + q f) + |s2 (q f)| + |x f|), as rounded, bounds their distance with room
     // for its own roundings.
     const __m128d gq = _mm_add_sd(g, qf);
-    const __m128d r1 = mulSubtractedFrom<kFused>(st.s2, qf, mulAdd<kFused>(st.s1, gq, xf));
+    const __m128d r1 = mulAdd<kFused, true>(st.s2, qf, mulAdd<kFused>(st.s1, gq, xf));
     st.x = _mm_and_pd(xf, magnitude);
     // The bound's sum: fused from the magnitudes, or from the products r1 was made of (the same
     // operations, which the compiler takes once).

@@ -652,22 +652,28 @@ TEST(Filter, QuickStageTestsDeferAtEveryStagesTie) {
         FilterCoefficients k;
         int32_t v;
     };
+    // A filter in a case's stages, in one of its two forms; and whether two hold the same stages.
+    auto filterAt = [](const Case& c, bool fused) {
+        LowPassFilter a;
+        a.setFusedProducts(fused);
+        a.FilterStage1 = c.s1;
+        a.FilterStage2 = c.s2;
+        a.FilterStage3 = c.s3;
+        a.FilterStage4 = c.s4;
+        return a;
+    };
+    auto sameStages = [](const LowPassFilter& a, const LowPassFilter& b) {
+        return sameFloat(a.FilterStage1, b.FilterStage1) && sameFloat(a.FilterStage2, b.FilterStage2) &&
+               sameFloat(a.FilterStage3, b.FilterStage3) && sameFloat(a.FilterStage4, b.FilterStage4);
+    };
     auto expectRun = [&](const Case& c, const std::vector<Sample>& samples, const std::string& what) {
         for (const bool fused : {false, true}) {
             std::vector<Sample> run = samples;
-            LowPassFilter a;
-            a.setFusedProducts(fused);
-            a.FilterStage1 = c.s1;
-            a.FilterStage2 = c.s2;
-            a.FilterStage3 = c.s3;
-            a.FilterStage4 = c.s4;
-            LowPassFilter b = a;
+            LowPassFilter a = filterAt(c, fused), b = a;
             a.runStages(run.data(), static_cast<int>(run.size()), c.type);
             for (size_t i = 0; i < run.size(); ++i)
                 EXPECT_EQ(run[i].v, b.runStagesExtended(run[i].x, c.type, run[i].k)) << what << " " << i;
-            EXPECT_TRUE(sameFloat(a.FilterStage1, b.FilterStage1) && sameFloat(a.FilterStage2, b.FilterStage2) &&
-                        sameFloat(a.FilterStage3, b.FilterStage3) && sameFloat(a.FilterStage4, b.FilterStage4))
-                << what << (fused ? " (fused)" : "");
+            EXPECT_TRUE(sameStages(a, b)) << what << (fused ? " (fused)" : "");
         }
     };
     const Sample ordinary = {0.25f, {0.3f, 0.7f, 0.5f}, 0}, lowest = {-65536.0f, {1.0f, 0.0f, 0.0f}, 0};
@@ -686,17 +692,9 @@ TEST(Filter, QuickStageTestsDeferAtEveryStagesTie) {
                   std::vector<Sample>(256, {0.0f, {0.001f, 0.999f, 0}, 0}), "subnormal stage 1");
     for (const Case& c : cases)
         for (const bool fused : {false, true}) {
-            LowPassFilter a;
-            a.setFusedProducts(fused);
-            a.FilterStage1 = c.s1;
-            a.FilterStage2 = c.s2;
-            a.FilterStage3 = c.s3;
-            a.FilterStage4 = c.s4;
-            LowPassFilter b = a;
+            LowPassFilter a = filterAt(c, fused), b = a;
             EXPECT_EQ(a.runStages(c.x, c.type, c.k), b.runStagesExtended(c.x, c.type, c.k)) << c.what;
-            EXPECT_TRUE(sameFloat(a.FilterStage1, b.FilterStage1) && sameFloat(a.FilterStage2, b.FilterStage2) &&
-                        sameFloat(a.FilterStage3, b.FilterStage3) && sameFloat(a.FilterStage4, b.FilterStage4))
-                << c.what << (fused ? " (fused)" : "");
+            EXPECT_TRUE(sameStages(a, b)) << c.what << (fused ? " (fused)" : "");
         }
 }
 
