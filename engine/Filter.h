@@ -466,7 +466,6 @@ public:
     void runStages(Sample* samples, int n, int32_t filterType);
     // Whether the quick stages fuse their products with sums (where the processor can; the
     // results are the same either way: for the tests, which run both).
-    bool fusedProducts() const { return fused_; }
     void setFusedProducts(bool fused) { fused_ = fused && fusedProductsAvailable(); }
     // The stages as defined, in extended arithmetic: what runStages is proven against.
     int32_t runStagesExtended(float32 x, int32_t filterType, const FilterCoefficients& k);
